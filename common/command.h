@@ -1,0 +1,35 @@
+#pragma once
+// The command processor: runs one command, or an interactive session, and
+// waits until it ends.
+//
+// The processor is the program named by COMSPEC when that is set, else the
+// POSIX shell /bin/sh. The command text is what the user's batch world calls
+// "/C command": it becomes what the processor needs (for a POSIX shell, its
+// -c form). A command naming a ".bat" file in the current directory runs that
+// file as a script of the processor, without execute rights or PATH changes.
+
+#include <string>
+#include <string_view>
+
+namespace common {
+
+enum class RunOutcome {
+  kRan,          // the processor ran to its end (its exit status is not examined)
+  kNoMemory,     // it could not be started for lack of memory
+  kCannotStart,  // it could not be started for any other reason
+};
+
+class CommandProcessor {
+ public:
+  virtual ~CommandProcessor() = default;
+  // Runs `command` through the processor; an empty command runs it
+  // interactively until the user leaves it.
+  virtual RunOutcome Run(std::string_view command) = 0;
+};
+
+class ShellCommandProcessor : public CommandProcessor {
+ public:
+  RunOutcome Run(std::string_view command) override;
+};
+
+}  // namespace common

@@ -1,0 +1,65 @@
+#pragma once
+// What the quote converter needs of its screen and keyboard: the screen
+// model, a display that shows it, keys (or lines when standard input is
+// redirected), the beep, standard output for the fatal report, and the
+// hand-over of the terminal to the command processor.
+//
+// TerminalConsole (common/terminal.h) is the real one; the tests use
+// tests/support/fake_console.h.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/keys.h"
+#include "common/screen.h"
+
+namespace common {
+
+struct Position {
+  int row = 1;
+  int column = 1;
+  bool operator==(const Position&) const = default;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  virtual Screen& screen() = 0;
+
+  // Shows the screen model. With `exact` false it may skip painting to keep
+  // a bounded rate while output pours in; with `exact` true what the screen
+  // shows afterwards is the model.
+  virtual void Show(bool exact) = 0;
+
+  // True when keys do not come from a terminal: the entry then reads lines.
+  virtual bool input_redirected() const = 0;
+  // True when standard output is not the console: the fatal report's bytes
+  // then go to standard output.
+  virtual bool output_redirected() const = 0;
+
+  // Waits for one key (showing the screen exactly first). nullopt when the
+  // keyboard is gone (the terminal hung up).
+  virtual std::optional<Key> ReadKey() = 0;
+  // Reads one line of redirected standard input, without its line end (CR,
+  // LF or CR LF). nullopt at the end of the input.
+  virtual std::optional<std::string> ReadLine() = 0;
+  // Discards every key typed so far.
+  virtual void DiscardTypeAhead() = 0;
+  virtual void Beep() = 0;
+
+  // Writes the bytes to standard output as they are.
+  virtual void WriteStandardOutput(std::string_view bytes) = 0;
+
+  // Hands the terminal to a child program: shows the screen exactly, puts
+  // the cursor at the writing position as a visible underline, and restores
+  // the normal terminal mode.
+  virtual void BeginHandOver() = 0;
+  // Takes the terminal back (raw mode, cursor hidden) and returns where the
+  // child left the cursor, when that can be read; the next Show repaints the
+  // whole screen.
+  virtual std::optional<Position> EndHandOver() = 0;
+};
+
+}  // namespace common

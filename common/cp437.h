@@ -1,0 +1,18 @@
+#pragma once
+// Code page 437 and Unicode: every one of the 256 codes has a glyph
+// (0 to 31 and 127 included: the smileys, arrows and the house), so any byte
+// shows as a character and none acts on the terminal.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace common {
+
+// The UTF-8 bytes of the glyph of `code`.
+std::string_view Cp437ToUtf8(std::uint8_t code);
+// The code whose glyph is `code_point`, when code page 437 has it. Code
+// points 0 to 127 other than the control glyphs map to themselves.
+std::optional<std::uint8_t> Cp437FromUnicode(char32_t code_point);
+
+}  // namespace common

@@ -1,0 +1,97 @@
+#pragma once
+// Files: a small interface over the operating system's file access, with a
+// real implementation (PosixFileSystem) and an in-memory double for tests
+// (tests/support/fake_file_system.h) that can fail on request.
+//
+// Names are not case-sensitive, as on the system these programs come from:
+// an existing file whose name differs from the one asked for only in the
+// letter case of A to Z is that file (for open, append and remove); a new
+// file is created with the name as spelled.
+//
+// Operations report a FileFault; the failure conditions of the disk, not
+// errno values, are what callers see. CodeForFault sorts a fault into the
+// error code that the quote converter raises for it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+
+namespace common {
+
+enum class FileFault {
+  kNone,
+  kNotFound,        // no such file
+  kPathNotFound,    // a directory on the way does not exist
+  kAccessDenied,    // refused: read-only file, no permission, a directory
+  kLocked,          // a sharing or lock conflict with another program
+  kWriteProtected,  // the medium or file system is read-only
+  kNoSpace,         // the disk is full, or a write was completed only in part
+  kTooManyOpen,     // no free file handle
+  kDirectoryFull,   // no room for a new directory entry
+  kNoMemory,
+  kBadName,         // a name the file system refuses (too long, bad bytes)
+  kNoDevice,        // the device addressed does not exist
+  kNotReady,        // the device is not ready
+  kMediaError,      // the medium cannot be recognised
+  kWriteFault,      // the device reported a write fault
+  kIoError,         // any other failure of the device
+};
+
+// The operation a fault happened in; a fault's code can depend on it.
+enum class FileOp { kOpenRead, kCreate, kAppend, kRead, kWrite, kClose, kRemove };
+
+// The error code the quote converter raises for `fault` during `op`.
+// kNone gives kNone's caller nothing to raise: it must not be asked.
+ErrorCode CodeForFault(FileOp op, FileFault fault);
+
+// A short text of the system's reason for a fault, for messages on
+// standard error ("No such file or directory" and the like).
+std::string_view FaultText(FileFault fault);
+
+template <typename T>
+struct FileResult {
+  T value{};
+  FileFault fault = FileFault::kNone;
+  bool ok() const { return fault == FileFault::kNone; }
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to buffer.size() bytes; 0 bytes read with kNone is the end.
+  virtual FileResult<std::size_t> Read(std::span<std::byte> buffer) = 0;
+  // Writes all of `bytes`, or reports why not (a short write is kNoSpace).
+  virtual FileFault Write(std::span<const std::byte> bytes) = 0;
+  virtual FileResult<std::uint64_t> Size() = 0;
+  // Moves the position of the next read or write.
+  virtual FileFault Seek(std::uint64_t offset) = 0;
+  // Cuts the file to `length` bytes.
+  virtual FileFault Truncate(std::uint64_t length) = 0;
+  // Closes the file; later calls do nothing. The destructor closes too.
+  virtual FileFault Close() = 0;
+};
+
+enum class OpenMode {
+  kRead,       // an existing file, for reading
+  kCreate,     // created, or emptied if it exists, for writing
+  kReadWrite,  // an existing file kept as it is, or a new empty one; for
+               // reading and writing (the base of appending)
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual FileResult<std::unique_ptr<File>> Open(std::string_view name,
+                                                 OpenMode mode) = 0;
+  virtual FileFault Remove(std::string_view name) = 0;
+  // The name of the existing file that `name` denotes, as it is spelled on
+  // disk; `name` itself when no such file exists.
+  virtual std::string Resolve(std::string_view name) = 0;
+};
+
+}  // namespace common

@@ -1,0 +1,41 @@
+#pragma once
+// The controlling terminal, for the programs' screens: opened as /dev/tty so
+// that the screen is drawn even when standard output is redirected.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "common/console.h"
+
+namespace common {
+
+class Tty {
+ public:
+  // nullptr when the process has no controlling terminal (CI, cron).
+  static std::unique_ptr<Tty> OpenControlling();
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  int fd() const { return fd_; }
+  // Writes all bytes, retrying after interruptions. False when it fails.
+  bool Write(std::string_view bytes);
+  // Asks the terminal for the cursor position (the cursor position report)
+  // and waits up to `timeout` for the answer; bytes that arrive before the
+  // answer are kept as type-ahead (see TakeTypeAhead). Works in any terminal
+  // mode: echo and line mode are switched off for the query itself.
+  std::optional<Position> QueryCursorPosition(std::chrono::milliseconds timeout);
+  // Key bytes read while waiting for an answer; handed over once.
+  std::string TakeTypeAhead();
+  // The window's rows and columns.
+  std::optional<Position> WindowSize() const;
+
+ private:
+  explicit Tty(int fd) : fd_(fd) {}
+  int fd_;
+  std::string type_ahead_;
+};
+
+}  // namespace common

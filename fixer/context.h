@@ -1,0 +1,22 @@
+#pragma once
+// What every routine of the quote converter works with: the console, the
+// files and the command processor. main() builds one; tests build one over
+// doubles.
+
+#include "common/command.h"
+#include "common/console.h"
+#include "common/file_system.h"
+#include "fixer/files.h"
+
+namespace fixer {
+
+struct Context {
+  Context(common::Console& console_in, common::FileSystem& fs,
+          common::CommandProcessor& command_in)
+      : console(console_in), files(fs), command(command_in) {}
+  common::Console& console;
+  Files files;
+  common::CommandProcessor& command;
+};
+
+}  // namespace fixer

@@ -1,0 +1,102 @@
+#pragma once
+// The numbered files of the quote converter: file 1 is always the input and
+// file 2 the output. Reading and writing are buffered; a failure raises the
+// error code of the fault (common::CodeForFault) from the caller's line.
+//
+// The byte 26 that ends the data is left to the readers: InputFile hands
+// every byte of the file over.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "common/file_system.h"
+
+namespace fixer {
+
+using Where = std::source_location;
+
+class InputFile {
+ public:
+  explicit InputFile(std::unique_ptr<common::File> file);
+  // The next byte, or -1 at the end of the file. A read fault raises.
+  int Peek(Where where = Where::current()) {
+    if (pos_ == end_ && !Fill(where)) return -1;
+    return buffer_[pos_];
+  }
+  int Get(Where where = Where::current()) {
+    if (pos_ == end_ && !Fill(where)) return -1;
+    return buffer_[pos_++];
+  }
+  void Close();
+
+ private:
+  bool Fill(Where where);
+  std::unique_ptr<common::File> file_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+};
+
+class OutputFile {
+ public:
+  explicit OutputFile(std::unique_ptr<common::File> file);
+  // Buffers the bytes; a full buffer is written out. A fault raises.
+  void Write(std::string_view bytes, Where where = Where::current());
+  // Writes out what is buffered. A fault raises; the buffer is then dropped.
+  void Flush(Where where = Where::current());
+  // Flushes and closes. A fault raises after the file is closed.
+  void Close(Where where = Where::current());
+  // Closes without raising; the fault of writing the buffer out, if any.
+  common::FileFault CloseQuietly();
+
+ private:
+  std::unique_ptr<common::File> file_;
+  std::string buffer_;
+};
+
+class Files {
+ public:
+  explicit Files(common::FileSystem& fs) : fs_(fs) {}
+
+  // File 1, an existing file, for reading.
+  void OpenInput(std::string_view name, Where where = Where::current());
+  // File 2, created or emptied, for writing.
+  void CreateOutput(std::string_view name, Where where = Where::current());
+  // File 2, for appending (created if missing). Writing starts at the first
+  // byte 26 in the file's last 128 bytes (searched from 128 bytes before the
+  // end, or from the start of a shorter file), where the file is cut, or at
+  // the end of the file without one. When the data kept does not end with
+  // CR or LF, CR LF is written first, so that a new line never continues an
+  // old one.
+  void AppendOutput(std::string_view name, Where where = Where::current());
+
+  bool input_open() const { return input_ != nullptr; }
+  bool output_open() const { return output_ != nullptr; }
+  // The open files; "Bad file name or number" (52) when not open.
+  InputFile& input(Where where = Where::current());
+  OutputFile& output(Where where = Where::current());
+
+  void CloseInput();
+  void CloseOutput(Where where = Where::current());
+  // Closes every open file, output buffers written out first.
+  void CloseAll(Where where = Where::current());
+  // For the fatal report: closes every open file without raising and
+  // returns the code of each write-out that failed.
+  std::vector<common::ErrorCode> CloseAllForReport();
+
+  common::FileSystem& file_system() { return fs_; }
+
+ private:
+  common::FileSystem& fs_;
+  std::unique_ptr<InputFile> input_;
+  std::unique_ptr<OutputFile> output_;
+};
+
+}  // namespace fixer

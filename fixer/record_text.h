@@ -1,0 +1,51 @@
+#pragma once
+// The quote record text formats: reading items and records from file 1,
+// writing a symbol record to file 2, and print zones on the screen.
+//
+// The reader is item-based, not line-based: a record is a run of items, and
+// line ends only separate items, like commas. The byte 26 ends the data.
+// Failures raise from the caller's line: "Input past end of file" (62) when
+// an item is asked for and only blanks are left, "Overflow" (6) and
+// "Type mismatch" (13) from the number syntax.
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "common/screen.h"
+#include "fixer/files.h"
+
+namespace fixer {
+
+struct QuoteRecord {
+  std::string symbol;
+  std::array<float, 7> numbers{};  // columns 2 to 8
+};
+
+using SymbolRecord = std::array<float, 7>;
+
+// True when no byte is left or the next byte is 26; consumes nothing.
+bool AtEndOfData(InputFile& in, Where where = Where::current());
+std::string ReadTextItem(InputFile& in, Where where = Where::current());
+float ReadNumberItem(InputFile& in, Where where = Where::current());
+// Reads into `record`, reusing its storage.
+void ReadQuoteRecord(InputFile& in, QuoteRecord& record,
+                     Where where = Where::current());
+SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
+
+// The seven values in file form, separated by commas, then CR LF.
+void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
+                       Where where = Where::current());
+
+// One item of a print list: a text, or a number shown in screen form.
+using PrintItem = std::variant<std::string_view, float>;
+
+// Writes the items from the writing position in print zones of 14 columns
+// and ends with a new line.
+void PrintItems(common::Screen& screen, std::span<const PrintItem> items);
+// The move to the next print zone that PrintItems makes between two items.
+void NextPrintZone(common::Screen& screen);
+
+}  // namespace fixer
