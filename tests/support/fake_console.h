@@ -1,0 +1,74 @@
+#pragma once
+// A console for tests: a screen model, scripted keys or lines, and a record
+// of what was written to standard output, beeped and handed over.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+
+namespace testing_support {
+
+class FakeConsole : public common::Console {
+ public:
+  // Keys come from `keys` (the console is a terminal) ...
+  explicit FakeConsole(std::vector<common::Key> keys = {});
+  // ... or, redirected, lines come from `lines`.
+  static FakeConsole Redirected(std::vector<std::string> lines,
+                                bool output_redirected = false);
+
+  common::Screen& screen() override { return screen_; }
+  void Show(bool exact) override;
+  bool input_redirected() const override { return input_redirected_; }
+  bool output_redirected() const override { return output_redirected_; }
+  std::optional<common::Key> ReadKey() override;
+  std::optional<std::string> ReadLine() override;
+  void DiscardTypeAhead() override;
+  void Beep() override { ++beeps_; }
+  void WriteStandardOutput(std::string_view bytes) override {
+    standard_output_.append(bytes);
+  }
+  void BeginHandOver() override;
+  std::optional<common::Position> EndHandOver() override;
+
+  // Test controls and records.
+  void set_output_redirected(bool redirected) { output_redirected_ = redirected; }
+  void PushKeys(const std::vector<common::Key>& keys);
+  // Keys queued as type-ahead that DiscardTypeAhead drops (the ones after
+  // the next key read).
+  int beeps() const { return beeps_; }
+  int exact_shows() const { return exact_shows_; }
+  int discards() const { return discards_; }
+  int hand_overs() const { return hand_overs_; }
+  const std::string& standard_output() const { return standard_output_; }
+  // Where EndHandOver says the child left the cursor (default: unknown).
+  void set_child_cursor(std::optional<common::Position> position) {
+    child_cursor_ = position;
+  }
+  // Cursor visibility and shape while the last key was awaited.
+  bool cursor_visible_at_read() const { return cursor_visible_at_read_; }
+  common::CursorShape cursor_shape_at_read() const { return cursor_shape_at_read_; }
+
+ private:
+  common::Screen screen_;
+  std::deque<common::Key> keys_;
+  std::deque<std::string> lines_;
+  bool input_redirected_ = false;
+  bool output_redirected_ = false;
+  bool handed_over_ = false;
+  int beeps_ = 0;
+  int exact_shows_ = 0;
+  int discards_ = 0;
+  int hand_overs_ = 0;
+  std::string standard_output_;
+  std::optional<common::Position> child_cursor_;
+  bool cursor_visible_at_read_ = false;
+  common::CursorShape cursor_shape_at_read_ = common::CursorShape::kUnderline;
+};
+
+// Keys for the characters of `text`, one kChar key each.
+std::vector<common::Key> TypeKeys(std::string_view text);
+
+}  // namespace testing_support
