@@ -1,0 +1,4 @@
+# datafix.bat: run by menu choice 3 through the command processor.
+# Turns the symbol file ABC.ASC (written by choice 1 or 2) into the
+# tab-separated ABC.TXT.
+quarlen ABC.ASC ABC.TXT
