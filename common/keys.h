@@ -7,6 +7,7 @@
 // whole and yields no key: it never becomes Esc, which would erase an entry.
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -51,7 +52,27 @@ inline Key NamedKey(KeyCode code) { return Key{code, 0}; }
 
 // A readable name such as "Ctrl+C", "Left" or "'a'", for test output.
 std::string KeyName(const Key& key);
+// Lets GoogleTest print keys by their names.
+void PrintTo(const Key& key, std::ostream* os);
 
+// Byte sequences understood (xterm, VTE-based terminals, tmux, rxvt and the
+// Linux console), besides the plain bytes named in KeyCode:
+//   - UTF-8 characters that code page 437 has become kChar; others no key.
+//   - ESC [ or ESC O, parameters, final byte: arrows A B C D, Home H, End F,
+//     ESC [ n ~ for 1/7 Home, 2 Ins, 3 Del, 4/8 End, 5 PgUp, 6 PgDn, 11-24
+//     F1-F12; ESC O P-S and ESC [ [ A-E (Linux console) function keys; the
+//     xterm modifier parameter (ESC [ 1 ; 5 D) with Ctrl gives Ctrl+Left,
+//     Ctrl+Right, Ctrl+Home and Ctrl+End; rxvt's ESC O c / ESC O d and
+//     ESC [ n ^ do the same; ESC [ 5 D / ESC [ 5 C (old xterm) too. xterm's
+//     modifyOtherKeys (ESC [ 27 ; mod ; code ~) and the CSI u form give the
+//     key of `code` (13 with Ctrl is Ctrl+Enter).
+//   - Any other complete sequence (bracketed paste markers, mouse or other
+//     reports) is consumed and gives no key.
+//   - ESC and a further byte that starts no sequence (Alt+x) is consumed and
+//     gives no key: the program has no Alt keys. ESC ESC is Esc, with the
+//     second ESC pending.
+//   - 0 (Ctrl+Space) and 28 to 31 (Ctrl+\ ] ^ _) give no key; other control
+//     bytes 1 to 26 without a name of their own are kCtrl.
 class KeyDecoder {
  public:
   // Takes one byte from the terminal; returns a key when one is complete.
@@ -64,10 +85,21 @@ class KeyDecoder {
 
  private:
   enum class State { kGround, kEsc, kCsi, kSs3, kUtf8 };
+  std::optional<Key> FeedGround(std::uint8_t byte);
+  std::optional<Key> FeedEsc(std::uint8_t byte);
+  std::optional<Key> FeedSequence(std::uint8_t byte);
+  std::optional<Key> FeedUtf8(std::uint8_t byte);
+  bool StartUtf8(std::uint8_t byte);
+  // Ends the sequence in hand; the decoder is back in the ground state.
+  void Reset();
+
   State state_ = State::kGround;
   std::string held_;          // bytes of the unfinished sequence
+  bool overlong_ = false;     // held_ hit its limit: the key is unknown
   int utf8_left_ = 0;
   std::uint32_t utf8_value_ = 0;
+  std::uint32_t utf8_min_ = 0;  // smallest value of this length (no overlong)
+  bool utf8_after_esc_ = false;  // Alt+character: consumed, no key
 };
 
 }  // namespace common

@@ -16,11 +16,15 @@ namespace common {
 std::string RenderFrame(const Screen& now, const Screen* shown);
 
 // The bytes that show a one-line request for a larger window on a terminal
-// of `rows` x `columns` that is smaller than 80x25.
+// of `rows` x `columns` that is smaller than 80x25: the window cleared and
+// "Please enlarge the window to 80x25 (now COLUMNSxROWS)" centred on its
+// middle row, cut to the width. The cursor is left hidden. After it the
+// terminal's contents are unknown: the next frame must be a full one.
 std::string RenderTooSmall(int rows, int columns);
 
-// The bytes that give the terminal back: colours reset, cursor visible in
-// the terminal's own shape, placed below the screen's writing position.
+// The bytes that give the terminal back: colours reset, the terminal's
+// default cursor shape, cursor visible. The cursor is not moved: the last
+// frame left it at the writing position, where the user expects it.
 std::string RenderRestore();
 
 }  // namespace common
