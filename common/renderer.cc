@@ -144,15 +144,16 @@ std::string RenderFrame(const Screen& now, const Screen* shown) {
 }
 
 std::string RenderTooSmall(int rows, int columns) {
-  std::string text = "Please enlarge the window to 80x25 (now ";
-  AppendNumber(text, columns);
-  text.push_back('x');
-  AppendNumber(text, rows);
-  text.push_back(')');
+  std::string size;
+  AppendNumber(size, columns);
+  size.push_back('x');
+  AppendNumber(size, rows);
+  // The short form keeps the window's size readable in a narrow window.
+  std::string text = "Please enlarge the window to 80x25 (now " + size + ")";
+  if (static_cast<int>(text.size()) > columns) text = "Need 80x25, now " + size;
   std::string out = "\x1b[?25l\x1b[0m\x1b[2J";
   if (rows < 1 || columns < 1) return out;
   if (static_cast<int>(text.size()) > columns) text.resize(columns);
-  // Centred in the window; a request cut to the width starts at column 1.
   const int row = (rows + 1) / 2;
   const int column = (columns - static_cast<int>(text.size())) / 2 + 1;
   AppendMove(out, row, column);

@@ -18,7 +18,8 @@ std::string RenderFrame(const Screen& now, const Screen* shown);
 // The bytes that show a one-line request for a larger window on a terminal
 // of `rows` x `columns` that is smaller than 80x25: the window cleared and
 // "Please enlarge the window to 80x25 (now COLUMNSxROWS)" centred on its
-// middle row, cut to the width. The cursor is left hidden. After it the
+// middle row, or where that is too wide "Need 80x25, now COLUMNSxROWS", cut
+// to the width. The cursor is left hidden. After it the
 // terminal's contents are unknown: the next frame must be a full one.
 std::string RenderTooSmall(int rows, int columns);
 
