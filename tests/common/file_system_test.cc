@@ -1,0 +1,238 @@
+// The fault-to-code table, and the in-memory file system the other tests
+// stand on.
+
+#include "common/file_system.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "tests/support/fake_file_system.h"
+
+namespace {
+
+using common::ErrorCode;
+using common::FileFault;
+using common::FileOp;
+using common::OpenMode;
+using testing_support::FakeFileSystem;
+
+TEST(CodeForFault, SortsEveryFaultIntoTheReportedCode) {
+  const struct {
+    FileOp op;
+    FileFault fault;
+    ErrorCode want;
+  } kCases[] = {
+      {FileOp::kOpenRead, FileFault::kNotFound, ErrorCode::kFileNotFound},
+      {FileOp::kRemove, FileFault::kNotFound, ErrorCode::kFileNotFound},
+      {FileOp::kCreate, FileFault::kNotFound, ErrorCode::kPathNotFound},
+      {FileOp::kAppend, FileFault::kNotFound, ErrorCode::kPathNotFound},
+      {FileOp::kOpenRead, FileFault::kPathNotFound, ErrorCode::kPathNotFound},
+      {FileOp::kCreate, FileFault::kPathNotFound, ErrorCode::kPathNotFound},
+      {FileOp::kOpenRead, FileFault::kAccessDenied, ErrorCode::kPathFileAccessError},
+      {FileOp::kWrite, FileFault::kAccessDenied, ErrorCode::kPathFileAccessError},
+      {FileOp::kRemove, FileFault::kAccessDenied, ErrorCode::kPathFileAccessError},
+      {FileOp::kAppend, FileFault::kLocked, ErrorCode::kPermissionDenied},
+      {FileOp::kRead, FileFault::kLocked, ErrorCode::kPermissionDenied},
+      {FileOp::kCreate, FileFault::kWriteProtected, ErrorCode::kPermissionDenied},
+      {FileOp::kRemove, FileFault::kWriteProtected, ErrorCode::kPermissionDenied},
+      {FileOp::kWrite, FileFault::kNoSpace, ErrorCode::kDiskFull},
+      {FileOp::kClose, FileFault::kNoSpace, ErrorCode::kDiskFull},
+      {FileOp::kCreate, FileFault::kNoSpace, ErrorCode::kTooManyFiles},
+      {FileOp::kAppend, FileFault::kNoSpace, ErrorCode::kTooManyFiles},
+      {FileOp::kCreate, FileFault::kTooManyOpen, ErrorCode::kTooManyFiles},
+      {FileOp::kAppend, FileFault::kTooManyOpen, ErrorCode::kPathFileAccessError},
+      {FileOp::kOpenRead, FileFault::kTooManyOpen, ErrorCode::kTooManyFiles},
+      {FileOp::kCreate, FileFault::kDirectoryFull, ErrorCode::kTooManyFiles},
+      {FileOp::kAppend, FileFault::kDirectoryFull, ErrorCode::kTooManyFiles},
+      {FileOp::kOpenRead, FileFault::kNoMemory, ErrorCode::kOutOfMemory},
+      {FileOp::kCreate, FileFault::kBadName, ErrorCode::kBadFileName},
+      {FileOp::kOpenRead, FileFault::kNoDevice, ErrorCode::kDeviceUnavailable},
+      {FileOp::kRead, FileFault::kNotReady, ErrorCode::kDiskNotReady},
+      {FileOp::kRead, FileFault::kMediaError, ErrorCode::kDiskMediaError},
+      {FileOp::kWrite, FileFault::kWriteFault, ErrorCode::kDeviceFault},
+      {FileOp::kRead, FileFault::kIoError, ErrorCode::kDeviceIoError},
+      {FileOp::kClose, FileFault::kIoError, ErrorCode::kDeviceIoError},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(c.op)
+                                    << " fault " << static_cast<int>(c.fault));
+    EXPECT_EQ(c.want, common::CodeForFault(c.op, c.fault));
+  }
+}
+
+TEST(FaultText, EveryFaultHasItsOwnText) {
+  EXPECT_EQ("No such file or directory", common::FaultText(FileFault::kNotFound));
+  EXPECT_EQ("No space left on device", common::FaultText(FileFault::kNoSpace));
+  std::set<std::string_view> seen;
+  for (int f = 0; f <= static_cast<int>(FileFault::kIoError); ++f) {
+    const std::string_view text = common::FaultText(static_cast<FileFault>(f));
+    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(seen.insert(text).second) << "text shared: " << text;
+  }
+}
+
+// Reads a whole file through the interface.
+std::string ReadAll(common::File& file) {
+  std::string out;
+  std::byte chunk[3];
+  for (;;) {
+    auto got = file.Read(chunk);
+    EXPECT_TRUE(got.ok());
+    if (!got.ok() || got.value == 0) return out;
+    out.append(reinterpret_cast<const char*>(chunk), got.value);
+  }
+}
+
+FileFault WriteText(common::File& file, std::string_view text) {
+  return file.Write(std::as_bytes(std::span(text.data(), text.size())));
+}
+
+TEST(FakeFileSystem, FindsNamesIgnoringCaseAndCreatesAsSpelled) {
+  FakeFileSystem fs;
+  fs.SetFile("tr.asc", "old");
+  fs.SetFile("Tr.Asc", "exact");  // resolves to tr.asc: replaces it
+  EXPECT_EQ((std::vector<std::string>{"tr.asc"}), fs.Names());
+  EXPECT_EQ("exact", fs.Contents("TR.ASC"));
+
+  auto created = fs.Open("ABC.ASC", OpenMode::kCreate);
+  ASSERT_TRUE(created.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*created.value, "1,2\r\n"));
+  EXPECT_EQ(FileFault::kNone, created.value->Close());
+  EXPECT_EQ("1,2\r\n", fs.Contents("abc.asc"));
+  EXPECT_EQ("tr.asc", fs.Resolve("TR.ASC"));
+  EXPECT_EQ("New.Asc", fs.Resolve("New.Asc"));
+  EXPECT_EQ((std::vector<std::string>{"ABC.ASC", "tr.asc"}), fs.Names());
+  EXPECT_EQ(0, fs.open_files());
+}
+
+TEST(FakeFileSystem, ACaseMatchOpensTheExistingFile) {
+  FakeFileSystem fs;
+  fs.SetFile("abc.asc", "lower");
+  auto made = fs.Open("ABC.ASC", OpenMode::kReadWrite);
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ((std::vector<std::string>{"abc.asc"}), fs.Names());
+  made.value.reset();
+  EXPECT_EQ(0, fs.open_files());
+}
+
+TEST(FakeFileSystem, OpenModesKeepCreateOrEmpty) {
+  FakeFileSystem fs;
+  fs.SetFile("a.asc", "abc");
+  EXPECT_EQ(FileFault::kNotFound, fs.Open("missing", OpenMode::kRead).fault);
+
+  auto rw = fs.Open("A.ASC", OpenMode::kReadWrite);
+  ASSERT_TRUE(rw.ok());
+  EXPECT_EQ(3u, rw.value->Size().value);
+  EXPECT_EQ(FileFault::kNone, rw.value->Seek(1));
+  EXPECT_EQ(FileFault::kNone, rw.value->Truncate(1));
+  EXPECT_EQ(FileFault::kNone, WriteText(*rw.value, "XY"));
+  rw.value->Close();
+  EXPECT_EQ("aXY", fs.Contents("a.asc"));
+
+  auto reader = fs.Open("a.asc", OpenMode::kRead);
+  auto emptied = fs.Open("a.asc", OpenMode::kCreate);
+  EXPECT_EQ(2, fs.open_files());
+  ASSERT_TRUE(reader.ok() && emptied.ok());
+  EXPECT_EQ("", ReadAll(*reader.value));
+  reader.value->Close();
+  emptied.value->Close();
+  EXPECT_EQ("", fs.Contents("a.asc"));
+  EXPECT_EQ((std::vector<std::string>{"open-read missing -> 1", "open-readwrite a.asc",
+                                      "close a.asc", "open-read a.asc",
+                                      "create a.asc", "close a.asc", "close a.asc"}),
+            fs.calls());
+}
+
+TEST(FakeFileSystem, FailsOpenRemoveAndCloseOnRequest) {
+  FakeFileSystem fs;
+  fs.SetFile("TR.ASC", "x");
+  fs.FailOpen("tr1.asc", OpenMode::kCreate, FileFault::kDirectoryFull);
+  fs.FailRemove("tr.asc", FileFault::kAccessDenied);
+  fs.FailClose("out", FileFault::kIoError);
+
+  EXPECT_EQ(FileFault::kDirectoryFull, fs.Open("TR1.ASC", OpenMode::kCreate).fault);
+  EXPECT_TRUE(fs.Open("TR1.ASC", OpenMode::kReadWrite).ok());  // other mode
+  EXPECT_EQ(FileFault::kAccessDenied, fs.Remove("TR.ASC"));
+  EXPECT_TRUE(fs.Exists("tr.asc"));
+  EXPECT_EQ(FileFault::kNotFound, fs.Remove("nothing"));
+  EXPECT_EQ(FileFault::kNone, fs.Remove("tr1.asc"));
+  EXPECT_FALSE(fs.Exists("TR1.ASC"));
+
+  auto out = fs.Open("out", OpenMode::kCreate);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(FileFault::kIoError, out.value->Close());
+  EXPECT_EQ(0, fs.open_files());
+}
+
+TEST(FakeFileSystem, DiskFullWritesWhatFitsThenFails) {
+  FakeFileSystem fs;
+  fs.FailWritesAfter(5);  // across all files
+  auto a = fs.Open("a", OpenMode::kCreate);
+  auto b = fs.Open("b", OpenMode::kCreate);
+  EXPECT_EQ(FileFault::kNone, WriteText(*a.value, "123"));
+  EXPECT_EQ(FileFault::kNoSpace, WriteText(*b.value, "4567"));
+  EXPECT_EQ(FileFault::kNoSpace, WriteText(*a.value, "8"));
+  EXPECT_EQ("123", fs.Contents("a"));
+  EXPECT_EQ("45", fs.Contents("b"));
+  EXPECT_EQ(5u, fs.bytes_written());
+}
+
+TEST(FakeFileSystem, OneFileCanFillAlone) {
+  FakeFileSystem fs;
+  fs.FailWritesAfter("TR1.ASC", 2, FileFault::kWriteFault);
+  auto a = fs.Open("tr1.asc", OpenMode::kCreate);
+  auto b = fs.Open("other", OpenMode::kCreate);
+  EXPECT_EQ(FileFault::kWriteFault, WriteText(*a.value, "abc"));
+  EXPECT_EQ(FileFault::kNone, WriteText(*b.value, "abcdef"));
+  EXPECT_EQ("ab", fs.Contents("tr1.asc"));
+  EXPECT_EQ("abcdef", fs.Contents("other"));
+}
+
+TEST(FakeFileSystem, ReadFaultAfterAnOffset) {
+  FakeFileSystem fs;
+  fs.SetFile("data.out", "abcdefgh");
+  fs.FailReadsAfter("DATA.OUT", 4, FileFault::kMediaError);
+  auto in = fs.Open("data.out", OpenMode::kRead);
+  std::byte buffer[16];
+  auto first = in.value->Read(buffer);
+  EXPECT_EQ(4u, first.value);
+  EXPECT_TRUE(first.ok());
+  EXPECT_EQ(FileFault::kMediaError, in.value->Read(buffer).fault);
+  EXPECT_EQ(0, std::memcmp(buffer, "abcd", 4));
+}
+
+TEST(FakeFileSystem, AHandleKeepsItsBytesAfterRemove) {
+  FakeFileSystem fs;
+  fs.SetFile("x", "kept");
+  auto in = fs.Open("x", OpenMode::kRead);
+  EXPECT_EQ(FileFault::kNone, fs.Remove("x"));
+  EXPECT_EQ("kept", ReadAll(*in.value));
+  EXPECT_EQ((std::vector<std::string>{"x"}), fs.OpenNames());
+}
+
+TEST(FakeFileSystem, MisuseIsATestFailure) {
+  FakeFileSystem fs;
+  fs.SetFile("in", "abc");
+  auto in = fs.Open("in", OpenMode::kRead);
+  EXPECT_NONFATAL_FAILURE(WriteText(*in.value, "x"), "opened only for reading");
+  in.value->Close();
+  std::byte buffer[4];
+  EXPECT_NONFATAL_FAILURE(in.value->Read(buffer), "after close");
+  EXPECT_EQ("abc", fs.Contents("in"));
+}
+
+TEST(MemoryFile, ReadsWritesAndSeeksLikeAFile) {
+  testing_support::MemoryFile file("hello");
+  EXPECT_EQ(FileFault::kNone, file.Seek(5));
+  EXPECT_EQ(FileFault::kNone, WriteText(file, "\r\n"));
+  EXPECT_EQ(FileFault::kNone, file.Seek(0));
+  EXPECT_EQ("hello\r\n", ReadAll(file));
+  EXPECT_EQ(FileFault::kNone, file.Truncate(4));
+  EXPECT_EQ("hell", file.contents());
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+#include "tests/support/fake_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace testing_support {
+
+using common::FileFault;
+using common::FileResult;
+using common::OpenMode;
+
+namespace {
+
+// Only A to Z fold: bytes above 127 are code page 437 text and stay as
+// they are.
+std::string FoldKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+const char* ModeWord(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return "open-read";
+    case OpenMode::kCreate:
+      return "create";
+    case OpenMode::kReadWrite:
+      return "open-readwrite";
+  }
+  return "open";
+}
+
+std::string WithFault(std::string call, FileFault fault) {
+  if (fault != FileFault::kNone) {
+    call += " -> " + std::to_string(static_cast<int>(fault));
+  }
+  return call;
+}
+
+struct WriteLimit {
+  std::uint64_t remaining = 0;
+  FileFault fault = FileFault::kNoSpace;
+};
+
+struct ReadLimit {
+  std::uint64_t offset = 0;
+  FileFault fault = FileFault::kIoError;
+};
+
+}  // namespace
+
+struct FakeFileSystem::State {
+  // Name as stored -> contents. Shared with open handles, so that a handle
+  // keeps its bytes after a remove, as on POSIX.
+  std::map<std::string, std::shared_ptr<std::string>> files;
+  std::map<std::pair<std::string, OpenMode>, FileFault> open_faults;
+  std::map<std::string, FileFault> remove_faults;
+  std::map<std::string, FileFault> close_faults;
+  std::map<std::string, ReadLimit> read_limits;
+  std::map<std::string, WriteLimit> file_write_limits;
+  std::optional<WriteLimit> write_limit;
+  std::multiset<std::string> open_names;
+  std::vector<std::string> calls;
+  std::uint64_t bytes_written = 0;
+
+  // The stored name that `name` denotes, if any.
+  std::optional<std::string> Find(std::string_view name) const {
+    if (files.count(std::string(name)) != 0) return std::string(name);
+    const std::string key = FoldKey(name);
+    for (const auto& [stored, data] : files) {
+      if (FoldKey(stored) == key) return stored;
+    }
+    return std::nullopt;
+  }
+
+  template <typename T>
+  static const T* Rule(const std::map<std::string, T>& rules,
+                       std::string_view name) {
+    auto it = rules.find(FoldKey(name));
+    return it == rules.end() ? nullptr : &it->second;
+  }
+};
+
+namespace {
+
+class FakeFile : public common::File {
+ public:
+  FakeFile(std::shared_ptr<FakeFileSystem::State> state, std::string name,
+           std::shared_ptr<std::string> data, OpenMode mode)
+      : state_(std::move(state)),
+        name_(std::move(name)),
+        data_(std::move(data)),
+        mode_(mode) {
+    state_->open_names.insert(name_);
+  }
+  ~FakeFile() override {
+    if (!closed_) Close();
+  }
+
+  FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    if (closed_) {
+      ADD_FAILURE() << "read from " << name_ << " after close";
+      return {0, FileFault::kAccessDenied};
+    }
+    if (mode_ == OpenMode::kCreate) {
+      ADD_FAILURE() << "read from " << name_ << ", opened only for writing";
+      return {0, FileFault::kAccessDenied};
+    }
+    std::uint64_t end = data_->size();
+    const ReadLimit* limit = FakeFileSystem::State::Rule(state_->read_limits, name_);
+    if (limit != nullptr && !buffer.empty() && position_ >= limit->offset) {
+      return {0, limit->fault};
+    }
+    if (limit != nullptr && limit->offset < end) end = limit->offset;
+    if (position_ >= end) return {0, FileFault::kNone};
+    const std::size_t count = static_cast<std::size_t>(
+        std::min<std::uint64_t>(buffer.size(), end - position_));
+    std::memcpy(buffer.data(), data_->data() + position_, count);
+    position_ += count;
+    return {count, FileFault::kNone};
+  }
+
+  FileFault Write(std::span<const std::byte> bytes) override {
+    if (closed_) {
+      ADD_FAILURE() << "write to " << name_ << " after close";
+      return FileFault::kAccessDenied;
+    }
+    if (mode_ == OpenMode::kRead) {
+      ADD_FAILURE() << "write to " << name_ << ", opened only for reading";
+      return FileFault::kAccessDenied;
+    }
+    std::uint64_t allowed = bytes.size();
+    FileFault fault = FileFault::kNone;
+    WriteLimit* limits[2] = {
+        state_->write_limit ? &*state_->write_limit : nullptr, nullptr};
+    auto it = state_->file_write_limits.find(FoldKey(name_));
+    if (it != state_->file_write_limits.end()) limits[1] = &it->second;
+    for (WriteLimit* limit : limits) {
+      if (limit != nullptr && limit->remaining < allowed) {
+        allowed = limit->remaining;
+        fault = limit->fault;
+      }
+    }
+    for (WriteLimit* limit : limits) {
+      if (limit != nullptr) limit->remaining -= allowed;
+    }
+    const std::size_t count = static_cast<std::size_t>(allowed);
+    if (data_->size() < position_ + count) data_->resize(position_ + count);
+    std::memcpy(data_->data() + position_, bytes.data(), count);
+    position_ += count;
+    state_->bytes_written += count;
+    return fault;
+  }
+
+  FileResult<std::uint64_t> Size() override {
+    if (closed_) {
+      ADD_FAILURE() << "size of " << name_ << " after close";
+      return {0, FileFault::kAccessDenied};
+    }
+    return {data_->size(), FileFault::kNone};
+  }
+
+  FileFault Seek(std::uint64_t offset) override {
+    if (closed_) {
+      ADD_FAILURE() << "seek in " << name_ << " after close";
+      return FileFault::kAccessDenied;
+    }
+    position_ = offset;
+    return FileFault::kNone;
+  }
+
+  FileFault Truncate(std::uint64_t length) override {
+    if (closed_) {
+      ADD_FAILURE() << "truncate of " << name_ << " after close";
+      return FileFault::kAccessDenied;
+    }
+    if (mode_ == OpenMode::kRead) {
+      ADD_FAILURE() << "truncate of " << name_ << ", opened only for reading";
+      return FileFault::kAccessDenied;
+    }
+    data_->resize(static_cast<std::size_t>(length));
+    return FileFault::kNone;
+  }
+
+  FileFault Close() override {
+    if (closed_) return FileFault::kNone;
+    closed_ = true;
+    state_->open_names.erase(state_->open_names.find(name_));
+    const FileFault* fault = FakeFileSystem::State::Rule(state_->close_faults, name_);
+    const FileFault result = fault != nullptr ? *fault : FileFault::kNone;
+    state_->calls.push_back(WithFault("close " + name_, result));
+    return result;
+  }
+
+ private:
+  std::shared_ptr<FakeFileSystem::State> state_;
+  std::string name_;
+  std::shared_ptr<std::string> data_;
+  OpenMode mode_;
+  std::uint64_t position_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+FakeFileSystem::FakeFileSystem() : state_(std::make_shared<State>()) {}
+FakeFileSystem::~FakeFileSystem() = default;
+
+FileResult<std::unique_ptr<common::File>> FakeFileSystem::Open(
+    std::string_view name, OpenMode mode) {
+  const std::optional<std::string> found = state_->Find(name);
+  const std::string stored = found ? *found : std::string(name);
+  const std::string call = std::string(ModeWord(mode)) + " " + stored;
+  auto refuse = [&](FileFault fault) {
+    state_->calls.push_back(WithFault(call, fault));
+    return FileResult<std::unique_ptr<common::File>>{nullptr, fault};
+  };
+  auto rule = state_->open_faults.find({FoldKey(name), mode});
+  if (rule != state_->open_faults.end()) return refuse(rule->second);
+  if (name.empty()) return refuse(FileFault::kNotFound);
+  std::shared_ptr<std::string> data;
+  if (found) {
+    data = state_->files[stored];
+  } else if (mode == OpenMode::kRead) {
+    return refuse(FileFault::kNotFound);
+  } else {
+    data = std::make_shared<std::string>();
+    state_->files[stored] = data;
+  }
+  if (mode == OpenMode::kCreate) data->clear();
+  state_->calls.push_back(call);
+  return {std::make_unique<FakeFile>(state_, stored, data, mode), FileFault::kNone};
+}
+
+FileFault FakeFileSystem::Remove(std::string_view name) {
+  const std::optional<std::string> found = state_->Find(name);
+  const std::string stored = found ? *found : std::string(name);
+  FileFault fault = FileFault::kNone;
+  if (const FileFault* rule = State::Rule(state_->remove_faults, name)) {
+    fault = *rule;
+  } else if (!found) {
+    fault = FileFault::kNotFound;
+  } else {
+    state_->files.erase(stored);
+  }
+  state_->calls.push_back(WithFault("remove " + stored, fault));
+  return fault;
+}
+
+std::string FakeFileSystem::Resolve(std::string_view name) {
+  return state_->Find(name).value_or(std::string(name));
+}
+
+void FakeFileSystem::SetFile(std::string_view name, std::string_view bytes) {
+  const std::string stored = state_->Find(name).value_or(std::string(name));
+  auto& data = state_->files[stored];
+  if (data == nullptr) {
+    data = std::make_shared<std::string>(bytes);
+  } else {
+    data->assign(bytes);  // open handles see the new bytes
+  }
+}
+
+std::optional<std::string> FakeFileSystem::Contents(std::string_view name) const {
+  const std::optional<std::string> found = state_->Find(name);
+  if (!found) return std::nullopt;
+  return *state_->files.at(*found);
+}
+
+bool FakeFileSystem::Exists(std::string_view name) const {
+  return state_->Find(name).has_value();
+}
+
+std::vector<std::string> FakeFileSystem::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [stored, data] : state_->files) names.push_back(stored);
+  return names;
+}
+
+void FakeFileSystem::FailOpen(std::string_view name, OpenMode mode,
+                              FileFault fault) {
+  state_->open_faults[{FoldKey(name), mode}] = fault;
+}
+
+void FakeFileSystem::FailRemove(std::string_view name, FileFault fault) {
+  state_->remove_faults[FoldKey(name)] = fault;
+}
+
+void FakeFileSystem::FailWritesAfter(std::uint64_t bytes, FileFault fault) {
+  state_->write_limit = WriteLimit{bytes, fault};
+}
+
+void FakeFileSystem::FailWritesAfter(std::string_view name, std::uint64_t bytes,
+                                     FileFault fault) {
+  state_->file_write_limits[FoldKey(name)] = WriteLimit{bytes, fault};
+}
+
+void FakeFileSystem::FailReadsAfter(std::string_view name, std::uint64_t bytes,
+                                    FileFault fault) {
+  state_->read_limits[FoldKey(name)] = ReadLimit{bytes, fault};
+}
+
+void FakeFileSystem::FailClose(std::string_view name, FileFault fault) {
+  state_->close_faults[FoldKey(name)] = fault;
+}
+
+int FakeFileSystem::open_files() const {
+  return static_cast<int>(state_->open_names.size());
+}
+
+std::vector<std::string> FakeFileSystem::OpenNames() const {
+  return {state_->open_names.begin(), state_->open_names.end()};
+}
+
+const std::vector<std::string>& FakeFileSystem::calls() const {
+  return state_->calls;
+}
+
+std::uint64_t FakeFileSystem::bytes_written() const {
+  return state_->bytes_written;
+}
+
+FileResult<std::size_t> MemoryFile::Read(std::span<std::byte> buffer) {
+  if (closed_) {
+    ADD_FAILURE() << "read from a memory file after close";
+    return {0, FileFault::kAccessDenied};
+  }
+  if (position_ >= data_.size()) return {0, FileFault::kNone};
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(buffer.size(), data_.size() - position_));
+  std::memcpy(buffer.data(), data_.data() + position_, count);
+  position_ += count;
+  return {count, FileFault::kNone};
+}
+
+FileFault MemoryFile::Write(std::span<const std::byte> bytes) {
+  if (closed_) {
+    ADD_FAILURE() << "write to a memory file after close";
+    return FileFault::kAccessDenied;
+  }
+  if (data_.size() < position_ + bytes.size()) {
+    data_.resize(position_ + bytes.size());
+  }
+  std::memcpy(data_.data() + position_, bytes.data(), bytes.size());
+  position_ += bytes.size();
+  return FileFault::kNone;
+}
+
+FileResult<std::uint64_t> MemoryFile::Size() {
+  if (closed_) ADD_FAILURE() << "size of a memory file after close";
+  return {data_.size(), FileFault::kNone};
+}
+
+FileFault MemoryFile::Seek(std::uint64_t offset) {
+  if (closed_) ADD_FAILURE() << "seek in a memory file after close";
+  position_ = offset;
+  return FileFault::kNone;
+}
+
+FileFault MemoryFile::Truncate(std::uint64_t length) {
+  if (closed_) ADD_FAILURE() << "truncate of a memory file after close";
+  data_.resize(static_cast<std::size_t>(length));
+  return FileFault::kNone;
+}
+
+FileFault MemoryFile::Close() {
+  closed_ = true;
+  return FileFault::kNone;
+}
+
+}  // namespace testing_support
