@@ -25,12 +25,26 @@ struct NumberParse {
   std::optional<common::ErrorCode> error;
 };
 
+// Reads the number at the start of `field` (leading blanks, tabs and LFs
+// passed over). The decimal form: sign, digits with one point, an "E" or "D"
+// exponent; tabs and LFs inside it are ignored (in an entry blanks too), at
+// most 18 significant digits count, and the value is the nearest double
+// rounded to the nearest single. "&H"/"&O"/"&" forms: up to FFFF a signed
+// 16-bit value, else a signed 32-bit one; more than 32 bits is kOverflow.
+// A type mark "!", "#", "%" or "&" may follow; "%" and "&" need a whole
+// number in range, else kTypeMismatch. No digit at all gives 0 and no error.
+// `end` also covers ignored characters right after the number, so an entry
+// is one number exactly when only blanks follow `end`.
 NumberParse ParseNumber(std::string_view field, FieldKind kind = FieldKind::kFile);
 
 // File form: "-" for a negative value, then the digits. Screen form: the
 // sign slot ("-" or a blank), the digits and one blank after them.
 enum class NumberForm { kFile, kScreen };
 
+// At most 7 significant digits: the exact value rounded half up to 16
+// digits, that rounded half up to 7; plain up to 9999999 and down to
+// .0000001, else d.ddddddE+XX. Zero, and negative zero, give "0". A value
+// outside the system's range (infinity, NaN) is written INF or NAN.
 std::string FormatNumber(float value, NumberForm form);
 // Appends FormatNumber(value, form) to `out`: the hot path of the writers.
 void AppendNumber(std::string& out, float value, NumberForm form);
