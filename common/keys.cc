@@ -250,11 +250,10 @@ std::optional<Key> KeyDecoder::FeedSequence(std::uint8_t byte) {
   // intermediates; no key sequence has a real intermediate byte.
   const bool is_final = (byte >= 0x40 && byte <= 0x7E) || byte == '$';
   if (is_final) {
-    const std::string text = held_;
-    const bool unknown = overlong_;
+    std::optional<Key> key;
+    if (!overlong_) key = csi ? CsiKey(held_, byte) : Ss3Key(held_, byte);
     Reset();
-    if (unknown) return std::nullopt;
-    return csi ? CsiKey(text, byte) : Ss3Key(text, byte);
+    return key;
   }
   if (byte >= 0x20 && byte <= 0x3F) {
     if (held_.size() < kMaxHeld) {

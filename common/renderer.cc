@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "common/cp437.h"
 
@@ -71,6 +73,66 @@ void AppendMove(std::string& out, int row, int column) {
   out.push_back('H');
 }
 
+// The UTF-8 glyphs padded to four bytes, so that a cell is one fixed copy.
+struct Glyph {
+  char bytes[4];
+  std::size_t size;
+};
+
+const std::array<Glyph, 256>& Glyphs() {
+  static const std::array<Glyph, 256> table = [] {
+    std::array<Glyph, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const std::string_view utf8 = Cp437ToUtf8(static_cast<std::uint8_t>(i));
+      std::memcpy(t[i].bytes, utf8.data(), utf8.size());
+      t[i].size = utf8.size();
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The most a frame can take: per cell a move (ESC[25;80H, 8 bytes), both
+// colours (ESC[97;107m, 9) and a glyph (3, copied as 4), plus the frame's
+// opening and closing sequences.
+constexpr std::size_t kMaxFrame = kRows * kColumns * (8 + 9 + 3) + 64;
+
+// Builds a frame in a buffer on the stack that never needs to grow; the
+// bytes are copied out once at the end. A full frame costs a few
+// microseconds this way, against several times that with string appends.
+class FrameWriter {
+ public:
+  void Raw(std::string_view bytes) {
+    std::memcpy(p_, bytes.data(), bytes.size());
+    p_ += bytes.size();
+  }
+  // 0 to 999: rows, columns and SGR numbers.
+  void Number(int n) {
+    if (n >= 100) *p_++ = static_cast<char>('0' + n / 100);
+    if (n >= 10) *p_++ = static_cast<char>('0' + n / 10 % 10);
+    *p_++ = static_cast<char>('0' + n % 10);
+  }
+  void Move(int row, int column) {
+    Raw("\x1b[");
+    Number(row);
+    *p_++ = ';';
+    Number(column);
+    *p_++ = 'H';
+  }
+  void PutGlyph(std::uint8_t ch, const std::array<Glyph, 256>& glyphs) {
+    const Glyph& g = glyphs[ch];
+    std::memcpy(p_, g.bytes, 4);
+    p_ += g.size;
+  }
+  std::string Take() const {
+    return std::string(buffer_.data(), static_cast<std::size_t>(p_ - buffer_.data()));
+  }
+
+ private:
+  std::array<char, kMaxFrame> buffer_;  // left uninitialised on purpose
+  char* p_ = buffer_.data();
+};
+
 // What the terminal is known to be doing while a frame is built. -1 means
 // unknown: the next use sends the value in full.
 struct TerminalState {
@@ -80,67 +142,65 @@ struct TerminalState {
   int bg = -1;
 };
 
-void AppendColors(std::string& out, TerminalState& term, const Cell& cell) {
+void PutColors(FrameWriter& out, TerminalState& term, const Cell& cell) {
   const bool fg_changes = term.fg != cell.fg;
   const bool bg_changes = term.bg != cell.bg;
   if (!fg_changes && !bg_changes) return;
-  out.append("\x1b[");
-  if (fg_changes) AppendNumber(out, ForegroundSgr(cell.fg));
-  if (fg_changes && bg_changes) out.push_back(';');
-  if (bg_changes) AppendNumber(out, BackgroundSgr(cell.bg));
-  out.push_back('m');
+  out.Raw("\x1b[");
+  if (fg_changes) out.Number(ForegroundSgr(cell.fg));
+  if (fg_changes && bg_changes) out.Raw(";");
+  if (bg_changes) out.Number(BackgroundSgr(cell.bg));
+  out.Raw("m");
   term.fg = cell.fg;
   term.bg = cell.bg;
 }
 
-void AppendCell(std::string& out, TerminalState& term, int row, int column,
-                const Cell& cell) {
-  if (term.row != row || term.column != column) AppendMove(out, row, column);
-  AppendColors(out, term, cell);
-  out.append(Cp437ToUtf8(cell.ch));
+void PutCell(FrameWriter& out, TerminalState& term, int row, int column,
+             const Cell& cell, const std::array<Glyph, 256>& glyphs) {
+  if (term.row != row || term.column != column) out.Move(row, column);
+  PutColors(out, term, cell);
+  out.PutGlyph(cell.ch, glyphs);
   term.row = row;
   // After column 80 a terminal holds the cursor there with a wrap pending
   // (or, on some, wraps at once): the next cell always gets an explicit move.
   term.column = column < kColumns ? column + 1 : -1;
 }
 
-void AppendCursor(std::string& out, const TerminalState& term,
-                  const Screen& now) {
+void PutCursor(FrameWriter& out, const TerminalState& term, const Screen& now) {
   // A writing position pending past column 80 shows on column 80.
   const int column = std::min(now.column(), kColumns);
-  if (term.row != now.row() || term.column != column) {
-    AppendMove(out, now.row(), column);
-  }
+  if (term.row != now.row() || term.column != column) out.Move(now.row(), column);
   if (!now.cursor_visible()) return;
-  out.append(now.cursor_shape() == CursorShape::kHalfBlock ? "\x1b[1 q"
-                                                           : "\x1b[3 q");
-  out.append("\x1b[?25h");
+  out.Raw(now.cursor_shape() == CursorShape::kHalfBlock ? "\x1b[1 q" : "\x1b[3 q");
+  out.Raw("\x1b[?25h");
+}
+
+// Rows are compared whole first: cells are three bytes without padding.
+static_assert(sizeof(Cell) == 3 && std::has_unique_object_representations_v<Cell>);
+
+bool SameRow(const Screen& a, const Screen& b, int row) {
+  return std::memcmp(&a.at(row, 1), &b.at(row, 1), kColumns * sizeof(Cell)) == 0;
 }
 
 }  // namespace
 
 std::string RenderFrame(const Screen& now, const Screen* shown) {
-  std::string out;
+  const auto& glyphs = Glyphs();
+  FrameWriter out;
   TerminalState term;
-  out.append("\x1b[?25l");
-  if (shown == nullptr) {
-    // Most cells take one to three bytes of UTF-8 plus a few colour changes.
-    out.reserve(kRows * kColumns * 3 + 512);
-    out.append("\x1b[0m\x1b[2J");
-    for (int r = 1; r <= kRows; ++r) {
-      for (int c = 1; c <= kColumns; ++c) AppendCell(out, term, r, c, now.at(r, c));
-    }
-  } else {
-    out.reserve(256);
-    for (int r = 1; r <= kRows; ++r) {
-      for (int c = 1; c <= kColumns; ++c) {
-        const Cell& cell = now.at(r, c);
-        if (cell != shown->at(r, c)) AppendCell(out, term, r, c, cell);
-      }
+  out.Raw("\x1b[?25l");
+  if (shown == nullptr) out.Raw("\x1b[0m\x1b[2J");
+  for (int r = 1; r <= kRows; ++r) {
+    if (shown != nullptr && SameRow(now, *shown, r)) continue;
+    const Cell* row = &now.at(r, 1);
+    const Cell* old = shown != nullptr ? &shown->at(r, 1) : nullptr;
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = row[c - 1];
+      if (old == nullptr || cell != old[c - 1]) PutCell(out, term, r, c, cell, glyphs);
     }
   }
-  AppendCursor(out, term, now);
-  return out;
+  PutCursor(out, term, now);
+  return out.Take();
 }
 
 std::string RenderTooSmall(int rows, int columns) {
