@@ -1,1 +1,232 @@
 #include "fixer/files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace fixer {
+
+using common::CodeForFault;
+using common::ErrorCode;
+using common::FileFault;
+using common::FileOp;
+using common::Raise;
+
+namespace {
+
+// Large blocks keep the system calls few; the size changes nothing a file
+// holds, only how often it is written out.
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// The appending rule looks for an end-of-file mark in this many last bytes.
+constexpr std::uint64_t kMarkWindow = 128;
+constexpr std::uint8_t kEndOfFileMark = 26;
+
+void RaiseFault(FileOp op, FileFault fault, Where where) {
+  if (fault != FileFault::kNone) Raise(CodeForFault(op, fault), where);
+}
+
+std::span<const std::byte> AsBytes(std::string_view text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+// A file's buffer is taken when it is opened; none left is "Out of memory".
+template <typename Buffered>
+std::unique_ptr<Buffered> WithBuffer(std::unique_ptr<common::File> file,
+                                     Where where) {
+  try {
+    return std::make_unique<Buffered>(std::move(file));
+  } catch (const std::bad_alloc&) {
+    Raise(ErrorCode::kOutOfMemory, where);
+  }
+}
+
+// Reads exactly buffer.size() bytes unless the file ends first; the count read.
+std::size_t ReadFully(common::File& file, std::span<std::byte> buffer,
+                      Where where) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    auto got = file.Read(buffer.subspan(done));
+    RaiseFault(FileOp::kRead, got.fault, where);
+    if (got.value == 0) break;
+    done += got.value;
+  }
+  return done;
+}
+
+// Where appending writes: the offset of the first mark in the last 128
+// bytes (the file is cut there), else the end. Also tells whether the kept
+// data ends inside a line, so that the caller starts a new one first.
+struct AppendPoint {
+  std::uint64_t offset = 0;
+  bool at_mark = false;
+  bool ends_inside_line = false;
+};
+
+AppendPoint FindAppendPoint(common::File& file, Where where) {
+  auto size = file.Size();
+  RaiseFault(FileOp::kAppend, size.fault, where);
+  const std::uint64_t window_start =
+      size.value > kMarkWindow ? size.value - kMarkWindow : 0;
+  // One byte before the window too: the last kept byte when the mark is
+  // the window's first byte.
+  const std::uint64_t read_start = window_start > 0 ? window_start - 1 : 0;
+  std::byte tail[kMarkWindow + 1];
+  RaiseFault(FileOp::kAppend, file.Seek(read_start), where);
+  const std::size_t count = ReadFully(
+      file, std::span(tail, static_cast<std::size_t>(size.value - read_start)),
+      where);
+
+  AppendPoint point{read_start + count, false, false};
+  for (std::size_t i = static_cast<std::size_t>(window_start - read_start);
+       i < count; ++i) {
+    if (std::to_integer<std::uint8_t>(tail[i]) == kEndOfFileMark) {
+      point.offset = read_start + i;
+      point.at_mark = true;
+      break;
+    }
+  }
+  if (point.offset > 0) {
+    const auto last = std::to_integer<std::uint8_t>(
+        tail[static_cast<std::size_t>(point.offset - 1 - read_start)]);
+    point.ends_inside_line = last != '\r' && last != '\n';
+  }
+  return point;
+}
+
+}  // namespace
+
+InputFile::InputFile(std::unique_ptr<common::File> file)
+    : file_(std::move(file)), buffer_(kBufferSize) {}
+
+bool InputFile::Fill(Where where) {
+  if (at_end_ || file_ == nullptr) return false;
+  auto got = file_->Read(std::as_writable_bytes(std::span(buffer_)));
+  RaiseFault(FileOp::kRead, got.fault, where);
+  pos_ = 0;
+  end_ = got.value;
+  if (end_ == 0) at_end_ = true;
+  return end_ > 0;
+}
+
+void InputFile::Close() {
+  // Nothing was written through the file, so its closing has nothing to lose.
+  if (file_ != nullptr) file_->Close();
+  file_.reset();
+  pos_ = end_ = 0;
+  at_end_ = true;
+}
+
+OutputFile::OutputFile(std::unique_ptr<common::File> file)
+    : file_(std::move(file)) {
+  buffer_.reserve(kBufferSize);
+}
+
+void OutputFile::Write(std::string_view bytes, Where where) {
+  if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
+  while (!bytes.empty()) {
+    const std::size_t room = kBufferSize - buffer_.size();
+    const std::size_t take = std::min(room, bytes.size());
+    buffer_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (buffer_.size() == kBufferSize) Flush(where);
+  }
+}
+
+void OutputFile::Flush(Where where) {
+  if (buffer_.empty() || file_ == nullptr) return;
+  const FileFault fault = file_->Write(AsBytes(buffer_));
+  // Dropped on a fault as well: the report must not write it out again.
+  buffer_.clear();
+  RaiseFault(FileOp::kWrite, fault, where);
+}
+
+void OutputFile::Close(Where where) {
+  const FileFault fault = CloseQuietly();
+  // CloseQuietly cannot tell a failed write-out from a failed close; both
+  // mean the data did not all reach the disk, and the codes agree for the
+  // faults a close can report.
+  RaiseFault(FileOp::kWrite, fault, where);
+}
+
+common::FileFault OutputFile::CloseQuietly() {
+  if (file_ == nullptr) return FileFault::kNone;
+  FileFault fault = FileFault::kNone;
+  if (!buffer_.empty()) fault = file_->Write(AsBytes(buffer_));
+  buffer_.clear();
+  const FileFault close_fault = file_->Close();
+  file_.reset();
+  return fault != FileFault::kNone ? fault : close_fault;
+}
+
+void Files::OpenInput(std::string_view name, Where where) {
+  CloseInput();
+  auto opened = fs_.Open(name, common::OpenMode::kRead);
+  RaiseFault(FileOp::kOpenRead, opened.fault, where);
+  input_ = WithBuffer<InputFile>(std::move(opened.value), where);
+}
+
+void Files::CreateOutput(std::string_view name, Where where) {
+  CloseOutput(where);
+  auto opened = fs_.Open(name, common::OpenMode::kCreate);
+  RaiseFault(FileOp::kCreate, opened.fault, where);
+  output_ = WithBuffer<OutputFile>(std::move(opened.value), where);
+}
+
+void Files::AppendOutput(std::string_view name, Where where) {
+  CloseOutput(where);
+  auto opened = fs_.Open(name, common::OpenMode::kReadWrite);
+  RaiseFault(FileOp::kAppend, opened.fault, where);
+  common::File& file = *opened.value;
+  const AppendPoint point = FindAppendPoint(file, where);
+  // Cut at the mark, so that old bytes after it cannot come back as data
+  // behind shorter new lines.
+  if (point.at_mark) {
+    RaiseFault(FileOp::kWrite, file.Truncate(point.offset), where);
+  }
+  RaiseFault(FileOp::kAppend, file.Seek(point.offset), where);
+  output_ = WithBuffer<OutputFile>(std::move(opened.value), where);
+  // A new line never continues an old one.
+  if (point.ends_inside_line) output_->Write("\r\n", where);
+}
+
+InputFile& Files::input(Where where) {
+  if (input_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
+  return *input_;
+}
+
+OutputFile& Files::output(Where where) {
+  if (output_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
+  return *output_;
+}
+
+void Files::CloseInput() {
+  if (input_ == nullptr) return;
+  input_->Close();
+  input_.reset();
+}
+
+void Files::CloseOutput(Where where) {
+  // Taken out first: after a failed close the file is closed all the same.
+  std::unique_ptr<OutputFile> output = std::move(output_);
+  if (output != nullptr) output->Close(where);
+}
+
+void Files::CloseAll(Where where) {
+  CloseInput();
+  CloseOutput(where);
+}
+
+std::vector<common::ErrorCode> Files::CloseAllForReport() {
+  std::vector<common::ErrorCode> codes;
+  CloseInput();
+  std::unique_ptr<OutputFile> output = std::move(output_);
+  if (output != nullptr) {
+    const FileFault fault = output->CloseQuietly();
+    if (fault != FileFault::kNone) codes.push_back(CodeForFault(FileOp::kWrite, fault));
+  }
+  return codes;
+}
+
+}  // namespace fixer

@@ -1,0 +1,242 @@
+// Files 1 and 2 of the quote converter over the in-memory file system.
+
+#include "fixer/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/fake_file_system.h"
+
+namespace {
+
+using common::ErrorCode;
+using common::FatalError;
+using common::FileFault;
+using common::OpenMode;
+using fixer::Files;
+using testing_support::FakeFileSystem;
+
+constexpr char kSub = '\x1a';
+
+// The code a call raises; kUnprintable (which nothing here raises) when it
+// does not raise.
+template <typename Call>
+ErrorCode CodeOf(Call call) {
+  try {
+    call();
+  } catch (const FatalError& error) {
+    return error.code();
+  }
+  return ErrorCode::kUnprintable;
+}
+
+std::string ReadAll(fixer::InputFile& in) {
+  std::string out;
+  for (int byte = in.Get(); byte != -1; byte = in.Get()) {
+    out.push_back(static_cast<char>(byte));
+  }
+  return out;
+}
+
+class FilesTest : public testing::Test {
+ protected:
+  FakeFileSystem fs_;
+  Files files_{fs_};
+};
+
+TEST_F(FilesTest, InputHandsOverEveryByteAcrossBufferRefills) {
+  // Longer than one buffer, with the mark and code page 437 bytes inside:
+  // the readers, not the file, stop at byte 26.
+  std::string data(200000, 'a');
+  data[65535] = kSub;
+  data[65536] = '\xdb';
+  data[199999] = '\xff';
+  fs_.SetFile("DATA.OUT", data);
+  files_.OpenInput("data.out");
+  ASSERT_TRUE(files_.input_open());
+  EXPECT_EQ('a', files_.input().Peek());
+  EXPECT_EQ(data, ReadAll(files_.input()));
+  EXPECT_EQ(-1, files_.input().Peek());
+  files_.CloseAll();
+  EXPECT_FALSE(files_.input_open());
+  EXPECT_EQ(0, fs_.open_files());
+}
+
+TEST_F(FilesTest, AReadFaultRaisesItsCodeFromTheCallersLine) {
+  fs_.SetFile("data.out", std::string(70000, 'x'));
+  fs_.FailReadsAfter("data.out", 65536, FileFault::kMediaError);
+  files_.OpenInput("data.out");
+  fixer::InputFile& in = files_.input();
+  for (int i = 0; i < 65536; ++i) ASSERT_EQ('x', in.Get());
+  std::uint32_t line = 0;
+  try {
+    line = __LINE__ + 1;
+    in.Get();
+    FAIL() << "no fault raised";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(ErrorCode::kDiskMediaError, error.code());
+    EXPECT_STREQ("files_test.cc", error.place().file);
+    EXPECT_EQ(line, error.place().line);
+  }
+}
+
+TEST_F(FilesTest, OpenFaultsRaiseTheirCodes) {
+  fs_.SetFile("locked.asc", "");
+  fs_.FailOpen("locked.asc", OpenMode::kReadWrite, FileFault::kLocked);
+  fs_.FailOpen("full.asc", OpenMode::kCreate, FileFault::kDirectoryFull);
+  fs_.FailOpen("h1.asc", OpenMode::kCreate, FileFault::kTooManyOpen);
+  fs_.FailOpen("h2.asc", OpenMode::kReadWrite, FileFault::kTooManyOpen);
+  fs_.FailOpen("ro.asc", OpenMode::kCreate, FileFault::kAccessDenied);
+  fs_.FailOpen("d/x.asc", OpenMode::kReadWrite, FileFault::kPathNotFound);
+  EXPECT_EQ(ErrorCode::kFileNotFound, CodeOf([&] { files_.OpenInput("data.out"); }));
+  EXPECT_EQ(ErrorCode::kPermissionDenied,
+            CodeOf([&] { files_.AppendOutput("LOCKED.ASC"); }));
+  EXPECT_EQ(ErrorCode::kTooManyFiles, CodeOf([&] { files_.CreateOutput("full.asc"); }));
+  EXPECT_EQ(ErrorCode::kTooManyFiles, CodeOf([&] { files_.CreateOutput("h1.asc"); }));
+  EXPECT_EQ(ErrorCode::kPathFileAccessError,
+            CodeOf([&] { files_.AppendOutput("h2.asc"); }));
+  EXPECT_EQ(ErrorCode::kPathFileAccessError,
+            CodeOf([&] { files_.CreateOutput("ro.asc"); }));
+  EXPECT_EQ(ErrorCode::kPathNotFound, CodeOf([&] { files_.AppendOutput("d/x.asc"); }));
+  EXPECT_FALSE(files_.input_open());
+  EXPECT_FALSE(files_.output_open());
+  EXPECT_EQ(0, fs_.open_files());
+}
+
+TEST_F(FilesTest, AFileNotOpenIsBadFileNameOrNumber) {
+  EXPECT_EQ(ErrorCode::kBadFileNameOrNumber, CodeOf([&] { files_.output(); }));
+  EXPECT_EQ(ErrorCode::kBadFileNameOrNumber, CodeOf([&] { files_.input(); }));
+  // Closing what is not open does nothing.
+  files_.CloseAll();
+  EXPECT_TRUE(files_.CloseAllForReport().empty());
+  EXPECT_TRUE(fs_.calls().empty());
+}
+
+TEST_F(FilesTest, OutputIsBufferedAndWrittenOutWhenFullAndOnClose) {
+  files_.CreateOutput("abc.asc");
+  files_.output().Write("1,2\r\n");
+  EXPECT_EQ("", fs_.Contents("abc.asc"));  // still in the buffer
+  const std::string block(65536, 'z');
+  files_.output().Write(block);
+  EXPECT_EQ(65536u, fs_.Contents("abc.asc")->size());
+  files_.CloseOutput();
+  EXPECT_EQ("1,2\r\n" + block, fs_.Contents("ABC.ASC"));
+  EXPECT_EQ(0, fs_.open_files());
+}
+
+TEST_F(FilesTest, CreateEmptiesAnExistingFileUnderItsOwnSpelling) {
+  fs_.SetFile("abc.asc", "old lines\r\n");
+  files_.CreateOutput("ABC.ASC");
+  files_.output().Write("new\r\n");
+  files_.CloseAll();
+  EXPECT_EQ((std::vector<std::string>{"abc.asc"}), fs_.Names());
+  EXPECT_EQ("new\r\n", fs_.Contents("abc.asc"));
+}
+
+TEST_F(FilesTest, OpeningFileTwoAgainClosesTheOldOneFirst) {
+  files_.CreateOutput("ABC.ASC");
+  files_.output().Write("a\r\n");
+  files_.AppendOutput("DEF.ASC");
+  EXPECT_EQ("a\r\n", fs_.Contents("ABC.ASC"));
+  EXPECT_EQ((std::vector<std::string>{"DEF.ASC"}), fs_.OpenNames());
+  files_.CloseAll();
+}
+
+TEST_F(FilesTest, AShortWriteIsDiskFullAndTheFileIsClosedAllTheSame) {
+  files_.CreateOutput("abc.asc");
+  files_.output().Write("0123456789abcdefghij");
+  fs_.FailWritesAfter(10);
+  EXPECT_EQ(ErrorCode::kDiskFull, CodeOf([&] { files_.CloseAll(); }));
+  EXPECT_EQ("0123456789", fs_.Contents("abc.asc"));
+  EXPECT_FALSE(files_.output_open());
+  EXPECT_EQ(0, fs_.open_files());
+}
+
+TEST_F(FilesTest, AFullBufferThatCannotBeWrittenIsDroppedNotWrittenTwice) {
+  files_.CreateOutput("abc.asc");
+  fs_.FailWritesAfter(0, FileFault::kWriteFault);
+  EXPECT_EQ(ErrorCode::kDeviceFault,
+            CodeOf([&] { files_.output().Write(std::string(65536, 'q')); }));
+  // The report's closing finds nothing left to write.
+  EXPECT_TRUE(files_.CloseAllForReport().empty());
+  EXPECT_EQ(0, fs_.open_files());
+}
+
+TEST_F(FilesTest, AFailedCloseRaisesItsCode) {
+  fs_.FailClose("abc.asc", FileFault::kIoError);
+  files_.CreateOutput("abc.asc");
+  files_.output().Write("x");
+  EXPECT_EQ(ErrorCode::kDeviceIoError, CodeOf([&] { files_.CloseAll(); }));
+  EXPECT_EQ("x", fs_.Contents("abc.asc"));
+  EXPECT_EQ(0, fs_.open_files());
+}
+
+TEST_F(FilesTest, ClosingForTheReportWritesOutAndCollectsFailures) {
+  fs_.SetFile("data.out", "x");
+  files_.OpenInput("data.out");
+  files_.CreateOutput("abc.asc");
+  files_.output().Write("930301,1\r\n");
+  EXPECT_TRUE(files_.CloseAllForReport().empty());
+  EXPECT_EQ("930301,1\r\n", fs_.Contents("abc.asc"));
+  EXPECT_EQ(0, fs_.open_files());
+
+  files_.OpenInput("data.out");
+  files_.CreateOutput("def.asc");
+  files_.output().Write("930301,1\r\n");
+  fs_.FailWritesAfter(4);
+  EXPECT_EQ((std::vector<ErrorCode>{ErrorCode::kDiskFull}), files_.CloseAllForReport());
+  EXPECT_EQ("9303", fs_.Contents("def.asc"));
+  EXPECT_FALSE(files_.input_open());
+  EXPECT_FALSE(files_.output_open());
+  EXPECT_EQ(0, fs_.open_files());
+}
+
+TEST_F(FilesTest, AppendingStartsAtTheMarkOrTheEndOnANewLine) {
+  const std::string x128(128, 'x');
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;  // once "NEW\r\n" is appended
+  } kCases[] = {
+      {"empty file", "", "NEW\r\n"},
+      {"ends with CR LF", "a\r\n", "a\r\nNEW\r\n"},
+      {"ends with LF", "a\n", "a\nNEW\r\n"},
+      {"ends with CR", "a\r", "a\rNEW\r\n"},
+      {"last line without a line end", "a", "a\r\nNEW\r\n"},
+      {"mark after the line end", "a\r\n\x1a", "a\r\nNEW\r\n"},
+      {"mark alone", "\x1a", "NEW\r\n"},
+      {"bytes after the mark are cut", "a\r\n\x1a" "b\r\n", "a\r\nNEW\r\n"},
+      {"mark inside a line", "ab\x1a\r\n", "ab\r\nNEW\r\n"},
+      {"the first of two marks", "a\r\n\x1a\x1a", "a\r\nNEW\r\n"},
+      {"mark first of the last 128", "a\r\n\x1a" + x128.substr(1),
+       "a\r\nNEW\r\n"},
+      {"mark first of the last 128, kept data open", "a\x1a" + x128.substr(1),
+       "a\r\nNEW\r\n"},
+      {"mark just before the last 128 stays", "a\x1a" + x128,
+       "a\x1a" + x128 + "\r\nNEW\r\n"},
+      {"code page 437 bytes kept", "\xc9\xcd\r\n", "\xc9\xcd\r\nNEW\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem fs;
+    Files files(fs);
+    fs.SetFile("abc.asc", c.before);
+    files.AppendOutput("ABC.ASC");
+    files.output().Write("NEW\r\n");
+    files.CloseAll();
+    EXPECT_EQ(c.after, fs.Contents("abc.asc"));
+    EXPECT_EQ((std::vector<std::string>{"abc.asc"}), fs.Names());
+  }
+}
+
+TEST_F(FilesTest, AppendingToAMissingFileCreatesItAsSpelled) {
+  files_.AppendOutput("ABC.ASC");
+  files_.output().Write("1\r\n");
+  files_.CloseAll();
+  EXPECT_EQ((std::vector<std::string>{"ABC.ASC"}), fs_.Names());
+  EXPECT_EQ("1\r\n", fs_.Contents("ABC.ASC"));
+}
+
+}  // namespace
