@@ -11,8 +11,10 @@ namespace common {
 
 // The UTF-8 bytes of the glyph of `code`.
 std::string_view Cp437ToUtf8(std::uint8_t code);
-// The code whose glyph is `code_point`, when code page 437 has it. Code
-// points 0 to 127 other than the control glyphs map to themselves.
+// The code whose glyph is `code_point`, when code page 437 has it (a few
+// look-alikes too, such as Greek beta for 225). Code points 32 to 126 map to
+// themselves; the control code points 0 to 31 and 127 have no code, and
+// neither has code 0 (its glyph is the space, which is 32).
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t code_point);
 
 }  // namespace common

@@ -237,7 +237,7 @@ std::optional<Key> KeyDecoder::FeedEsc(std::uint8_t byte) {
 
 std::optional<Key> KeyDecoder::FeedSequence(std::uint8_t byte) {
   const bool csi = state_ == State::kCsi;
-  if (csi && held_ == "[") {
+  if (csi && held_ == "[" && byte >= 0x20 && byte < 0x7F) {
     // ESC [ [ letter: the third byte ends it whatever it is.
     Reset();
     return LinuxFunctionKey(byte);

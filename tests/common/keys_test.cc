@@ -147,6 +147,7 @@ const struct Case {
     {"cut character then arrow", "\xe2\x95" CSI "D", {Named(KeyCode::kLeft)}},
     {"sequence cut by CR", CSI "1\r", {Named(KeyCode::kEnter)}},
     {"sequence cut by another", CSI "1" CSI "D", {Named(KeyCode::kLeft)}},
+    {"Linux console cut by CR", CSI "[\r", {Named(KeyCode::kEnter)}},
 };
 
 TEST(KeyDecoderTest, NamedSequences) {
