@@ -1,0 +1,218 @@
+#include "common/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace common {
+
+namespace {
+
+struct ErrnoFault {
+  int error_number;
+  FileFault fault;
+};
+
+// The one table from errno to the failure conditions of the disk. EAGAIN
+// and EWOULDBLOCK may be one value; the first row wins.
+constexpr ErrnoFault kErrnoFaults[] = {
+    {ENOENT, FileFault::kNotFound},
+    {ENOTDIR, FileFault::kPathNotFound},
+    {EACCES, FileFault::kAccessDenied},
+    {EPERM, FileFault::kAccessDenied},
+    {EISDIR, FileFault::kAccessDenied},
+    {EROFS, FileFault::kWriteProtected},
+    {ENOSPC, FileFault::kNoSpace},
+    {EDQUOT, FileFault::kNoSpace},
+    {EFBIG, FileFault::kNoSpace},
+    {EMFILE, FileFault::kTooManyOpen},
+    {ENFILE, FileFault::kTooManyOpen},
+    {ENOMEM, FileFault::kNoMemory},
+    {ENAMETOOLONG, FileFault::kBadName},
+    {EINVAL, FileFault::kBadName},
+    {EILSEQ, FileFault::kBadName},
+    {ENXIO, FileFault::kNoDevice},
+    {ENODEV, FileFault::kNoDevice},
+    {EIO, FileFault::kIoError},
+    {EAGAIN, FileFault::kLocked},
+    {EWOULDBLOCK, FileFault::kLocked},
+    {ETXTBSY, FileFault::kLocked},
+    {EBUSY, FileFault::kLocked},
+};
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The directory part of `name` with its slash ("" for the current
+// directory), and the directory to list.
+std::string DirectoryPrefix(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string()
+                                         : std::string(name.substr(0, slash + 1));
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+// ENOENT means the file when its directory is there, else the path.
+FileFault FaultOfMissing(std::string_view name) {
+  const std::string prefix = DirectoryPrefix(name);
+  if (prefix.empty()) return FileFault::kNotFound;
+  struct stat st;
+  if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return FileFault::kNotFound;
+  }
+  return FileFault::kPathNotFound;
+}
+
+FileFault FaultOfCall(std::string_view name) {
+  const int error_number = errno;
+  if (error_number == ENOENT) return FaultOfMissing(name);
+  return FaultFromErrno(error_number);
+}
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { Close(); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+      if (got >= 0) return {static_cast<std::size_t>(got), FileFault::kNone};
+      if (errno != EINTR) return {0, FaultFromErrno(errno)};
+    }
+  }
+
+  FileFault Write(std::span<const std::byte> bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+      if (put > 0) {
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+      } else if (put == 0) {
+        return FileFault::kNoSpace;  // no progress: the disk took what it could
+      } else if (errno != EINTR) {
+        return FaultFromErrno(errno);
+      }
+    }
+    return FileFault::kNone;
+  }
+
+  FileResult<std::uint64_t> Size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return {0, FaultFromErrno(errno)};
+    return {static_cast<std::uint64_t>(st.st_size), FileFault::kNone};
+  }
+
+  FileFault Seek(std::uint64_t offset) override {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return FaultFromErrno(errno);
+    }
+    return FileFault::kNone;
+  }
+
+  FileFault Truncate(std::uint64_t length) override {
+    for (;;) {
+      if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return FileFault::kNone;
+      if (errno != EINTR) return FaultFromErrno(errno);
+    }
+  }
+
+  FileFault Close() override {
+    if (fd_ < 0) return FileFault::kNone;
+    const int fd = fd_;
+    fd_ = -1;
+    // Not retried on EINTR: Linux has released the descriptor either way,
+    // and a retry could close one that another open has just been given.
+    if (::close(fd) != 0 && errno != EINTR) return FaultFromErrno(errno);
+    return FileFault::kNone;
+  }
+
+ private:
+  int fd_;
+};
+
+int FlagsFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kCreate:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::kReadWrite:
+      return O_RDWR | O_CREAT;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+FileFault FaultFromErrno(int error_number) {
+  for (const ErrnoFault& row : kErrnoFaults) {
+    if (row.error_number == error_number) return row.fault;
+  }
+  return FileFault::kIoError;
+}
+
+std::string PosixFileSystem::Resolve(std::string_view name) {
+  const std::string spelled(name);
+  if (spelled.empty() || Exists(spelled)) return spelled;
+  const std::string prefix = DirectoryPrefix(name);
+  const std::string_view base = name.substr(prefix.size());
+  if (base.empty()) return spelled;
+  DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
+  if (dir == nullptr) return spelled;
+  // Several entries can match on a case-sensitive disk: the first in byte
+  // order is taken, so the choice does not depend on the directory's order.
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entry_name = entry->d_name;
+    if (SameIgnoringCase(entry_name, base) && (!best || entry_name < *best)) {
+      best = std::string(entry_name);
+    }
+  }
+  ::closedir(dir);
+  return best ? prefix + *best : spelled;
+}
+
+FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
+                                                        OpenMode mode) {
+  const std::string path = Resolve(name);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), FlagsFor(mode) | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {nullptr, FaultOfCall(path)};
+  auto file = std::make_unique<PosixFile>(fd);
+  // A directory opens for reading on POSIX; here it is a refused file.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    return {nullptr, FileFault::kAccessDenied};
+  }
+  return {std::move(file), FileFault::kNone};
+}
+
+FileFault PosixFileSystem::Remove(std::string_view name) {
+  const std::string path = Resolve(name);
+  for (;;) {
+    if (::unlink(path.c_str()) == 0) return FileFault::kNone;
+    if (errno != EINTR) return FaultOfCall(path);
+  }
+}
+
+}  // namespace common

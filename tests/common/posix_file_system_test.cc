@@ -1,0 +1,223 @@
+// The host file system, in a temporary directory of its own.
+
+#include "common/posix_file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using common::FileFault;
+using common::OpenMode;
+using common::PosixFileSystem;
+
+class PosixFileSystemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fsXXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+  void Put(std::string_view name, std::string_view bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Get(std::string_view name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;
+  PosixFileSystem fs_;
+};
+
+FileFault WriteText(common::File& file, std::string_view text) {
+  return file.Write(std::as_bytes(std::span(text.data(), text.size())));
+}
+
+std::string ReadAll(common::File& file) {
+  std::string out;
+  std::byte chunk[5];
+  for (;;) {
+    auto got = file.Read(chunk);
+    EXPECT_TRUE(got.ok());
+    if (!got.ok() || got.value == 0) return out;
+    out.append(reinterpret_cast<const char*>(chunk), got.value);
+  }
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(PosixFileSystemTest, ResolvesNamesIgnoringTheCaseOfLetters) {
+  Put("tr.asc", "1\r\n");
+  EXPECT_EQ(Path("tr.asc"), fs_.Resolve(Path("TR.ASC")));
+  EXPECT_EQ(Path("tr.asc"), fs_.Resolve(Path("Tr.aSc")));
+  EXPECT_EQ(Path("TR1.ASC"), fs_.Resolve(Path("TR1.ASC")));  // none: as spelled
+  EXPECT_EQ(Path("tr.asc.bak"), fs_.Resolve(Path("tr.asc.bak")));
+
+  // Exact spelling first; among case matches the first in byte order.
+  Put("ABC.ASC", "upper");
+  Put("abc.asc", "lower");
+  EXPECT_EQ(Path("abc.asc"), fs_.Resolve(Path("abc.asc")));
+  EXPECT_EQ(Path("ABC.ASC"), fs_.Resolve(Path("ABC.ASC")));
+  EXPECT_EQ(Path("ABC.ASC"), fs_.Resolve(Path("Abc.Asc")));
+
+  // Only A to Z fold: code page 437 or UTF-8 bytes must match exactly.
+  Put("\xc3\xa9.asc", "");
+  EXPECT_EQ(Path("\xc3\x89.asc"), fs_.Resolve(Path("\xc3\x89.asc")));
+}
+
+TEST_F(PosixFileSystemTest, OpensRemovesAndCreatesThroughTheResolvedName) {
+  Put("data.out", "ABC,1\r\n\x1a\xdb");
+  auto in = fs_.Open(Path("DATA.OUT"), OpenMode::kRead);
+  ASSERT_TRUE(in.ok());
+  EXPECT_EQ("ABC,1\r\n\x1a\xdb", ReadAll(*in.value));
+
+  auto out = fs_.Open(Path("Data.Out"), OpenMode::kCreate);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "new"));
+  EXPECT_EQ(FileFault::kNone, out.value->Close());
+  EXPECT_EQ(FileFault::kNone, out.value->Close());  // a second close does nothing
+
+  auto made = fs_.Open(Path("ABC.ASC"), OpenMode::kReadWrite);
+  ASSERT_TRUE(made.ok());
+  made.value.reset();
+  EXPECT_EQ((std::vector<std::string>{"ABC.ASC", "data.out"}), Entries());
+  EXPECT_EQ("new", Get("data.out"));
+
+  EXPECT_EQ(FileFault::kNone, fs_.Remove(Path("abc.asc")));
+  EXPECT_EQ((std::vector<std::string>{"data.out"}), Entries());
+}
+
+TEST_F(PosixFileSystemTest, ReadWriteKeepsTheFileAndSeeksAndCuts) {
+  Put("abc.asc", "1,2\r\n\x1a junk");
+  const int descriptors = OpenDescriptors();
+  {
+    auto rw = fs_.Open(Path("abc.asc"), OpenMode::kReadWrite);
+    ASSERT_TRUE(rw.ok());
+    EXPECT_EQ(11u, rw.value->Size().value);
+    EXPECT_EQ(FileFault::kNone, rw.value->Truncate(5));
+    EXPECT_EQ(FileFault::kNone, rw.value->Seek(5));
+    EXPECT_EQ(FileFault::kNone, WriteText(*rw.value, "3,4\r\n"));
+    EXPECT_EQ(FileFault::kNone, rw.value->Seek(0));
+    EXPECT_EQ("1,2\r\n3,4\r\n", ReadAll(*rw.value));
+  }
+  EXPECT_EQ(descriptors, OpenDescriptors());  // the destructor closed it
+  EXPECT_EQ("1,2\r\n3,4\r\n", Get("abc.asc"));
+}
+
+TEST_F(PosixFileSystemTest, RefusalsBecomeTheirFaults) {
+  std::filesystem::create_directory(Path("sub"));
+  Put("plain", "x");
+  const std::string long_name(300, 'n');
+  const struct {
+    const char* name;
+    std::string path;
+    OpenMode mode;
+    FileFault want;
+  } kCases[] = {
+      {"missing file", Path("data.out"), OpenMode::kRead, FileFault::kNotFound},
+      {"missing directory, read", Path("nodir/data.out"), OpenMode::kRead,
+       FileFault::kPathNotFound},
+      {"missing directory, create", Path("nodir/abc.asc"), OpenMode::kCreate,
+       FileFault::kPathNotFound},
+      {"missing directory, append", Path("nodir/abc.asc"), OpenMode::kReadWrite,
+       FileFault::kPathNotFound},
+      {"a file as a directory", Path("plain/abc.asc"), OpenMode::kCreate,
+       FileFault::kPathNotFound},
+      {"a directory to read", Path("SUB"), OpenMode::kRead, FileFault::kAccessDenied},
+      {"a directory to create", Path("sub"), OpenMode::kCreate,
+       FileFault::kAccessDenied},
+      {"a directory to append", Path("sub"), OpenMode::kReadWrite,
+       FileFault::kAccessDenied},
+      {"a name too long", Path(long_name), OpenMode::kCreate, FileFault::kBadName},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto opened = fs_.Open(c.path, c.mode);
+    EXPECT_EQ(c.want, opened.fault);
+    EXPECT_EQ(nullptr, opened.value);
+  }
+  EXPECT_EQ(FileFault::kNotFound, fs_.Remove(Path("data.out")));
+  EXPECT_EQ(FileFault::kPathNotFound, fs_.Remove(Path("nodir/data.out")));
+  EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("sub")));
+  EXPECT_EQ((std::vector<std::string>{"plain", "sub"}), Entries());
+}
+
+TEST_F(PosixFileSystemTest, AFullDeviceIsNoSpaceAlsoThroughALink) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  ASSERT_EQ(0, ::symlink("/dev/full", Path("full.asc").c_str()));
+  for (const std::string& path : {std::string("/dev/full"), Path("FULL.ASC")}) {
+    SCOPED_TRACE(path);
+    auto out = fs_.Open(path, OpenMode::kCreate);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(FileFault::kNoSpace, WriteText(*out.value, "930301,1\r\n"));
+  }
+}
+
+TEST_F(PosixFileSystemTest, AReadOnlyFileRefusesWritingAndRemoval) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not refuse root";
+  Put("tr.asc", "x");
+  ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0444));
+  EXPECT_EQ(FileFault::kAccessDenied, fs_.Open(Path("TR.ASC"), OpenMode::kCreate).fault);
+  EXPECT_EQ(FileFault::kAccessDenied,
+            fs_.Open(Path("TR.ASC"), OpenMode::kReadWrite).fault);
+  ASSERT_EQ(0, ::chmod(dir_.c_str(), 0555));
+  EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("tr.asc")));
+  ::chmod(dir_.c_str(), 0755);
+}
+
+TEST(FaultFromErrno, OneTableForEveryErrno) {
+  const struct {
+    int error_number;
+    FileFault want;
+  } kCases[] = {
+      {ENOENT, FileFault::kNotFound},      {ENOTDIR, FileFault::kPathNotFound},
+      {EACCES, FileFault::kAccessDenied},  {EPERM, FileFault::kAccessDenied},
+      {EISDIR, FileFault::kAccessDenied},  {EROFS, FileFault::kWriteProtected},
+      {ENOSPC, FileFault::kNoSpace},       {EDQUOT, FileFault::kNoSpace},
+      {EFBIG, FileFault::kNoSpace},        {EMFILE, FileFault::kTooManyOpen},
+      {ENFILE, FileFault::kTooManyOpen},   {ENOMEM, FileFault::kNoMemory},
+      {ENAMETOOLONG, FileFault::kBadName}, {EINVAL, FileFault::kBadName},
+      {EILSEQ, FileFault::kBadName},       {ENXIO, FileFault::kNoDevice},
+      {ENODEV, FileFault::kNoDevice},      {EIO, FileFault::kIoError},
+      {EAGAIN, FileFault::kLocked},        {EWOULDBLOCK, FileFault::kLocked},
+      {ETXTBSY, FileFault::kLocked},       {EBUSY, FileFault::kLocked},
+      {ELOOP, FileFault::kIoError},        {0, FileFault::kIoError},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.error_number);
+    EXPECT_EQ(c.want, common::FaultFromErrno(c.error_number));
+  }
+}
+
+}  // namespace
