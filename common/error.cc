@@ -4,7 +4,7 @@
 
 namespace common {
 
-void Raise(ErrorCode code, std::source_location where) {
+void Raise(ErrorCode code, SourcePlace where) {
   // Keep only the base name: the build folder must not change the place.
   const char* file = where.file_name();
   if (const char* slash = std::strrchr(file, '/')) file = slash + 1;

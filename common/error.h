@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <version>
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+#endif
 
 namespace common {
 
@@ -37,6 +40,31 @@ enum class ErrorCode : std::uint16_t {
   kBreak = 0x8000,
 };
 
+// A place in the source: what std::source_location gives, built on the
+// compiler's builtins so that every compiler of the project has it.
+class SourcePlace {
+ public:
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                       std::uint32_t line = __builtin_LINE(),
+                                       const char* function = __builtin_FUNCTION()) {
+    return SourcePlace(file, line, function);
+  }
+#if defined(__cpp_lib_source_location)
+  constexpr SourcePlace(const std::source_location& where)  // NOLINT: implicit
+      : file_(where.file_name()), line_(where.line()), function_(where.function_name()) {}
+#endif
+  constexpr const char* file_name() const { return file_; }
+  constexpr std::uint32_t line() const { return line_; }
+  constexpr const char* function_name() const { return function_; }
+
+ private:
+  constexpr SourcePlace(const char* file, std::uint32_t line, const char* function)
+      : file_(file), line_(line), function_(function) {}
+  const char* file_;
+  std::uint32_t line_;
+  const char* function_;
+};
+
 // The place a failure was raised from: the source file's base name and line.
 struct RaisePlace {
   const char* file = "";
@@ -59,7 +87,7 @@ class FatalError : public std::exception {
 // Raises `code` from `where` (by default the caller's own line). An operation
 // that fails on behalf of its caller passes its own `where` parameter on, so
 // the place is the line that called the operation.
-[[noreturn]] void Raise(
-    ErrorCode code, std::source_location where = std::source_location::current());
+[[noreturn]] void Raise(ErrorCode code,
+                        SourcePlace where = SourcePlace::current());
 
 }  // namespace common

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +18,7 @@
 
 namespace fixer {
 
-using Where = std::source_location;
+using Where = common::SourcePlace;
 
 class InputFile {
  public:
