@@ -1,0 +1,175 @@
+// The command processor on POSIX: fork and exec, and wait like system().
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/command.h"
+#include "common/posix_file_system.h"
+
+namespace common {
+
+namespace {
+
+constexpr const char* kDefaultProcessor = "/bin/sh";
+
+std::string Processor() {
+  const char* comspec = std::getenv("COMSPEC");
+  return comspec != nullptr && *comspec != '\0' ? comspec : kDefaultProcessor;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string> SplitWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+bool EndsWithBat(std::string_view word) {
+  if (word.size() < 4) return false;
+  std::string tail(word.substr(word.size() - 4));
+  for (char& c : tail) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return tail == ".bat";
+}
+
+// A ".bat" file of the current directory (any letter case), as it is
+// spelled on disk; empty when the word names none.
+std::string BatchFile(std::string_view word) {
+  if (!EndsWithBat(word) || word.find('/') != std::string_view::npos) return {};
+  const std::string name = PosixFileSystem().Resolve(word);
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return name;
+}
+
+// The processor's arguments: none for a session; a batch file of the
+// current directory runs as the processor's script, which needs neither
+// execute rights nor PATH; anything else goes through "-c", so a missing
+// batch file draws the processor's own message.
+std::vector<std::string> Arguments(const std::string& processor,
+                                   std::string_view command) {
+  std::vector<std::string> args{processor};
+  std::vector<std::string> words = SplitWords(command);
+  if (words.empty()) return args;
+  if (std::string script = BatchFile(words[0]); !script.empty()) {
+    args.push_back(script);
+    args.insert(args.end(), words.begin() + 1, words.end());
+    return args;
+  }
+  args.push_back("-c");
+  args.emplace_back(command);
+  return args;
+}
+
+RunOutcome OutcomeOfErrno(int error_number) {
+  switch (error_number) {
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN:
+      return RunOutcome::kNoMemory;
+    default:
+      return RunOutcome::kCannotStart;
+  }
+}
+
+// The parent ignores the keyboard's interrupt and quit while the child
+// runs, as system() does; the child gets the default back.
+class IgnoreInterrupts {
+ public:
+  IgnoreInterrupts() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &saved_int_);
+    ::sigaction(SIGQUIT, &ignore, &saved_quit_);
+  }
+  ~IgnoreInterrupts() {
+    ::sigaction(SIGINT, &saved_int_, nullptr);
+    ::sigaction(SIGQUIT, &saved_quit_, nullptr);
+  }
+  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
+  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+
+ private:
+  struct sigaction saved_int_ {};
+  struct sigaction saved_quit_ {};
+};
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecChild(char* const* argv, int report_fd) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(SIGINT, &standard, nullptr);
+  ::sigaction(SIGQUIT, &standard, nullptr);
+  ::sigaction(SIGPIPE, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execvp(argv[0], argv);
+  const int error_number = errno;
+  // The pipe is closed on a successful exec; a failure sends its errno.
+  ssize_t ignored = ::write(report_fd, &error_number, sizeof error_number);
+  (void)ignored;
+  ::_exit(127);
+}
+
+// The errno the child sent before it gave up, or 0 when the exec worked.
+int ReadExecError(int fd) {
+  int error_number = 0;
+  ssize_t got;
+  do {
+    got = ::read(fd, &error_number, sizeof error_number);
+  } while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof error_number) ? error_number : 0;
+}
+
+void WaitFor(pid_t pid) {
+  int status;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+RunOutcome ShellCommandProcessor::Run(std::string_view command) {
+  const std::vector<std::string> args = Arguments(Processor(), command);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return OutcomeOfErrno(errno);
+  IgnoreInterrupts ignore;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int error_number = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return OutcomeOfErrno(error_number);
+  }
+  if (pid == 0) ExecChild(argv.data(), report[1]);
+  ::close(report[1]);
+  const int exec_error = ReadExecError(report[0]);
+  ::close(report[0]);
+  WaitFor(pid);
+  return exec_error == 0 ? RunOutcome::kRan : OutcomeOfErrno(exec_error);
+}
+
+}  // namespace common
