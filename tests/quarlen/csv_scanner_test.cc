@@ -1,0 +1,210 @@
+#include "quarlen/csv_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/quarlen/csv_reference.h"
+
+namespace quarlen {
+namespace {
+
+using quarlen_testing::Converted;
+using quarlen_testing::ReferenceConvert;
+
+// Named bytes of the input texts.
+#define Q "\""
+#define TAB "\t"
+#define CR "\r"
+#define LF "\n"
+#define SUB "\x1a"
+
+// Runs the scanner over `input` cut at the given sizes (the rest in one
+// piece), then ends the data.
+Converted Scan(std::string_view input, const std::vector<std::size_t>& cuts = {}) {
+  CsvScanState state;
+  Converted result;
+  std::vector<std::byte> out;
+  auto feed = [&](std::string_view piece) {
+    out.assign(CsvOutputBound(piece.size()), std::byte{0xEE});
+    const std::size_t n = ReadCsvRecord(
+        state, std::as_bytes(std::span(piece.data(), piece.size())), out);
+    EXPECT_LE(n, CsvOutputBound(piece.size()) - kCsvOutputSlack);
+    result.output.append(reinterpret_cast<const char*>(out.data()), n);
+  };
+  std::size_t pos = 0;
+  for (std::size_t cut : cuts) {
+    const std::size_t size = std::min(cut, input.size() - pos);
+    feed(input.substr(pos, size));
+    pos += size;
+  }
+  feed(input.substr(pos));
+  out.assign(CsvOutputBound(0), std::byte{0});
+  const std::size_t n = FinishCsv(state, out);
+  result.output.append(reinterpret_cast<const char*>(out.data()), n);
+  result.lines = state.records;
+  EXPECT_TRUE(state.end_of_data);
+  return result;
+}
+
+// Every way of cutting `input` in two, and byte by byte, gives `want`.
+void ExpectSameInEveryChunking(std::string_view input, const Converted& want) {
+  EXPECT_EQ(want, Scan(input));
+  for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    ASSERT_EQ(want, Scan(input, {cut}));
+  }
+  EXPECT_EQ(want, Scan(input, std::vector<std::size_t>(input.size(), 1)));
+}
+
+TEST(CsvScannerTest, CaseTable) {
+  const struct {
+    std::string_view in;
+    std::string_view out;
+    std::uint64_t lines;
+  } kCases[] = {
+      {"1,2,3" CR LF, "1" TAB "2" TAB "3" CR LF, 1},
+      {Q "Smith, John" Q ",42," Q "x" Q CR LF, "Smith, John" TAB "42" TAB "x" CR LF, 1},
+      {"1,,3" CR LF, "1" TAB TAB "3" CR LF, 1},
+      {"a" CR LF CR LF "b" CR LF, "a" CR LF "b" CR LF, 2},
+      {Q Q CR LF "z" CR LF, "z" CR LF, 1},
+      {"," CR LF, TAB CR LF, 1},
+      {Q "a" Q Q "b" Q ",d" CR LF, "ab" TAB "d" CR LF, 1},
+      {"ab" Q "d,e" Q "f,g" CR LF, "abd,ef" TAB "g" CR LF, 1},
+      {Q "a,b" CR LF "d,e" CR LF, "a,b" CR LF "d" TAB "e" CR LF, 2},
+      {Q "a" CR LF "b" Q ",d" CR LF, "a" CR LF "b,d" CR LF, 2},
+      {"a" TAB "b,d" CR LF, "a" TAB "b" TAB "d" CR LF, 1},
+      {"a,b" CR "d,e" LF "x" CR LF, "a" TAB "b" CR LF "d" TAB "e" CR LF "x" CR LF, 3},
+      // A last record without a line end is written.
+      {"a,b" CR LF "d,e", "a" TAB "b" CR LF "d" TAB "e" CR LF, 2},
+      {"a,b" CR LF "d,e" CR LF SUB, "a" TAB "b" CR LF "d" TAB "e" CR LF, 2},
+      // A SUB ends the data; the record in front of it is written.
+      {"a,b" CR LF "d,e" SUB, "a" TAB "b" CR LF "d" TAB "e" CR LF, 2},
+      {"a,b" CR LF "d" SUB "e" CR LF "f,g" CR LF, "a" TAB "b" CR LF "d" CR LF, 2},
+      {"", "", 0},
+      {SUB, "", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
+    const Converted want{std::string(c.out), c.lines};
+    EXPECT_EQ(want, ReferenceConvert(c.in));
+    ExpectSameInEveryChunking(c.in, want);
+    // Behind a record that moves the case across a 64-byte group boundary.
+    for (std::size_t pad = 56; pad < 72; ++pad) {
+      const std::string line = std::string(pad, 'p') + CR LF;
+      ASSERT_EQ((Converted{line + want.output, want.lines + 1}),
+                Scan(line + std::string(c.in)));
+    }
+  }
+}
+
+TEST(CsvScannerTest, EveryByteValueButTheSpecialOnesPassesThrough) {
+  std::string record;
+  for (int b = 0; b < 256; ++b) {
+    if (b != 26 && b != 34 && b != 44 && b != 13 && b != 10) {
+      record += static_cast<char>(b);
+    }
+  }
+  // Long enough for the 64-byte groups, starting with byte 0, ending with 255.
+  const std::string input = record + CR LF + record;
+  const Converted want{record + CR LF + record + CR LF, 2};
+  EXPECT_EQ(want, Scan(input));
+  EXPECT_EQ(want, Scan(input, std::vector<std::size_t>(input.size(), 1)));
+  EXPECT_EQ((Converted{std::string("\0" TAB "\xff" CR LF, 5), 1}),
+            Scan(std::string_view("\0,\xff" CR LF, 5)));
+}
+
+TEST(CsvScannerTest, RecordOfAMegabyteStaysWhole) {
+  std::string field(1 << 20, 'x');
+  for (std::size_t i = 0; i < field.size(); i += 1000) field[i] = ',';
+  const std::string input = Q + field + Q "," + field + CR LF "next" CR LF;
+  std::string converted = field;
+  for (std::size_t i = 0; i < field.size(); i += 1000) converted[i] = '\t';
+  const Converted want{field + TAB + converted + CR LF "next" CR LF, 2};
+  EXPECT_EQ(want, Scan(input));
+  EXPECT_EQ(want, Scan(input, {65536, 65536 + 63, 100001, 1 << 20}));
+}
+
+TEST(CsvScannerTest, CarriageReturnsAloneEndLines) {
+  ExpectSameInEveryChunking("a,b" CR CR "c" CR Q "d,e" Q CR,
+                            {"a" TAB "b" CR LF "c" CR LF "d,e" CR LF, 3});
+  ExpectSameInEveryChunking(CR CR CR, {"", 0});
+}
+
+TEST(CsvScannerTest, QuoteLeftOpenAtTheEnd) {
+  // The open quote keeps the last comma; the record is still written, and
+  // the quote does not reach into the next record.
+  ExpectSameInEveryChunking("x," Q "a,b", {"x" TAB "a,b" CR LF, 1});
+  ExpectSameInEveryChunking(Q "a" CR LF "b,c", {"a" CR LF "b" TAB "c" CR LF, 2});
+}
+
+TEST(CsvScannerTest, QuoteBeforeAnEmptyLineStillCounts) {
+  // The quote flag starts afresh only when a record ends, not at an empty
+  // line: here the comma on the second line is inside quotes.
+  ExpectSameInEveryChunking(Q CR LF "a,b" CR LF, {"a,b" CR LF, 1});
+}
+
+TEST(CsvScannerTest, NothingIsReadAfterTheEndOfData) {
+  CsvScanState state;
+  std::vector<std::byte> out(CsvOutputBound(8));
+  const std::string_view first = "ab" SUB "cd";
+  EXPECT_EQ(2u, ReadCsvRecord(state, std::as_bytes(std::span(first)), out));
+  EXPECT_TRUE(state.end_of_data);
+  EXPECT_TRUE(state.record_open);
+  const std::string_view later = "ef" CR LF;
+  EXPECT_EQ(0u, ReadCsvRecord(state, std::as_bytes(std::span(later)), out));
+  EXPECT_EQ(2u, FinishCsv(state, out));
+  EXPECT_EQ(1u, state.records);
+}
+
+// Inputs made mostly of the bytes that matter, so that quote runs, line ends
+// and group boundaries meet in every combination.
+std::string RandomInput(std::mt19937& rng, std::size_t size) {
+  static constexpr char kAlphabet[] = {'"', ',', '\r', '\n', 'a', 'b', '\t', ' '};
+  std::uniform_int_distribution<int> pick(0, 99);
+  std::uniform_int_distribution<int> any(0, 255);
+  std::string s;
+  for (std::size_t i = 0; i < size; ++i) {
+    const int r = pick(rng);
+    if (r < 80) {
+      s += kAlphabet[r % 8];
+    } else {
+      const int b = any(rng);
+      s += static_cast<char>(b == 26 ? 'z' : b);
+    }
+  }
+  // A SUB ends the data, so one in a few inputs gets one, anywhere.
+  if (size > 0 && pick(rng) < 25) s[rng() % size] = '\x1a';
+  return s;
+}
+
+TEST(CsvScannerTest, AgreesWithTheByteAtATimeModel) {
+  std::mt19937 rng(20261222);
+  for (int round = 0; round < 3000; ++round) {
+    std::uniform_int_distribution<std::size_t> size_of(0, round < 2000 ? 300 : 3000);
+    std::string input = RandomInput(rng, size_of(rng));
+    if (round % 3 == 0) {
+      // Mostly plain text: the groups without any special byte.
+      for (char& c : input) {
+        if (rng() % 8 != 0) c = 'p';
+      }
+    }
+    std::vector<std::size_t> cuts;
+    for (std::size_t left = input.size(); left > 0;) {
+      const std::size_t cut = std::min<std::size_t>(left, rng() % 200);
+      cuts.push_back(cut);
+      left -= cut;
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    const Converted want = ReferenceConvert(input);
+    ASSERT_EQ(want, Scan(input));
+    ASSERT_EQ(want, Scan(input, cuts));
+  }
+}
+
+}  // namespace
+}  // namespace quarlen
