@@ -1,0 +1,170 @@
+#include "fixer/menu.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "fixer/bond_fix.h"
+#include "fixer/choice_entry.h"
+#include "fixer/symbol_split.h"
+
+namespace fixer {
+namespace {
+
+using common::Screen;
+
+struct PlacedText {
+  int row;
+  int column;
+  std::string_view text;
+};
+
+constexpr PlacedText kMenuTexts[] = {
+    {5, 31, "Tallyquin Convertor "},
+    {6, 38, "V1.0"},
+    {8, 27, "Create Files ----------1.)"},
+    {9, 27, "Update Files ----------2.)"},
+    {10, 27, "Tab Space Files -------3.)"},
+    {11, 27, "DOS Shell -------------4.)"},
+    {12, 27, "Bond Fix --------------5.)"},
+};
+constexpr int kPromptRow = 14;
+constexpr int kPromptColumn = 32;
+constexpr std::string_view kPrompt = " --- Exit ---     6.)";
+
+constexpr PlacedText kNoticeTexts[] = {
+    {7, 13, "This utility is free. If you find this program useful or have"},
+    {9, 13, "any questions, please call Gulmoor BBS at (555) 014-2368."},
+    {13, 33, "Nortamp 14.5a/2"},
+    {14, 30, "2 Nodes - 14.4 v32bis"},
+    {15, 16, "Daily Futures Quotes in MetaStock and ASCII Formats"},
+    {16, 19, "Large Selection of Current Shareware Programs"},
+};
+
+constexpr std::uint8_t kTopLeft = 201;
+constexpr std::uint8_t kTopRight = 187;
+constexpr std::uint8_t kBottomLeft = 200;
+constexpr std::uint8_t kBottomRight = 188;
+constexpr std::uint8_t kVertical = 186;
+constexpr std::uint8_t kHorizontal = 205;
+
+constexpr int kTextForeground = 15;  // bright white
+constexpr int kTextBackground = 5;   // magenta
+constexpr int kBorder = 15;
+
+void WriteTexts(Screen& screen, std::span<const PlacedText> texts) {
+  for (const PlacedText& t : texts) {
+    screen.SetPosition(t.row, t.column);
+    screen.Write(t.text);
+    screen.LineEnd();
+  }
+}
+
+// The colour text mode is the only mode the screen has, so selecting it
+// changes nothing.
+void SetUpScreen(Screen& screen) {
+  screen.SetColors(kTextForeground, kTextBackground, kBorder);
+  screen.Clear();
+  DrawFrame(screen, 1, 80, 1, 25);
+}
+
+// Hands the terminal to the command processor and takes it back. The
+// writing position is then where the processor left the cursor (a position
+// on row 25 followed by a line end); when the terminal cannot tell, the row
+// after the writing position.
+void RunCommandProcessor(Context& context, std::string_view command) {
+  common::Console& console = context.console;
+  Screen& screen = console.screen();
+  console.BeginHandOver();
+  const common::RunOutcome outcome = context.command.Run(command);
+  const std::optional<common::Position> position = console.EndHandOver();
+  if (position) {
+    screen.SetPosition(position->row, position->column);
+    if (position->row == common::kRows) screen.LineEnd();
+  } else {
+    screen.LineEnd();
+  }
+  if (outcome == common::RunOutcome::kNoMemory) {
+    common::Raise(common::ErrorCode::kOutOfMemory);
+  }
+  if (outcome == common::RunOutcome::kCannotStart) {
+    common::Raise(common::ErrorCode::kIllegalFunctionCall);
+  }
+}
+
+}  // namespace
+
+void DrawFrame(Screen& screen, int left, int right, int top, int bottom) {
+  screen.SetPosition(top, left);
+  screen.WriteChar(kTopLeft);
+  screen.LineEnd();
+  screen.SetPosition(top, right);
+  screen.WriteChar(kTopRight);
+  screen.LineEnd();
+  screen.SetPosition(bottom, left);
+  screen.WriteChar(kBottomLeft);
+  screen.SetPosition(bottom, right);
+  screen.WriteChar(kBottomRight);
+  for (int r = top + 1; r <= bottom - 1; ++r) {
+    screen.SetPosition(r, left);
+    screen.WriteChar(kVertical);
+    screen.SetPosition(r, right);
+    screen.WriteChar(kVertical);
+  }
+  const std::string run(static_cast<std::size_t>(std::max(right - left - 1, 0)),
+                        static_cast<char>(kHorizontal));
+  screen.SetPosition(top, left + 1);
+  screen.Write(run);
+  screen.LineEnd();
+  screen.SetPosition(bottom, left + 1);
+  screen.Write(run);
+}
+
+MenuEnd MainMenu(Context& context) {
+  Screen& screen = context.console.screen();
+  for (;;) {
+    SetUpScreen(screen);
+    // Entries out of range come back here: the texts again, no frame.
+    for (bool set_up_again = false; !set_up_again;) {
+      WriteTexts(screen, kMenuTexts);
+      screen.SetPosition(kPromptRow, kPromptColumn);
+      const float choice = ChoiceEntry(context.console, kPrompt);
+      context.console.Show(false);
+      set_up_again = true;
+      // The order of these tests is the menu's: 4 comes after the range
+      // checks, and what is left is a value in range that is no whole number.
+      if (choice == 1.0f) {
+        CreateFiles(context);
+      } else if (choice == 2.0f) {
+        UpdateFiles(context);
+      } else if (choice == 3.0f) {
+        RunCommandProcessor(context, "datafix.bat");
+      } else if (choice == 5.0f) {
+        BondFix(context);
+      } else if (choice == 6.0f) {
+        ClosingNotice(context);
+        return MenuEnd::kClosingNotice;
+      } else if (choice > 6.0f || choice < 1.0f) {
+        screen.Clear();
+        set_up_again = false;
+      } else if (choice == 4.0f) {
+        screen.Clear();
+        RunCommandProcessor(context, "");
+      } else {
+        screen.Clear();
+        return MenuEnd::kLeave;
+      }
+    }
+  }
+}
+
+void ClosingNotice(Context& context) {
+  Screen& screen = context.console.screen();
+  SetUpScreen(screen);
+  WriteTexts(screen, kNoticeTexts);
+  context.console.Show(true);
+}
+
+}  // namespace fixer

@@ -1,0 +1,502 @@
+#include "fixer/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/error.h"
+#include "fixer/context.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_file_system.h"
+
+namespace fixer {
+namespace {
+
+using common::CharKey;
+using common::CtrlKey;
+using common::ErrorCode;
+using common::Key;
+using common::KeyCode;
+using common::NamedKey;
+using testing_support::FakeConsole;
+using testing_support::FakeFileSystem;
+using testing_support::TypeKeys;
+
+const Key kEnter = NamedKey(KeyCode::kEnter);
+const Key kBreak = CtrlKey('C');
+
+// Records each command and what the screen looked like when it started.
+class FakeCommand : public common::CommandProcessor {
+ public:
+  explicit FakeCommand(common::Screen& screen) : screen_(screen) {}
+  common::RunOutcome Run(std::string_view command) override {
+    commands.emplace_back(command);
+    positions.push_back({screen_.row(), screen_.column()});
+    row_one_at_run.push_back(screen_.RowText(1));
+    row_eight_at_run.push_back(screen_.RowText(8));
+    return outcome;
+  }
+  std::vector<std::string> commands;
+  std::vector<common::Position> positions;
+  std::vector<std::string> row_one_at_run;
+  std::vector<std::string> row_eight_at_run;
+  common::RunOutcome outcome = common::RunOutcome::kRan;
+
+ private:
+  common::Screen& screen_;
+};
+
+// One record of the symbol ABC, so that choices 1 and 2 leave a trace.
+constexpr std::string_view kOneRecord = "\"ABC\",1,2,3,4,5,6,7\r\n";
+
+struct Rig {
+  explicit Rig(FakeConsole c) : console(std::move(c)), command(console.screen()) {
+    files.SetFile("data.out", kOneRecord);
+  }
+  // Runs the menu to its end: the MenuEnd it returned, or the code raised.
+  std::variant<MenuEnd, ErrorCode> Run() {
+    try {
+      return MainMenu(context);
+    } catch (const common::FatalError& e) {
+      return e.code();
+    }
+  }
+  const common::Screen& screen() { return console.screen(); }
+  bool Called(std::string_view call) const {
+    const auto& calls = files.calls();
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  }
+
+  FakeConsole console;
+  FakeFileSystem files;
+  FakeCommand command;
+  Context context{console, files, command};
+};
+
+std::vector<Key> Keys(std::string_view text, std::vector<Key> tail) {
+  std::vector<Key> keys = TypeKeys(text);
+  keys.insert(keys.end(), tail.begin(), tail.end());
+  return keys;
+}
+
+// Each entry typed and ended with Enter, then the keys of `tail`.
+std::vector<Key> Entries(std::vector<std::string_view> entries, std::vector<Key> tail) {
+  std::vector<Key> keys;
+  for (std::string_view e : entries) {
+    for (const Key& k : TypeKeys(e)) keys.push_back(k);
+    keys.push_back(kEnter);
+  }
+  keys.insert(keys.end(), tail.begin(), tail.end());
+  return keys;
+}
+
+// The text of `row` from `column` on, `length` characters.
+std::string At(const common::Screen& screen, int row, int column, std::size_t length) {
+  return screen.RowText(row).substr(static_cast<std::size_t>(column - 1), length);
+}
+
+std::string Pad(std::string_view text) {
+  std::string row(text);
+  row.resize(80, ' ');
+  return row;
+}
+
+// A row inside the frame: `inner` from column 2 on, padded to column 79.
+std::string Framed(std::string_view inner) {
+  std::string row(1, '\xBA');
+  row.append(inner.substr(0, 78));
+  row.resize(79, ' ');
+  row.push_back('\xBA');
+  return row;
+}
+
+// The frame's rows as bytes: row 1, a middle row, row 25.
+const std::string kFrameTop = "\xC9" + std::string(78, '\xCD') + "\xBB";
+const std::string kFrameMiddle = "\xBA" + std::string(78, ' ') + "\xBA";
+const std::string kFrameBottom = "\xC8" + std::string(78, '\xCD') + "\xBC";
+
+enum class Outcome {
+  kCreate, kUpdate, kBatch, kShell, kBond, kNotice, kOutOfRange, kLeave, kRefused
+};
+
+const char* OutcomeName(Outcome o) {
+  static const char* const kNames[] = {"create", "update", "batch", "shell", "bond",
+                                       "notice", "out of range", "leave", "refused"};
+  return kNames[static_cast<int>(o)];
+}
+
+// Types `entry` and Enter, then breaks off at the next entry, and tells
+// from what was left what the menu made of the entry.
+Outcome Decide(std::string_view entry) {
+  Rig rig(FakeConsole(Keys(entry, {kEnter, kBreak})));
+  const auto end = rig.Run();
+  if (const auto* menu_end = std::get_if<MenuEnd>(&end)) {
+    return *menu_end == MenuEnd::kLeave ? Outcome::kLeave : Outcome::kNotice;
+  }
+  const ErrorCode code = std::get<ErrorCode>(end);
+  if (rig.Called("open-read tr.asc -> 1")) return Outcome::kBond;
+  EXPECT_EQ(code, ErrorCode::kBreak);
+  if (rig.Called("create ABC.ASC")) return Outcome::kCreate;
+  if (rig.Called("open-readwrite ABC.ASC")) return Outcome::kUpdate;
+  if (rig.command.commands == std::vector<std::string>{"datafix.bat"}) {
+    return Outcome::kBatch;
+  }
+  if (rig.command.commands == std::vector<std::string>{""}) return Outcome::kShell;
+  // Row 16, or 17 after the message of a number that does not fit.
+  if (At(rig.screen(), 16, 1, 15) == "Redo from start" ||
+      At(rig.screen(), 17, 1, 15) == "Redo from start") {
+    return Outcome::kRefused;
+  }
+  EXPECT_EQ(rig.screen().at(1, 1).ch, ' ') << "no action, and the frame still there";
+  return Outcome::kOutOfRange;
+}
+
+TEST(MenuTest, ChoiceDecision) {
+  const struct {
+    std::string_view entry;
+    Outcome want;
+  } kCases[] = {
+      {"1", Outcome::kCreate},      {"1.0", Outcome::kCreate},
+      {"+1", Outcome::kCreate},     {"1E0", Outcome::kCreate},
+      {"0.1D1", Outcome::kCreate},  {"&H1", Outcome::kCreate},
+      {"1!", Outcome::kCreate},     {" 1 ", Outcome::kCreate},
+      {"\t1\t", Outcome::kCreate},  {"1 2", Outcome::kOutOfRange},
+      {"2", Outcome::kUpdate},      {"3", Outcome::kBatch},
+      {"4", Outcome::kShell},       {"5", Outcome::kBond},
+      {"6", Outcome::kNotice},      {"6.0", Outcome::kNotice},
+      {"2.5", Outcome::kLeave},     {"5.9", Outcome::kLeave},
+      {"1.5", Outcome::kLeave},     {"3.9999", Outcome::kLeave},
+      {"7", Outcome::kOutOfRange},  {"-3", Outcome::kOutOfRange},
+      {"0", Outcome::kOutOfRange},  {"", Outcome::kOutOfRange},
+      {"   ", Outcome::kOutOfRange}, {"0.999", Outcome::kOutOfRange},
+      {"6.001", Outcome::kOutOfRange}, {"&O7", Outcome::kOutOfRange},
+      {"abc", Outcome::kRefused},   {"3x", Outcome::kRefused},
+      {"3,4", Outcome::kRefused},   {"3,", Outcome::kRefused},
+      {",", Outcome::kRefused},     {"1E39", Outcome::kRefused},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("entry \"" + std::string(c.entry) + "\"");
+    const Outcome got = Decide(c.entry);
+    EXPECT_EQ(got, c.want) << OutcomeName(got) << " instead of " << OutcomeName(c.want);
+  }
+}
+
+TEST(MenuTest, MenuScreen) {
+  Rig rig(FakeConsole({kBreak}));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  const common::Screen& s = rig.screen();
+  const std::vector<std::string> want = {
+      kFrameTop,
+      kFrameMiddle,
+      kFrameMiddle,
+      kFrameMiddle,
+      Framed(std::string(29, ' ') + "Tallyquin Convertor "),
+      Framed(std::string(36, ' ') + "V1.0"),
+      kFrameMiddle,
+      Framed(std::string(25, ' ') + "Create Files ----------1.)"),
+      Framed(std::string(25, ' ') + "Update Files ----------2.)"),
+      Framed(std::string(25, ' ') + "Tab Space Files -------3.)"),
+      Framed(std::string(25, ' ') + "DOS Shell -------------4.)"),
+      Framed(std::string(25, ' ') + "Bond Fix --------------5.)"),
+      kFrameMiddle,
+      Framed(std::string(30, ' ') + " --- Exit ---     6.)? "),
+  };
+  for (int row = 1; row <= 25; ++row) {
+    SCOPED_TRACE(row);
+    const std::string expected =
+        row == 25 ? kFrameBottom
+                  : (row <= static_cast<int>(want.size()) ? want[row - 1] : kFrameMiddle);
+    EXPECT_EQ(s.RowText(row), expected);
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(s.at(row, column).fg, 15) << "column " << column;
+      ASSERT_EQ(s.at(row, column).bg, 5) << "column " << column;
+    }
+  }
+  // The digits stand in column 50; the entry starts in column 55.
+  EXPECT_EQ(s.at(8, 50).ch, '1');
+  EXPECT_EQ(s.at(14, 50).ch, '6');
+  EXPECT_EQ(s.row(), 14);
+  EXPECT_EQ(s.column(), 55);
+  EXPECT_TRUE(rig.console.cursor_visible_at_read());
+  EXPECT_EQ(rig.console.cursor_shape_at_read(), common::CursorShape::kUnderline);
+  EXPECT_FALSE(s.cursor_visible());
+}
+
+TEST(MenuTest, DrawFrameSmallBoxAndNoMiddleRows) {
+  common::Screen s;
+  DrawFrame(s, 3, 6, 2, 4);
+  EXPECT_EQ(At(s, 2, 3, 4), "\xC9\xCD\xCD\xBB");
+  EXPECT_EQ(At(s, 3, 3, 4), "\xBA  \xBA");
+  EXPECT_EQ(At(s, 4, 3, 4), "\xC8\xCD\xCD\xBC");
+  // The run on the bottom row is the last write, with no line end.
+  EXPECT_EQ(s.row(), 4);
+  EXPECT_EQ(s.column(), 6);
+  common::Screen flat;
+  DrawFrame(flat, 1, 2, 1, 2);
+  EXPECT_EQ(At(flat, 1, 1, 3), "\xC9\xBB ");
+  EXPECT_EQ(At(flat, 2, 1, 3), "\xC8\xBC ");
+}
+
+TEST(MenuTest, RefusedEntryAsksAgainBelow) {
+  Rig rig(FakeConsole(Keys("abc", {kEnter, kBreak})));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  const common::Screen& s = rig.screen();
+  EXPECT_EQ(At(s, 14, 32, 26), " --- Exit ---     6.)? abc");
+  EXPECT_EQ(s.RowText(15), kFrameMiddle);
+  // "Redo from start" and the prompt again take column 1, over the frame.
+  EXPECT_EQ(s.RowText(16), Pad("Redo from start").substr(0, 79) + "\xBA");
+  EXPECT_EQ(s.RowText(17), Pad(" --- Exit ---     6.)? ").substr(0, 79) + "\xBA");
+  EXPECT_EQ(s.row(), 17);
+  EXPECT_EQ(s.column(), 24);
+}
+
+TEST(MenuTest, OverflowAndTypeMismatchNamedBeforeRedo) {
+  const struct {
+    std::string_view entry;
+    std::string_view message;
+  } kCases[] = {{"1E39", "Overflow"}, {"1.5%", "Type mismatch"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.entry);
+    Rig rig(FakeConsole(Keys(c.entry, {kEnter, kBreak})));
+    ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+    const common::Screen& s = rig.screen();
+    EXPECT_EQ(At(s, 14, 53, 2 + c.entry.size()), "? " + std::string(c.entry));
+    EXPECT_EQ(s.RowText(15), kFrameMiddle);
+    EXPECT_EQ(At(s, 16, 1, c.message.size() + 1), std::string(c.message) + " ");
+    EXPECT_EQ(At(s, 17, 1, 16), "Redo from start ");
+    EXPECT_EQ(At(s, 18, 1, 23), " --- Exit ---     6.)? ");
+  }
+}
+
+TEST(MenuTest, RefusalsScrollRowsOneTo24Only) {
+  // Each refusal takes three rows: after four "Redo from start" would stand
+  // on row 25 and the prompt on row 26, so rows 1 to 24 have scrolled up
+  // twice.
+  Rig rig(FakeConsole(Entries({"x", "x", "x", "x"}, {kBreak})));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  const common::Screen& s = rig.screen();
+  EXPECT_EQ(At(s, 24, 1, 23), " --- Exit ---     6.)? ");
+  EXPECT_EQ(At(s, 23, 1, 16), "Redo from start ");
+  EXPECT_EQ(s.RowText(25), kFrameBottom);
+  // The top of the frame and "Tallyquin" (row 5) went with the scrolling.
+  EXPECT_EQ(At(s, 3, 31, 20), "Tallyquin Convertor ");
+  EXPECT_EQ(s.row(), 24);
+}
+
+TEST(MenuTest, OutOfRangeRedrawsTextsWithoutFrame) {
+  Rig rig(FakeConsole(Keys("7", {kEnter, kBreak})));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  const common::Screen& s = rig.screen();
+  EXPECT_EQ(s.RowText(1), Pad(""));
+  EXPECT_EQ(s.RowText(5), Pad(std::string(30, ' ') + "Tallyquin Convertor "));
+  EXPECT_EQ(s.RowText(12), Pad(std::string(26, ' ') + "Bond Fix --------------5.)"));
+  EXPECT_EQ(s.RowText(14), Pad(std::string(31, ' ') + " --- Exit ---     6.)? "));
+  EXPECT_EQ(s.RowText(15), Pad(""));
+  EXPECT_EQ(s.RowText(25), Pad(""));
+  EXPECT_EQ(s.at(25, 80).bg, 5);
+}
+
+TEST(MenuTest, OutOfRangeThenOneBringsTheFrameBack) {
+  Rig rig(FakeConsole(Keys("0", {kEnter, CharKey('1'), kEnter, kBreak})));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  EXPECT_TRUE(rig.Called("create ABC.ASC"));
+  EXPECT_EQ(rig.files.Contents("ABC.ASC"), "1,6,3,4,5,2,7\r\n");
+  EXPECT_EQ(rig.screen().RowText(1), kFrameTop);
+  EXPECT_EQ(rig.screen().RowText(25), kFrameBottom);
+}
+
+TEST(MenuTest, ChoiceSixLeavesTheNotice) {
+  Rig rig(FakeConsole(Keys("6", {kEnter})));
+  ASSERT_EQ(std::get<MenuEnd>(rig.Run()), MenuEnd::kClosingNotice);
+  const common::Screen& s = rig.screen();
+  const struct {
+    int row;
+    int column;
+    std::string_view text;
+  } kTexts[] = {
+      {7, 13, "This utility is free. If you find this program useful or have"},
+      {9, 13, "any questions, please call Gulmoor BBS at (555) 014-2368."},
+      {13, 33, "Nortamp 14.5a/2"},
+      {14, 30, "2 Nodes - 14.4 v32bis"},
+      {15, 16, "Daily Futures Quotes in MetaStock and ASCII Formats"},
+      {16, 19, "Large Selection of Current Shareware Programs"},
+  };
+  for (const auto& t : kTexts) {
+    SCOPED_TRACE(t.row);
+    const std::string row = std::string(t.column - 2, ' ') + std::string(t.text);
+    EXPECT_EQ(s.RowText(t.row), Framed(row));
+  }
+  EXPECT_EQ(s.at(9, 69).ch, '.');
+  EXPECT_EQ(s.RowText(1), kFrameTop);
+  EXPECT_EQ(s.RowText(25), kFrameBottom);
+  EXPECT_EQ(s.RowText(8), kFrameMiddle);
+  EXPECT_EQ(s.row(), 17);
+  EXPECT_EQ(s.column(), 1);
+}
+
+TEST(MenuTest, LeaveCaseClearsAndReturns) {
+  Rig rig(FakeConsole(Keys("2.5", {kEnter})));
+  ASSERT_EQ(std::get<MenuEnd>(rig.Run()), MenuEnd::kLeave);
+  const common::Screen& s = rig.screen();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.RowText(row), Pad("")) << row;
+  EXPECT_EQ(s.at(13, 40).bg, 5);
+  EXPECT_EQ(s.row(), 1);
+  EXPECT_EQ(s.column(), 1);
+  EXPECT_FALSE(rig.Called("open-read data.out"));
+}
+
+TEST(MenuTest, ChoiceThreeRunsTheBatchBelowTheMenu) {
+  Rig rig(FakeConsole(Keys("3", {kEnter, kBreak})));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  ASSERT_EQ(rig.command.commands, std::vector<std::string>{"datafix.bat"});
+  EXPECT_EQ(rig.console.hand_overs(), 1);
+  EXPECT_EQ(rig.command.positions[0], (common::Position{15, 1}));
+  EXPECT_EQ(rig.command.row_one_at_run[0], kFrameTop);
+  EXPECT_EQ(rig.command.row_eight_at_run[0].substr(26, 26), "Create Files ----------1.)");
+  // Back with the full set-up.
+  EXPECT_EQ(rig.screen().RowText(1), kFrameTop);
+  EXPECT_EQ(At(rig.screen(), 14, 32, 23), " --- Exit ---     6.)? ");
+}
+
+TEST(MenuTest, ChoiceFourClearsThenRunsTheShell) {
+  Rig rig(FakeConsole(Keys("4", {kEnter, CharKey('4'), kEnter, kBreak})));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  ASSERT_EQ(rig.command.commands, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(rig.console.hand_overs(), 2);
+  EXPECT_EQ(rig.command.positions[0], (common::Position{1, 1}));
+  EXPECT_EQ(rig.command.row_one_at_run[0], Pad(""));
+  EXPECT_EQ(rig.screen().RowText(1), kFrameTop);
+}
+
+TEST(MenuTest, CommandProcessorThatCannotStart) {
+  const struct {
+    const char* name;
+    common::RunOutcome outcome;
+    std::optional<common::Position> child_cursor;
+    ErrorCode want;
+    common::Position position;
+  } kCases[] = {
+      {"no memory", common::RunOutcome::kNoMemory, common::Position{10, 7},
+       ErrorCode::kOutOfMemory, {10, 7}},
+      {"cannot start, left on row 25", common::RunOutcome::kCannotStart,
+       common::Position{25, 3}, ErrorCode::kIllegalFunctionCall, {24, 1}},
+      {"cannot start, cursor unknown", common::RunOutcome::kCannotStart, std::nullopt,
+       ErrorCode::kIllegalFunctionCall, {16, 1}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(FakeConsole(Keys("3", {kEnter})));
+    rig.command.outcome = c.outcome;
+    rig.console.set_child_cursor(c.child_cursor);
+    ASSERT_EQ(std::get<ErrorCode>(rig.Run()), c.want);
+    EXPECT_EQ(rig.console.hand_overs(), 1);
+    EXPECT_EQ(rig.screen().row(), c.position.row);
+    EXPECT_EQ(rig.screen().column(), c.position.column);
+  }
+}
+
+TEST(MenuTest, LongEntryContinuesOnTheNextRows) {
+  // 26 characters fit on row 14 after "? "; the rest goes on below.
+  const std::string typed = std::string(26, 'a') + std::string(80, 'b') + "cc";
+  Rig rig(FakeConsole(Keys(typed, {kBreak})));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  const common::Screen& s = rig.screen();
+  EXPECT_EQ(At(s, 14, 53, 28), "? " + std::string(26, 'a'));
+  EXPECT_EQ(s.RowText(15), std::string(80, 'b'));
+  EXPECT_EQ(At(s, 16, 1, 3), "cc ");
+  // The break leaves the writing position after the entry.
+  EXPECT_EQ(s.row(), 16);
+  EXPECT_EQ(s.column(), 3);
+}
+
+TEST(MenuTest, EntryEchoFollowsEditsAndErasesWhatIsGone) {
+  const Key left = NamedKey(KeyCode::kLeft);
+  std::vector<Key> keys = TypeKeys(std::string(30, 'x'));
+  keys.push_back(NamedKey(KeyCode::kEsc));
+  keys.push_back(CharKey('2'));
+  keys.push_back(CharKey('3'));
+  keys.push_back(left);
+  keys.push_back(NamedKey(KeyCode::kInsert));
+  keys.push_back(kBreak);
+  Rig rig{FakeConsole(keys)};
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  const common::Screen& s = rig.screen();
+  EXPECT_EQ(At(s, 14, 55, 26), "23" + std::string(24, ' '));
+  // The four characters that went on to row 15 (over the frame's edge)
+  // are blanked again.
+  EXPECT_EQ(s.RowText(15), std::string(79, ' ') + "\xBA");
+  // The cursor was a half block on the "3" when Ctrl+C came; the break
+  // itself moves to the end of the entry.
+  EXPECT_EQ(rig.console.cursor_shape_at_read(), common::CursorShape::kHalfBlock);
+  EXPECT_EQ(s.row(), 14);
+  EXPECT_EQ(s.column(), 57);
+}
+
+TEST(MenuTest, EntryNearTheBottomScrollsAsItGrows) {
+  // Three refusals put the prompt on row 23 (entry from column 24); an
+  // entry of 150 characters then needs rows 23 to 25, so the screen
+  // scrolls once and row 25 keeps the frame.
+  const std::string typed = std::string(57, 'a') + std::string(80, 'b') + std::string(13, 'c');
+  Rig rig(FakeConsole(Entries({"x", "x", "x"}, Keys(typed, {kBreak}))));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  const common::Screen& s = rig.screen();
+  EXPECT_EQ(s.RowText(22), " --- Exit ---     6.)? " + std::string(57, 'a'));
+  EXPECT_EQ(s.RowText(23), std::string(80, 'b'));
+  EXPECT_EQ(At(s, 24, 1, 14), std::string(13, 'c') + " ");
+  EXPECT_EQ(s.RowText(25), kFrameBottom);
+  EXPECT_EQ(At(s, 21, 1, 16), "Redo from start ");
+}
+
+TEST(MenuTest, The256thCharacterBeeps) {
+  Rig rig(FakeConsole(Keys(std::string(256, '1'), {kBreak})));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
+  EXPECT_EQ(rig.console.beeps(), 1);
+  // 26 + 80 + 80 + 69 characters: the break lands after the 255th.
+  EXPECT_EQ(rig.screen().row(), 17);
+  EXPECT_EQ(rig.screen().column(), 70);
+}
+
+TEST(MenuTest, RedirectedInputReadsLines) {
+  Rig rig(FakeConsole::Redirected({"abc", "  1 ", "6"}));
+  ASSERT_EQ(std::get<MenuEnd>(rig.Run()), MenuEnd::kClosingNotice);
+  EXPECT_EQ(rig.files.Contents("ABC.ASC"), "1,6,3,4,5,2,7\r\n");
+
+  Rig echo(FakeConsole::Redirected({"abc"}));
+  ASSERT_EQ(std::get<ErrorCode>(echo.Run()), ErrorCode::kInputPastEnd);
+  // The line shows as if typed, then the refusal, then the prompt again.
+  EXPECT_EQ(At(echo.screen(), 14, 53, 6), "? abc ");
+  EXPECT_EQ(At(echo.screen(), 16, 1, 15), "Redo from start");
+  EXPECT_EQ(At(echo.screen(), 17, 1, 23), " --- Exit ---     6.)? ");
+}
+
+TEST(MenuTest, RedirectedInputTakesAtMost255Bytes) {
+  Rig rig(FakeConsole::Redirected({std::string(300, '0') + "1", "6"}));
+  // 255 zeros are the number 0: out of range, the menu again, then 6.
+  ASSERT_EQ(std::get<MenuEnd>(rig.Run()), MenuEnd::kClosingNotice);
+  EXPECT_FALSE(rig.Called("open-read data.out"));
+}
+
+TEST(MenuTest, KeyboardGoneIsInputPastEnd) {
+  Rig rig(FakeConsole(TypeKeys("1")));
+  ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kInputPastEnd);
+}
+
+TEST(MenuTest, ManyActionsInOneRun) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200; ++i) lines.push_back(i % 2 == 0 ? "1" : "2");
+  lines.push_back("6");
+  Rig rig(FakeConsole::Redirected(lines));
+  ASSERT_EQ(std::get<MenuEnd>(rig.Run()), MenuEnd::kClosingNotice);
+  // 1 empties the file on its first opening in a run; each run of the menu
+  // is a run of its own, so after the last "1" only the appends of the
+  // final "2" remain.
+  EXPECT_EQ(rig.files.Contents("ABC.ASC"), "1,6,3,4,5,2,7\r\n1,6,3,4,5,2,7\r\n");
+  EXPECT_EQ(rig.files.open_files(), 0);
+}
+
+}  // namespace
+}  // namespace fixer
