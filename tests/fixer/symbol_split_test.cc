@@ -1,0 +1,323 @@
+#include "fixer/symbol_split.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "fixer/context.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_file_system.h"
+
+namespace fixer {
+namespace {
+
+using common::ErrorCode;
+using testing_support::FakeConsole;
+using testing_support::FakeFileSystem;
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr char kSub = '\x1a';
+
+class NoCommand : public common::CommandProcessor {
+ public:
+  common::RunOutcome Run(std::string_view) override {
+    ADD_FAILURE() << "the split runs no command";
+    return common::RunOutcome::kRan;
+  }
+};
+
+// A download record of `symbol` whose columns 2 to 8 are n, n+1, ... n+6.
+std::string Record(std::string_view symbol, int n) {
+  // Built by appending: GCC 12 warns falsely about "literal" + string.
+  std::string line(1, '"');
+  line.append(symbol).push_back('"');
+  for (int i = 0; i < 7; ++i) line.append(",").append(std::to_string(n + i));
+  return line.append(kCrLf);
+}
+
+// The symbol file line of that record: columns 2, 7, 4, 5, 6, 3, 8.
+std::string Line(int n) {
+  const int order[] = {0, 5, 2, 3, 4, 1, 6};
+  std::string line;
+  for (int i : order) {
+    if (!line.empty()) line.push_back(',');
+    line.append(std::to_string(n + i));
+  }
+  return line.append(kCrLf);
+}
+
+struct Rig {
+  Rig() : context(console, files, command) {}
+  // Runs `action`; the code it raised, if any. After a failure the files
+  // are closed the way the fatal report closes them.
+  std::optional<ErrorCode> Run(void (*action)(Context&)) {
+    try {
+      action(context);
+    } catch (const common::FatalError& e) {
+      context.files.CloseAllForReport();
+      return e.code();
+    }
+    EXPECT_EQ(files.open_files(), 0) << "files left open";
+    return std::nullopt;
+  }
+  std::string File(std::string_view name) const {
+    return files.Contents(name).value_or("<missing>");
+  }
+
+  FakeConsole console;
+  FakeFileSystem files;
+  NoCommand command;
+  Context context;
+};
+
+TEST(SymbolSplitTest, EmptyDownloadTouchesNoSymbolFile) {
+  for (std::string_view data : {std::string_view(""), std::string_view("\x1a\"ABC\",1\r\n")}) {
+    for (auto action : {&CreateFiles, &UpdateFiles}) {
+      Rig rig;
+      rig.files.SetFile("data.out", data);
+      EXPECT_EQ(rig.Run(action), std::nullopt);
+      EXPECT_EQ(rig.files.Names(), std::vector<std::string>{"data.out"});
+    }
+  }
+}
+
+TEST(SymbolSplitTest, MissingDownloadFile) {
+  Rig rig;
+  EXPECT_EQ(rig.Run(&CreateFiles), ErrorCode::kFileNotFound);
+  EXPECT_EQ(rig.Run(&UpdateFiles), ErrorCode::kFileNotFound);
+}
+
+TEST(SymbolSplitTest, RecordsGoToTheFileOfTheirSymbol) {
+  Rig rig;
+  rig.files.SetFile("data.out", Record("ABC", 1) + Record("ABC", 11) + Record("DEF", 21));
+  rig.files.SetFile("DEF.ASC", "old\r\n");
+  EXPECT_EQ(rig.Run(&CreateFiles), std::nullopt);
+  EXPECT_EQ(rig.File("ABC.ASC"), Line(1) + Line(11));
+  EXPECT_EQ(rig.File("DEF.ASC"), Line(21));
+  // Grouped records open their file once.
+  const auto& calls = rig.files.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "create ABC.ASC"), 1);
+}
+
+TEST(SymbolSplitTest, WorkedExampleLine) {
+  Rig rig;
+  rig.files.SetFile("data.out",
+                    "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n");
+  EXPECT_EQ(rig.Run(&CreateFiles), std::nullopt);
+  EXPECT_EQ(rig.File("ABC.ASC"), "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n");
+}
+
+// A symbol file met again in the same run keeps what the run wrote to it.
+TEST(SymbolSplitTest, ReopenedFilesKeepTheRunsRecords) {
+  const struct {
+    const char* name;
+    std::string data;
+    std::string file;
+    std::string create_want;
+  } kCases[] = {
+      {"symbol comes back", Record("ABC", 1) + Record("DEF", 11) + Record("ABC", 21),
+       "ABC.ASC", Line(1) + Line(21)},
+      {"same six-character prefix", Record("ABCDEFG", 1) + Record("ABCDEFH", 11),
+       "ABCDEF.ASC", Line(1) + Line(11)},
+      {"letter case", Record("abc", 1) + Record("ABC", 11) + Record("aBc", 21), "ABC.ASC",
+       Line(1) + Line(11) + Line(21)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig create;
+    create.files.SetFile("data.out", c.data);
+    create.files.SetFile(c.file, "old\r\n");
+    EXPECT_EQ(create.Run(&CreateFiles), std::nullopt);
+    EXPECT_EQ(create.File(c.file), c.create_want);
+
+    Rig update;
+    update.files.SetFile("data.out", c.data);
+    update.files.SetFile(c.file, "old\r\n");
+    EXPECT_EQ(update.Run(&UpdateFiles), std::nullopt);
+    EXPECT_EQ(update.File(c.file), "old\r\n" + c.create_want);
+  }
+}
+
+TEST(SymbolSplitTest, FileNames) {
+  const struct {
+    const char* name;
+    std::string symbol;
+    std::string file;
+  } kCases[] = {
+      {"letters upper-cased", "msft", "MSFT.ASC"},
+      {"first six bytes", "ABCDEFGHIJ", "ABCDEF.ASC"},
+      {"a point after the prefix", "ABCDEF.G", "ABCDEF.ASC"},
+      {"digits and signs kept", "1-a_b$", "1-A_B$.ASC"},
+      {"inner blank kept", "A B", "A B.ASC"},
+      {"code page 437 bytes as UTF-8", "\x81" "bc\xE1", "\xC3\xBC" "BC\xC3\x9F.ASC"},
+      {"a seventh byte not taken", "ABCDE\x82Z", "ABCDE\xC3\xA9.ASC"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.files.SetFile("data.out", Record(c.symbol, 1));
+    EXPECT_EQ(rig.Run(&CreateFiles), std::nullopt);
+    EXPECT_EQ(rig.File(c.file), Line(1));
+    EXPECT_EQ(rig.files.Names().size(), 2u);
+  }
+}
+
+TEST(SymbolSplitTest, RefusedNamesAreBadFileName) {
+  const std::string_view kSymbols[] = {
+      "ES.H", "../x", "a/b", "/etc", "a\\b", "C:AB", "x:", "A\"B", "A+", "A,B", "A;B",
+      "A<B", "A=B", "A>B", "A[B", "A]B", "A|B", "A*", "A?", "\x01" "AB", "A\x1f",
+  };
+  for (std::string_view symbol : kSymbols) {
+    SCOPED_TRACE(testing::PrintToString(std::string(symbol)));
+    Rig rig;
+    // Quoted, a symbol keeps its commas; one holding a double quote is
+    // written unquoted instead.
+    std::string data = symbol.find('"') != std::string_view::npos
+                           ? std::string(symbol) + ",1,2,3,4,5,6,7\r\n"
+                           : Record(symbol, 1);
+    rig.files.SetFile("data.out", Record("OK", 1) + data);
+    EXPECT_EQ(rig.Run(&CreateFiles), ErrorCode::kBadFileName);
+    // What came before stays written; nothing else was made.
+    EXPECT_EQ(rig.File("OK.ASC"), Line(1));
+    EXPECT_EQ(rig.files.Names(), (std::vector<std::string>{"OK.ASC", "data.out"}));
+  }
+}
+
+TEST(SymbolSplitTest, EmptySymbols) {
+  // First: nothing is open for its line.
+  for (auto action : {&CreateFiles, &UpdateFiles}) {
+    Rig rig;
+    rig.files.SetFile("data.out", Record("", 1) + Record("ABC", 11));
+    EXPECT_EQ(rig.Run(action), ErrorCode::kBadFileNameOrNumber);
+    EXPECT_EQ(rig.files.Names(), std::vector<std::string>{"data.out"});
+  }
+  // Later: the name ".ASC" is refused.
+  Rig later;
+  later.files.SetFile("data.out", Record("ABC", 1) + Record("", 11));
+  EXPECT_EQ(later.Run(&CreateFiles), ErrorCode::kBadFileName);
+  EXPECT_EQ(later.File("ABC.ASC"), Line(1));
+}
+
+TEST(SymbolSplitTest, UpdateEchoesTheFirstRecordBeforeFailing) {
+  Rig rig;
+  rig.files.SetFile("data.out", Record("", 1));
+  rig.console.screen().SetPosition(15, 1);
+  EXPECT_EQ(rig.Run(&UpdateFiles), ErrorCode::kBadFileNameOrNumber);
+  EXPECT_EQ(rig.console.screen().RowText(15).substr(0, 16), "               1");
+}
+
+TEST(SymbolSplitTest, UpdateAppendsAfterOldData) {
+  const struct {
+    const char* name;
+    std::string old_contents;
+    std::string want_before_new;
+  } kCases[] = {
+      {"ends with a line end", "1,2\r\n", "1,2\r\n"},
+      {"no final line end", "1,2", "1,2\r\n"},
+      {"ends with LF alone", "1,2\n", "1,2\n"},
+      {"byte 26 at the end", std::string("1,2\r\n") + kSub, "1,2\r\n"},
+      {"byte 26 with old bytes after it",
+       std::string("1,2\r\n") + kSub + "stale stale stale", "1,2\r\n"},
+      {"byte 26 right after data without a line end", std::string("1,2") + kSub + "xx",
+       "1,2\r\n"},
+      {"empty file", "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.files.SetFile("data.out", Record("ABC", 1) + Record("ABC", 11));
+    rig.files.SetFile("abc.asc", c.old_contents);
+    EXPECT_EQ(rig.Run(&UpdateFiles), std::nullopt);
+    // The existing file keeps its spelling.
+    EXPECT_EQ(rig.files.Names(), (std::vector<std::string>{"abc.asc", "data.out"}));
+    EXPECT_EQ(rig.File("abc.asc"), c.want_before_new + Line(1) + Line(11));
+  }
+}
+
+TEST(SymbolSplitTest, UpdateCreatesMissingFiles) {
+  Rig rig;
+  rig.files.SetFile("data.out", Record("XYZ", 1));
+  EXPECT_EQ(rig.Run(&UpdateFiles), std::nullopt);
+  EXPECT_EQ(rig.File("XYZ.ASC"), Line(1));
+}
+
+struct Placed {
+  int column;
+  std::string_view text;
+};
+
+// A screen row of blanks with each text placed at its column.
+std::string Row(std::initializer_list<Placed> texts) {
+  std::string row(80, ' ');
+  for (const Placed& t : texts) row.replace(t.column - 1, t.text.size(), t.text);
+  return row;
+}
+
+TEST(SymbolSplitTest, UpdateEchoLayout) {
+  Rig rig;
+  rig.files.SetFile("data.out",
+                    "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n"
+                    "\"DEF\",1,2,3,4,5,6,7\r\n");
+  common::Screen& screen = rig.console.screen();
+  screen.SetPosition(15, 1);
+  EXPECT_EQ(rig.Run(&UpdateFiles), std::nullopt);
+  // The worked example: each item at the column it starts in (the blank
+  // of the sign slot included).
+  EXPECT_EQ(screen.RowText(15), Row({{1, "ABC"}, {15, " 930301 "}, {29, " 101.5 "},
+                                     {43, " .25 "}, {57, "-3 "}}));
+  EXPECT_EQ(screen.RowText(16), Row({{1, " 1234567 "}, {15, " 1.234568E+07 "}, {43, " .0001 "}}));
+  EXPECT_EQ(screen.RowText(17), Row({{1, "DEF"}, {15, " 1 "}, {29, " 6 "}, {43, " 3 "},
+                                     {57, " 4 "}}));
+  EXPECT_EQ(screen.RowText(18), Row({{1, " 5 "}, {15, " 2 "}, {29, " 7 "}}));
+  EXPECT_EQ(screen.row(), 19);
+  EXPECT_EQ(screen.column(), 1);
+}
+
+TEST(SymbolSplitTest, UpdateEchoScrollsAndKeepsRow25) {
+  Rig rig;
+  std::string data;
+  for (int i = 0; i < 10; ++i) data += Record(std::string("S").append(std::to_string(i)), i);
+  rig.files.SetFile("data.out", data);
+  common::Screen& screen = rig.console.screen();
+  screen.SetPosition(25, 1);
+  screen.Write("bottom");
+  screen.SetPosition(15, 1);
+  EXPECT_EQ(rig.Run(&UpdateFiles), std::nullopt);
+  EXPECT_EQ(screen.RowText(25).substr(0, 6), "bottom");
+  // Twenty echo rows from row 15: the last record's two rows are 22 and 23.
+  EXPECT_EQ(screen.RowText(22).substr(0, 4), "S9  ");
+  EXPECT_EQ(screen.row(), 24);
+}
+
+TEST(SymbolSplitTest, CreateWritesNothingOnTheScreen) {
+  Rig rig;
+  rig.files.SetFile("data.out", Record("ABC", 1));
+  const std::uint64_t before = rig.console.screen().version();
+  EXPECT_EQ(rig.Run(&CreateFiles), std::nullopt);
+  EXPECT_EQ(rig.console.screen().version(), before);
+}
+
+TEST(SymbolSplitTest, ActionsCanRunAgain) {
+  Rig rig;
+  rig.files.SetFile("data.out", Record("ABC", 1));
+  EXPECT_EQ(rig.Run(&CreateFiles), std::nullopt);
+  EXPECT_EQ(rig.Run(&UpdateFiles), std::nullopt);
+  EXPECT_EQ(rig.Run(&CreateFiles), std::nullopt);
+  EXPECT_EQ(rig.File("ABC.ASC"), Line(1));
+}
+
+TEST(SymbolSplitTest, WriteFailureStopsTheRun) {
+  Rig rig;
+  rig.files.SetFile("data.out", Record("ABC", 1) + Record("DEF", 2));
+  rig.files.FailOpen("DEF.ASC", common::OpenMode::kCreate, common::FileFault::kAccessDenied);
+  EXPECT_EQ(rig.Run(&CreateFiles), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(rig.File("ABC.ASC"), Line(1));
+  EXPECT_EQ(rig.files.open_files(), 0);
+}
+
+}  // namespace
+}  // namespace fixer
