@@ -1,1 +1,57 @@
-int main() { return 0; }
+// The quote converter: connects the real terminal, files and command
+// processor to the menu. The one catch of a fatal error is here, inside the
+// terminal session's scope, so that the report can still ask for a key and
+// the session gives the terminal back on every way out.
+
+#include <unistd.h>
+
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "common/command.h"
+#include "common/error.h"
+#include "common/posix_file_system.h"
+#include "common/terminal.h"
+#include "common/tty.h"
+#include "fixer/context.h"
+#include "fixer/fatal_report.h"
+#include "fixer/menu.h"
+
+namespace {
+
+// The report of a start that failed before the menu: no location, no key.
+int StartFailed() {
+  constexpr std::string_view kText = "\r\nOut of memory\r\n";
+  const ssize_t written = write(STDOUT_FILENO, kText.data(), kText.size());
+  (void)written;
+  return 1;
+}
+
+int Run() {
+  const std::unique_ptr<common::Tty> tty = common::Tty::OpenControlling();
+  common::TerminalSession session(tty.get(), common::TerminalSession::Mode::kRawKeys);
+  common::TerminalConsole console(tty.get(), session);
+  common::PosixFileSystem file_system;
+  common::ShellCommandProcessor command;
+  fixer::Context context(console, file_system, command);
+  try {
+    if (fixer::MainMenu(context) == fixer::MenuEnd::kLeave) {
+      console.screen().Clear();
+    }
+    console.Show(true);
+    return 0;
+  } catch (const common::FatalError& error) {
+    return fixer::FatalReport(context, error);
+  }
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return Run();
+  } catch (const std::bad_alloc&) {
+    return StartFailed();
+  }
+}
