@@ -47,6 +47,17 @@ constexpr std::size_t CsvOutputBound(std::size_t input_size) {
 std::size_t ReadCsvRecord(CsvScanState& state, std::span<const std::byte> block,
                           std::span<std::byte> out);
 
+// The ways through a block: byte by byte, or in 64-byte groups with the
+// vector instructions of every x86-64 processor (SSE2) or of the newer ones
+// (AVX2). ReadCsvRecord takes the fastest that the processor has; the others
+// are there for tests and benchmarks, and all give the same bytes.
+enum class CsvScanPath { kFastest, kBytes, kSse2, kAvx2 };
+bool CsvScanPathAvailable(CsvScanPath path);
+// ReadCsvRecord through `path`, which must be available.
+std::size_t ReadCsvRecordVia(CsvScanPath path, CsvScanState& state,
+                             std::span<const std::byte> block,
+                             std::span<std::byte> out);
+
 // Ends the data: a record left open gets its CR LF and is counted. `out`
 // must hold at least CsvOutputBound(0) bytes. Returns the bytes written (0
 // or 2) and sets state.end_of_data.

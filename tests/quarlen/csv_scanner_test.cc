@@ -25,14 +25,15 @@ using quarlen_testing::ReferenceConvert;
 
 // Runs the scanner over `input` cut at the given sizes (the rest in one
 // piece), then ends the data.
-Converted Scan(std::string_view input, const std::vector<std::size_t>& cuts = {}) {
+Converted Scan(std::string_view input, const std::vector<std::size_t>& cuts = {},
+               CsvScanPath path = CsvScanPath::kFastest) {
   CsvScanState state;
   Converted result;
   std::vector<std::byte> out;
   auto feed = [&](std::string_view piece) {
     out.assign(CsvOutputBound(piece.size()), std::byte{0xEE});
-    const std::size_t n = ReadCsvRecord(
-        state, std::as_bytes(std::span(piece.data(), piece.size())), out);
+    const std::size_t n = ReadCsvRecordVia(
+        path, state, std::as_bytes(std::span(piece.data(), piece.size())), out);
     EXPECT_LE(n, CsvOutputBound(piece.size()) - kCsvOutputSlack);
     result.output.append(reinterpret_cast<const char*>(out.data()), n);
   };
@@ -49,6 +50,19 @@ Converted Scan(std::string_view input, const std::vector<std::size_t>& cuts = {}
   result.lines = state.records;
   EXPECT_TRUE(state.end_of_data);
   return result;
+}
+
+// The ways through a block that this processor has.
+std::vector<CsvScanPath> Paths() {
+  std::vector<CsvScanPath> paths;
+  for (CsvScanPath p : {CsvScanPath::kBytes, CsvScanPath::kSse2, CsvScanPath::kAvx2}) {
+    if (CsvScanPathAvailable(p)) paths.push_back(p);
+  }
+  return paths;
+}
+
+std::string PathName(CsvScanPath p) {
+  return p == CsvScanPath::kBytes ? "bytes" : p == CsvScanPath::kSse2 ? "sse2" : "avx2";
 }
 
 // Every way of cutting `input` in two, and byte by byte, gives `want`.
@@ -94,10 +108,13 @@ TEST(CsvScannerTest, CaseTable) {
     EXPECT_EQ(want, ReferenceConvert(c.in));
     ExpectSameInEveryChunking(c.in, want);
     // Behind a record that moves the case across a 64-byte group boundary.
-    for (std::size_t pad = 56; pad < 72; ++pad) {
-      const std::string line = std::string(pad, 'p') + CR LF;
-      ASSERT_EQ((Converted{line + want.output, want.lines + 1}),
-                Scan(line + std::string(c.in)));
+    for (CsvScanPath path : Paths()) {
+      for (std::size_t pad = 56; pad < 72; ++pad) {
+        SCOPED_TRACE(PathName(path) + " behind " + std::to_string(pad));
+        const std::string line = std::string(pad, 'p') + CR LF;
+        ASSERT_EQ((Converted{line + want.output, want.lines + 1}),
+                  Scan(line + std::string(c.in), {}, path));
+      }
     }
   }
 }
@@ -112,7 +129,7 @@ TEST(CsvScannerTest, EveryByteValueButTheSpecialOnesPassesThrough) {
   // Long enough for the 64-byte groups, starting with byte 0, ending with 255.
   const std::string input = record + CR LF + record;
   const Converted want{record + CR LF + record + CR LF, 2};
-  EXPECT_EQ(want, Scan(input));
+  for (CsvScanPath path : Paths()) EXPECT_EQ(want, Scan(input, {}, path));
   EXPECT_EQ(want, Scan(input, std::vector<std::size_t>(input.size(), 1)));
   EXPECT_EQ((Converted{std::string("\0" TAB "\xff" CR LF, 5), 1}),
             Scan(std::string_view("\0,\xff" CR LF, 5)));
@@ -125,8 +142,11 @@ TEST(CsvScannerTest, RecordOfAMegabyteStaysWhole) {
   std::string converted = field;
   for (std::size_t i = 0; i < field.size(); i += 1000) converted[i] = '\t';
   const Converted want{field + TAB + converted + CR LF "next" CR LF, 2};
-  EXPECT_EQ(want, Scan(input));
-  EXPECT_EQ(want, Scan(input, {65536, 65536 + 63, 100001, 1 << 20}));
+  for (CsvScanPath path : Paths()) {
+    SCOPED_TRACE(PathName(path));
+    EXPECT_EQ(want, Scan(input, {}, path));
+    EXPECT_EQ(want, Scan(input, {65536, 65536 + 63, 100001, 1 << 20}, path));
+  }
 }
 
 TEST(CsvScannerTest, CarriageReturnsAloneEndLines) {
@@ -183,6 +203,9 @@ std::string RandomInput(std::mt19937& rng, std::size_t size) {
 }
 
 TEST(CsvScannerTest, AgreesWithTheByteAtATimeModel) {
+#if defined(__x86_64__)
+  ASSERT_GE(Paths().size(), 2u);  // the bytes and at least one group path
+#endif
   std::mt19937 rng(20261222);
   for (int round = 0; round < 3000; ++round) {
     std::uniform_int_distribution<std::size_t> size_of(0, round < 2000 ? 300 : 3000);
@@ -193,6 +216,12 @@ TEST(CsvScannerTest, AgreesWithTheByteAtATimeModel) {
         if (rng() % 8 != 0) c = 'p';
       }
     }
+    if (round % 3 == 1) {
+      // Every line end a CR LF, as the files mostly have them.
+      std::string crlf;
+      for (char c : input) crlf += (c == '\r' || c == '\n') ? std::string(CR LF) : std::string(1, c);
+      input = crlf;
+    }
     std::vector<std::size_t> cuts;
     for (std::size_t left = input.size(); left > 0;) {
       const std::size_t cut = std::min<std::size_t>(left, rng() % 200);
@@ -201,8 +230,11 @@ TEST(CsvScannerTest, AgreesWithTheByteAtATimeModel) {
     }
     SCOPED_TRACE("round " + std::to_string(round));
     const Converted want = ReferenceConvert(input);
-    ASSERT_EQ(want, Scan(input));
-    ASSERT_EQ(want, Scan(input, cuts));
+    for (CsvScanPath path : Paths()) {
+      SCOPED_TRACE(PathName(path));
+      ASSERT_EQ(want, Scan(input, {}, path));
+      ASSERT_EQ(want, Scan(input, cuts, path));
+    }
   }
 }
 
