@@ -1,0 +1,288 @@
+// Menu choice 5 over an in-memory file system and a console double: the
+// echo, the two passes, the names, and what each failure leaves on disk.
+
+#include "fixer/bond_fix.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/posix_file_system.h"
+#include "fixer/fatal_report.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_file_system.h"
+
+namespace fixer {
+namespace {
+
+using common::ErrorCode;
+using common::FileFault;
+using common::OpenMode;
+using testing_support::FakeConsole;
+using testing_support::FakeFileSystem;
+
+#define CRLF "\r\n"
+
+class NoCommand : public common::CommandProcessor {
+ public:
+  common::RunOutcome Run(std::string_view) override {
+    ADD_FAILURE() << "the bond price fix runs no command";
+    return common::RunOutcome::kCannotStart;
+  }
+};
+
+// 80 columns: `text` padded with blanks.
+std::string Row(std::string_view text) {
+  std::string row(text);
+  row.resize(common::kColumns, ' ');
+  return row;
+}
+
+class BondFixTest : public ::testing::Test {
+ protected:
+  BondFixTest() {
+    // The menu's colours, which the clear keeps.
+    console_.screen().SetColors(15, 5, 1);
+    console_.set_output_redirected(true);
+  }
+
+  // Runs choice 5; a failure ends as main ends it, through the report.
+  std::optional<ErrorCode> Run() {
+    try {
+      BondFix(context_);
+    } catch (const common::FatalError& error) {
+      EXPECT_EQ(kFatalExitStatus, FatalReport(context_, error));
+      EXPECT_EQ(0, fs_.open_files());
+      return error.code();
+    }
+    EXPECT_EQ(0, fs_.open_files());
+    return std::nullopt;
+  }
+
+  const common::Screen& screen() { return console_.screen(); }
+
+  FakeFileSystem fs_;
+  FakeConsole console_;
+  NoCommand command_;
+  Context context_{console_, fs_, command_};
+};
+
+TEST_F(BondFixTest, EchoLineByColumnsAndBothFiles) {
+  fs_.SetFile("tr.asc", "940103,98.5,99.25,98,99,1.50,12345678" CRLF
+                        "-12345678,98.5,101.25,-0.5,-32768.5,0,0" CRLF);
+  EXPECT_EQ(std::nullopt, Run());
+  // A blank, 940103, a blank; six blanks to column 15; four fields.
+  EXPECT_EQ(Row(" 940103       " " 98.16 99.08 98.00 99.00"), console_.screen().RowText(1));
+  // Column 1 takes 14 columns in screen form: the fields start at 29; six
+  // character fields touch.
+  EXPECT_EQ(Row("-1.234568E+07               " " 98.16101.08 -0.16%-32768.16"),
+            console_.screen().RowText(2));
+  EXPECT_EQ(Row(""), console_.screen().RowText(3));
+  EXPECT_EQ(3, screen().row());
+  EXPECT_EQ(1, screen().column());
+  EXPECT_EQ((common::Cell{' ', 15, 5}), screen().at(25, 80));
+  EXPECT_EQ((common::Cell{'9', 15, 5}), screen().at(1, 2));
+  // Columns 1, 6 and 7 are carried over in file form.
+  const std::string converted =
+      "940103,98.16,99.08,98,99,1.5,1.234568E+07" CRLF
+      "-1.234568E+07,98.16,101.08,-.16,-32768.16,0,0" CRLF;
+  EXPECT_EQ(converted, fs_.Contents("tr.asc"));
+  EXPECT_EQ(converted, fs_.Contents("tr1.asc"));
+  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), fs_.Names());
+  // The copy-back goes through the names in capitals, onto the same files.
+  const std::vector<std::string> want_calls = {
+      "open-read tr.asc", "create tr1.asc",   "close tr.asc",
+      "close tr1.asc",    "remove tr.asc",    "open-read tr1.asc",
+      "create tr.asc",    "close tr1.asc",    "close tr.asc"};
+  EXPECT_EQ(want_calls, fs_.calls());
+}
+
+TEST_F(BondFixTest, ClearsTheScreenFirst) {
+  console_.screen().Write("menu text");
+  fs_.SetFile("tr.asc", "1,2,3,4,5,6,7" CRLF);
+  EXPECT_EQ(std::nullopt, Run());
+  EXPECT_EQ(Row(" 1             " " 2.00  3.00  4.00  5.00"), screen().RowText(1));
+  EXPECT_EQ(Row(""), screen().RowText(2));
+}
+
+TEST_F(BondFixTest, EchoScrollsRowsOneTo24) {
+  std::string contents;
+  for (int i = 1; i <= 30; ++i) contents += std::to_string(i) + ",1,1,1,1,1,1" CRLF;
+  fs_.SetFile("tr.asc", contents);
+  EXPECT_EQ(std::nullopt, Run());
+  EXPECT_EQ(Row(" 8             " " 1.00  1.00  1.00  1.00"), screen().RowText(1));
+  EXPECT_EQ(Row(" 30            " " 1.00  1.00  1.00  1.00"), screen().RowText(23));
+  EXPECT_EQ(Row(""), screen().RowText(24));
+  EXPECT_EQ(24, screen().row());
+}
+
+TEST_F(BondFixTest, TwoRunsConvertTwice) {
+  fs_.SetFile("tr.asc", "940103,98.5,98.16,0,0,1,2" CRLF);
+  EXPECT_EQ(std::nullopt, Run());
+  EXPECT_EQ("940103,98.16,98.0512,0,0,1,2" CRLF, fs_.Contents("tr.asc"));
+  EXPECT_EQ(std::nullopt, Run());
+  EXPECT_EQ("940103,98.0512,98.01639,0,0,1,2" CRLF, fs_.Contents("tr.asc"));
+  EXPECT_EQ("940103,98.0512,98.01639,0,0,1,2" CRLF, fs_.Contents("tr1.asc"));
+  EXPECT_EQ(Row(" 940103        98.05 98.02  0.00  0.00"), screen().RowText(1));
+}
+
+TEST_F(BondFixTest, EmptyFileGivesTwoEmptyFiles) {
+  fs_.SetFile("tr.asc", "");
+  fs_.SetFile("tr1.asc", "left from an earlier run" CRLF);
+  EXPECT_EQ(std::nullopt, Run());
+  EXPECT_EQ("", fs_.Contents("tr.asc"));
+  EXPECT_EQ("", fs_.Contents("tr1.asc"));
+  EXPECT_EQ(Row(""), screen().RowText(1));
+}
+
+TEST_F(BondFixTest, DataEndsAtByte26) {
+  fs_.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF "\x1a" "garbage");
+  EXPECT_EQ(std::nullopt, Run());
+  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs_.Contents("tr.asc"));
+}
+
+TEST_F(BondFixTest, FilesKeepTheirSpelling) {
+  const struct {
+    const char* user;
+    const char* work;  // nullptr: no work file before the run
+    std::vector<std::string> names;
+  } kCases[] = {
+      {"tr.asc", nullptr, {"tr.asc", "tr1.asc"}},
+      {"TR.ASC", nullptr, {"TR.ASC", "tr1.asc"}},
+      {"Tr.Asc", "TR1.ASC", {"TR1.ASC", "Tr.Asc"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.user);
+    FakeFileSystem fs;
+    FakeConsole console;
+    console.set_output_redirected(true);
+    Context context{console, fs, command_};
+    fs.SetFile(c.user, "1,2.5,3,4,5,6,7" CRLF);
+    if (c.work != nullptr) fs.SetFile(c.work, "old" CRLF);
+    BondFix(context);
+    EXPECT_EQ(c.names, fs.Names());
+    EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs.Contents(c.user));
+    EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs.Contents("tr1.asc"));
+  }
+}
+
+TEST_F(BondFixTest, MissingFileCreatesNothing) {
+  EXPECT_EQ(ErrorCode::kFileNotFound, Run());
+  EXPECT_TRUE(fs_.Names().empty());
+  EXPECT_EQ(0u, console_.standard_output().find("\r\nFile not found in module FIXER    at address "));
+}
+
+TEST_F(BondFixTest, WorkFileCannotBeCreated) {
+  fs_.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF);
+  fs_.FailOpen("tr1.asc", OpenMode::kCreate, FileFault::kAccessDenied);
+  EXPECT_EQ(ErrorCode::kPathFileAccessError, Run());
+  EXPECT_EQ((std::vector<std::string>{"tr.asc"}), fs_.Names());
+  EXPECT_EQ("1,2.5,3,4,5,6,7" CRLF, fs_.Contents("tr.asc"));
+}
+
+TEST_F(BondFixTest, BadRecordKeepsTheRecordsBefore) {
+  const std::string good = "940103,98.5,99.25,98,99,1,2" CRLF "940104,97,97,97,97,1,2" CRLF;
+  const std::string converted =
+      "940103,98.16,99.08,98,99,1,2" CRLF "940104,97,97,97,97,1,2" CRLF;
+  const struct {
+    const char* name;
+    std::string tail;
+    ErrorCode code;
+  } kCases[] = {
+      {"whole part beyond 16 bits", "940105,98,40000,98,98,1,2" CRLF, ErrorCode::kOverflow},
+      {"negative beyond 16 bits", "940105,-32769,1,1,1,1,2" CRLF, ErrorCode::kOverflow},
+      {"record cut short", "940105,98.5,99.25" CRLF, ErrorCode::kInputPastEnd},
+      {"empty line at the end", CRLF, ErrorCode::kInputPastEnd},
+      {"blanks at the end", "   ", ErrorCode::kInputPastEnd},
+      {"number beyond single precision", "940105,1E39,1,1,1,1,2" CRLF, ErrorCode::kOverflow},
+      {"type mark that does not fit", "940105,98.5%,1,1,1,1,2" CRLF, ErrorCode::kTypeMismatch},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem fs;
+    FakeConsole console;
+    console.set_output_redirected(true);
+    Context context{console, fs, command_};
+    fs.SetFile("tr.asc", good + c.tail);
+    try {
+      BondFix(context);
+      ADD_FAILURE() << "no failure";
+    } catch (const common::FatalError& error) {
+      EXPECT_EQ(c.code, error.code());
+      FatalReport(context, error);
+    }
+    EXPECT_EQ(good + c.tail, fs.Contents("tr.asc"));
+    // The two records were still in the buffer: the report wrote them out.
+    EXPECT_EQ(converted, fs.Contents("tr1.asc"));
+    EXPECT_EQ(Row(" 940104        97.00 97.00 97.00 97.00"), console.screen().RowText(2));
+  }
+}
+
+TEST_F(BondFixTest, UndeletableFileStaysAsItWas) {
+  fs_.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF);
+  fs_.FailRemove("TR.ASC", FileFault::kAccessDenied);
+  EXPECT_EQ(ErrorCode::kPathFileAccessError, Run());
+  EXPECT_EQ("1,2.5,3,4,5,6,7" CRLF, fs_.Contents("tr.asc"));
+  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs_.Contents("tr1.asc"));
+  EXPECT_NE(std::string::npos,
+            console_.standard_output().find("Path/File access error in module FIXER "));
+}
+
+TEST_F(BondFixTest, DiskFullInTheFirstPass) {
+  fs_.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF);
+  fs_.FailWritesAfter("tr1.asc", 20);
+  EXPECT_EQ(ErrorCode::kDiskFull, Run());
+  EXPECT_EQ("1,2.5,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF, fs_.Contents("tr.asc"));
+  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF "8,", fs_.Contents("tr1.asc"));
+}
+
+TEST_F(BondFixTest, DiskFullInTheCopyBack) {
+  fs_.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF);
+  fs_.FailWritesAfter("TR.ASC", 20);
+  EXPECT_EQ(ErrorCode::kDiskFull, Run());
+  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF "8,", fs_.Contents("tr.asc"));
+  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF, fs_.Contents("tr1.asc"));
+  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), fs_.Names());
+}
+
+// The host's own file system, whose names are case-sensitive.
+TEST(BondFixOnDisk, UserFileKeepsItsLowerCaseName) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() /
+                       ("bond_fix_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  {
+    std::ofstream(dir / "tr.asc", std::ios::binary) << "940103,98.5,99.25,98,99,1,2" CRLF;
+    common::PosixFileSystem files;
+    FakeConsole console;
+    NoCommand command;
+    Context context{console, files, command};
+    BondFix(context);
+    BondFix(context);
+  }
+  fs::current_path(previous);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), names);
+  std::ifstream in(dir / "tr.asc", std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, contents.str());
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace fixer
