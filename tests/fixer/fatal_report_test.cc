@@ -1,0 +1,271 @@
+// The fatal error report: its bytes on a redirected standard output, its
+// layout on the screen, the break-off, and the closing of the files.
+
+#include "fixer/fatal_report.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/keys.h"
+#include "fixer/files.h"
+#include "fixer/symbol_split.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_file_system.h"
+
+namespace fixer {
+namespace {
+
+using common::ErrorCode;
+using common::FatalError;
+using common::RaisePlace;
+using testing_support::FakeConsole;
+using testing_support::FakeFileSystem;
+
+#define CRLF "\r\n"
+
+class NoCommand : public common::CommandProcessor {
+ public:
+  common::RunOutcome Run(std::string_view) override {
+    ADD_FAILURE() << "the report runs no command";
+    return common::RunOutcome::kCannotStart;
+  }
+};
+
+std::string Row(std::string_view text) {
+  std::string row(text);
+  row.resize(common::kColumns, ' ');
+  return row;
+}
+
+constexpr std::chrono::milliseconds kNoPause{0};
+
+struct Rig {
+  explicit Rig(FakeConsole console_in = FakeConsole())
+      : console(std::move(console_in)), context(console, files, command) {}
+  int Report(ErrorCode code, RaisePlace place = {"bond_fix.cc", 42, ""}) {
+    return FatalReport(context, FatalError(code, place), kNoPause);
+  }
+  FakeConsole console;
+  FakeFileSystem files;
+  NoCommand command;
+  Context context;
+};
+
+TEST(FatalReport, MessagesOfTheTable) {
+  const struct {
+    ErrorCode code;
+    const char* message;
+  } kCases[] = {
+      {ErrorCode::kIllegalFunctionCall, "Illegal function call"},
+      {ErrorCode::kOverflow, "Overflow"},
+      {ErrorCode::kOutOfMemory, "Out of memory"},
+      {ErrorCode::kTypeMismatch, "Type mismatch"},
+      {ErrorCode::kOutOfStringSpace, "Out of string space"},
+      {ErrorCode::kDeviceFault, "Device fault"},
+      {ErrorCode::kBadFileNameOrNumber, "Bad file name or number"},
+      {ErrorCode::kFileNotFound, "File not found"},
+      {ErrorCode::kDeviceIoError, "Device I/O error"},
+      {ErrorCode::kDiskFull, "Disk full"},
+      {ErrorCode::kInputPastEnd, "Input past end of file"},
+      {ErrorCode::kBadFileName, "Bad file name"},
+      {ErrorCode::kTooManyFiles, "Too many files"},
+      {ErrorCode::kDeviceUnavailable, "Device unavailable"},
+      {ErrorCode::kPermissionDenied, "Permission denied"},
+      {ErrorCode::kDiskNotReady, "Disk not ready"},
+      {ErrorCode::kDiskMediaError, "Disk-media error"},
+      {ErrorCode::kPathFileAccessError, "Path/File access error"},
+      {ErrorCode::kPathNotFound, "Path not found"},
+      {ErrorCode::kUnprintable, "Unprintable error"},
+      {ErrorCode{1}, "Unprintable error"},
+      {ErrorCode{54}, "Unprintable error"},
+      {ErrorCode{0}, "Unprintable error"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(c.message, ErrorMessage(c.code));
+  }
+}
+
+TEST(FatalReport, AddressIsTheHashOfThePlace) {
+  // FNV-1a of "bond_fix.cc:42" is 0xB30DE788.
+  EXPECT_EQ((Address{0xB30D, 0xE788}), AddressOf({"bond_fix.cc", 42, "BondFix"}));
+  // The function does not count; the line and the file do.
+  EXPECT_EQ((Address{0xB30D, 0xE788}), AddressOf({"bond_fix.cc", 42, "Other"}));
+  EXPECT_EQ((Address{0xB40D, 0xE91B}), AddressOf({"bond_fix.cc", 43, ""}));
+  EXPECT_EQ((Address{0x204D, 0x99CB}), AddressOf({"menu.cc", 100, ""}));
+}
+
+TEST(FatalReport, ReportLine) {
+  EXPECT_EQ("Overflow in module FIXER    at address B30D:E788",
+            FormatFatalReport(ErrorCode::kOverflow, {0xB30D, 0xE788}));
+  // Leading zeros, capital digits.
+  EXPECT_EQ("Unprintable error in module FIXER    at address 000A:0F00",
+            FormatFatalReport(ErrorCode{1}, {0x000A, 0x0F00}));
+}
+
+TEST(FatalReport, RedirectedOutputGetsTheBytesAndNoKeyIsAwaited) {
+  const struct {
+    ErrorCode code;
+    RaisePlace place;
+    const char* bytes;
+  } kCases[] = {
+      {ErrorCode::kOverflow, {"bond_fix.cc", 42, ""},
+       CRLF "Overflow in module FIXER    at address B30D:E788" CRLF},
+      {ErrorCode::kFileNotFound, {"menu.cc", 100, ""},
+       CRLF "File not found in module FIXER    at address 204D:99CB" CRLF},
+      {ErrorCode{1}, {"symbol_split.cc", 7, ""},
+       CRLF "Unprintable error in module FIXER    at address 56E1:EC85" CRLF},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.bytes);
+    Rig rig(FakeConsole({common::CharKey('x')}));
+    rig.console.set_output_redirected(true);
+    rig.console.screen().Write("echo");
+    EXPECT_EQ(1, rig.Report(c.code, c.place));
+    EXPECT_EQ(c.bytes, rig.console.standard_output());
+    EXPECT_EQ(Row("echo"), rig.console.screen().RowText(1));
+    EXPECT_EQ(Row(""), rig.console.screen().RowText(2));
+    EXPECT_EQ(0, rig.console.discards());
+    // The key is still there: none was read.
+    EXPECT_EQ(common::CharKey('x'), rig.console.ReadKey());
+  }
+}
+
+TEST(FatalReport, OnTheScreenBelowTheEcho) {
+  Rig rig(FakeConsole({common::CharKey('a'), common::CharKey('b')}));
+  common::Screen& screen = rig.console.screen();
+  screen.SetColors(15, 5, 1);
+  screen.Clear();
+  screen.Write(" 940103        98.16");
+  screen.LineEnd();
+  // Row 4 holds other colours; the colours in force now are others again.
+  screen.SetColors(14, 1, 1);
+  screen.SetPosition(4, 1);
+  screen.Write(std::string(80, ' '));
+  screen.SetColors(0, 7, 1);
+  screen.SetPosition(2, 1);
+
+  EXPECT_EQ(1, rig.Report(ErrorCode::kOverflow));
+  EXPECT_EQ(Row(" 940103        98.16"), screen.RowText(1));
+  EXPECT_EQ(Row(""), screen.RowText(2));
+  EXPECT_EQ(Row("Overflow in module FIXER    at address B30D:E788"), screen.RowText(3));
+  EXPECT_EQ(Row(""), screen.RowText(4));
+  EXPECT_EQ(Row("Hit any key to return to system"), screen.RowText(5));
+  EXPECT_EQ(Row(""), screen.RowText(6));
+  EXPECT_EQ(6, screen.row());
+  EXPECT_EQ(1, screen.column());
+  // Each character took the colours of its cell.
+  EXPECT_EQ((common::Cell{'O', 15, 5}), screen.at(3, 1));
+  EXPECT_EQ((common::Cell{'H', 15, 5}), screen.at(5, 1));
+  EXPECT_EQ((common::Cell{' ', 14, 1}), screen.at(4, 80));
+  EXPECT_TRUE(rig.console.standard_output().empty());
+  // Type-ahead dropped once, exactly one key read, the screen shown.
+  EXPECT_EQ(1, rig.console.discards());
+  EXPECT_EQ(common::CharKey('b'), rig.console.ReadKey());
+  EXPECT_GE(rig.console.exact_shows(), 1);
+}
+
+TEST(FatalReport, ScrollsFromTheLastRow) {
+  Rig rig(FakeConsole({common::CharKey('a')}));
+  common::Screen& screen = rig.console.screen();
+  screen.SetPosition(25, 1);
+  screen.Write("status row");
+  screen.SetPosition(23, 1);
+  screen.Write("last echo");
+  screen.LineEnd();
+
+  rig.Report(ErrorCode::kDiskFull, {"menu.cc", 100, ""});
+  EXPECT_EQ(Row("last echo"), screen.RowText(19));
+  EXPECT_EQ(Row(""), screen.RowText(20));
+  EXPECT_EQ(Row("Disk full in module FIXER    at address 204D:99CB"), screen.RowText(21));
+  EXPECT_EQ(Row(""), screen.RowText(22));
+  EXPECT_EQ(Row("Hit any key to return to system"), screen.RowText(23));
+  EXPECT_EQ(Row(""), screen.RowText(24));
+  EXPECT_EQ(Row("status row"), screen.RowText(25));
+}
+
+TEST(FatalReport, RedirectedInputShowsTheReportWithoutKeyRequest) {
+  Rig rig(FakeConsole::Redirected({}, false));
+  rig.Report(ErrorCode::kInputPastEnd, {"menu.cc", 100, ""});
+  const common::Screen& screen = rig.console.screen();
+  EXPECT_EQ(Row(""), screen.RowText(1));
+  EXPECT_EQ(Row("Input past end of file in module FIXER    at address 204D:99CB"),
+            screen.RowText(2));
+  EXPECT_EQ(Row(""), screen.RowText(3));
+  EXPECT_EQ(3, screen.row());
+  EXPECT_EQ(0, rig.console.discards());
+  EXPECT_TRUE(rig.console.standard_output().empty());
+}
+
+TEST(FatalReport, BreakOffAfterTheEntry) {
+  Rig rig(FakeConsole({common::CharKey('a')}));
+  common::Screen& screen = rig.console.screen();
+  screen.SetPosition(20, 10);
+  screen.Write("Choice: 2");
+  EXPECT_EQ(1, rig.Report(ErrorCode::kBreak));
+  EXPECT_EQ(Row("         Choice: 2*Break*"), screen.RowText(20));
+  EXPECT_EQ(Row("Hit any key to return to system"), screen.RowText(21));
+  EXPECT_EQ(Row(""), screen.RowText(22));
+  EXPECT_EQ(22, screen.row());
+  // Once at the break, once before the key.
+  EXPECT_EQ(2, rig.console.discards());
+  EXPECT_EQ(std::nullopt, rig.console.ReadKey());
+}
+
+TEST(FatalReport, BreakOffRedirected) {
+  Rig rig(FakeConsole::Redirected({}, true));
+  EXPECT_EQ(1, rig.Report(ErrorCode::kBreak));
+  EXPECT_EQ("*Break*", rig.console.standard_output());
+}
+
+TEST(FatalReport, BufferedLinesReachTheFile) {
+  Rig rig;
+  rig.console.set_output_redirected(true);
+  rig.files.SetFile("data.out", "\"ABC\",1,2,3,4,5,6,7" CRLF "\"ABC\",8,9,10,11,12,13,14" CRLF
+                                "\"ABC\",15,16,17" CRLF);
+  try {
+    CreateFiles(rig.context);
+    FAIL() << "no failure";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(ErrorCode::kInputPastEnd, error.code());
+    EXPECT_EQ(1, FatalReport(rig.context, error, kNoPause));
+  }
+  EXPECT_EQ("1,6,3,4,5,2,7" CRLF "8,13,10,11,12,9,14" CRLF, rig.files.Contents("ABC.ASC"));
+  EXPECT_EQ(0, rig.files.open_files());
+  EXPECT_EQ(0u, rig.console.standard_output().find(CRLF "Input past end of file in module FIXER    at address "));
+}
+
+TEST(FatalReport, FailedWriteOutAddsASecondLine) {
+  Rig rig(FakeConsole({common::CharKey('a')}));
+  rig.files.SetFile("tr.asc", "x");
+  rig.context.files.OpenInput("tr.asc");
+  rig.context.files.CreateOutput("tr1.asc");
+  rig.context.files.output().Write("buffered line" CRLF);
+  rig.files.FailWritesAfter(4);
+
+  EXPECT_EQ(1, rig.Report(ErrorCode::kOverflow));
+  const common::Screen& screen = rig.console.screen();
+  EXPECT_EQ(Row("Overflow in module FIXER    at address B30D:E788"), screen.RowText(2));
+  EXPECT_EQ(Row(""), screen.RowText(3));
+  EXPECT_TRUE(std::regex_match(screen.RowText(4),
+                               std::regex("Disk full in module FIXER    at address "
+                                          "[0-9A-F]{4}:[0-9A-F]{4} {31}")))
+      << screen.RowText(4);
+  EXPECT_EQ(Row(""), screen.RowText(5));
+  EXPECT_EQ(Row("Hit any key to return to system"), screen.RowText(6));
+  // The part that fitted is on disk, the rest dropped; everything is closed.
+  EXPECT_EQ("buff", rig.files.Contents("tr1.asc"));
+  EXPECT_EQ(0, rig.files.open_files());
+  EXPECT_EQ(1, rig.console.discards());
+}
+
+TEST(FatalReport, EarlyFailure) {
+  EXPECT_EQ(CRLF "Out of memory" CRLF, EarlyFailureReport());
+}
+
+}  // namespace
+}  // namespace fixer
