@@ -1,0 +1,139 @@
+#pragma once
+// The conversion run of quarlen: the two file names from the command line
+// or from two questions, the usage text, the conversion loop with its
+// progress and final reports, and the messages of a failed run.
+//
+// Everything here is free of the operating system: files come in as
+// common::File, answers as a LineSource, reports go to a ReportBoard.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/file_system.h"
+
+namespace quarlen {
+
+struct FileNames {
+  std::string input;
+  std::string output;
+  bool operator==(const FileNames&) const = default;
+};
+
+enum class CommandAction {
+  kPrompt,   // no names given: ask for them
+  kConvert,  // both names given
+  kUsage,    // anything else: show the usage text
+};
+
+struct Command {
+  CommandAction action = CommandAction::kPrompt;
+  FileNames names;  // with kConvert
+  bool operator==(const Command&) const = default;
+};
+
+// The command tail made from the program's arguments (argv[1] onwards): the
+// arguments joined by single blanks, as a command line would hold them. A
+// name that the shell kept whole though it holds a blank thus counts as two
+// words, as it would on the command line of the system these files come
+// from.
+std::string CommandTail(std::span<const char* const> arguments);
+
+// Decides from a command tail: blanks and tabs only (or nothing) give
+// kPrompt; exactly two words separated by blanks give kConvert with the
+// names; anything else gives kUsage. Only the blank separates words (a tab
+// is part of a name), blanks and NUL bytes around the tail are ignored,
+// tabs at its end belong to the output name, and a second word that begins
+// with the byte 255 gives kUsage.
+Command ParseCommandLine(std::string_view tail);
+
+// The usage text: three lines, each ended by CR LF.
+std::string_view UsageText();
+inline constexpr int kUsageExitStatus = 2;
+
+// Where the answers to the questions come from.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The next line without its line end (CR, LF or CR LF); nullopt at the
+  // end of the input.
+  virtual std::optional<std::string> ReadLine() = 0;
+};
+
+// An answer keeps at most this many characters; the rest of its line is
+// dropped.
+inline constexpr std::size_t kMaxAnswerLength = 127;
+
+// Asks for the input and the output name, each question on its own line
+// (written through `write`, ended by CR LF) and each answer read from
+// `answers` as typed: blanks and letter case kept, an empty answer an empty
+// name, the end of the input an empty name. With `echo_answers` (the
+// answers do not come from a terminal, which would show them) each answer
+// is written back followed by CR LF, so that the screen reads the same.
+FileNames PromptFileNames(LineSource& answers,
+                          const std::function<void(std::string_view)>& write,
+                          bool echo_answers);
+
+// The report texts: a blank, the count, and " records processed " or
+// " records processed - End of File. ".
+std::string ProgressReport(std::uint64_t count);
+std::string FinalReport(std::uint64_t lines);
+
+// The count that the progress reports have reached after `passes` passes
+// of the record loop: the latest multiple of ten (0: no report yet). A run
+// makes one pass per line written and, when the data ends with no record
+// open, one more pass that meets the end and writes nothing; so a file of
+// nine lines reaches 10 just before the final report shows 9.
+constexpr std::uint64_t ProgressCount(std::uint64_t passes) {
+  return passes / 10 * 10;
+}
+
+// Where the reports are shown.
+class ReportBoard {
+ public:
+  virtual ~ReportBoard() = default;
+  // The progress reached so far (see ProgressCount); called after every
+  // block of input, so a board may skip painting to keep a bounded rate.
+  virtual void Progress(std::uint64_t count) = 0;
+  // The final report, shown exactly.
+  virtual void Final(std::uint64_t lines) = 0;
+};
+
+enum class RunFailure {
+  kNone,
+  kOpenInput,     // the input cannot be opened
+  kSameFile,      // the output name denotes the input file
+  kCreateOutput,  // the output cannot be created
+  kRead,          // reading the input failed
+  kWrite,         // writing the output failed or was cut short
+  kCloseOutput,   // the output could not be closed: its last bytes may be lost
+};
+
+struct RunOutcome {
+  RunFailure failure = RunFailure::kNone;
+  common::FileFault fault = common::FileFault::kNone;
+  std::uint64_t lines = 0;  // lines written
+  bool ok() const { return failure == RunFailure::kNone; }
+};
+
+// Input is read in blocks of this size.
+inline constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+// Converts `input` to `output` (see quarlen/csv_scanner.h), reading and
+// writing in large blocks, reports the progress after every block, closes
+// both files, and makes the final report when all went well. On a failure
+// it stops at once and makes no final report.
+RunOutcome ConvertFiles(common::File& input, common::File& output,
+                        ReportBoard& board);
+
+// The message for a failed run, one line ended by LF, naming the file and
+// the system's reason.
+std::string FailureMessage(const RunOutcome& outcome, const FileNames& names);
+
+// 0 for a run that went well, 1 for a failure.
+int ExitStatus(const RunOutcome& outcome);
+
+}  // namespace quarlen

@@ -1,0 +1,151 @@
+#include "quarlen/posix_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/posix_file_system.h"
+
+namespace quarlen {
+
+namespace {
+
+using common::FileFault;
+using common::FileResult;
+
+FileFault LastFault() { return common::FaultFromErrno(errno); }
+
+class FdFile : public common::File {
+ public:
+  explicit FdFile(int fd) : fd_(fd) {}
+  ~FdFile() override { Close(); }
+  FdFile(const FdFile&) = delete;
+  FdFile& operator=(const FdFile&) = delete;
+
+  FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+      if (got >= 0) return {static_cast<std::size_t>(got), FileFault::kNone};
+      if (errno != EINTR) return {0, LastFault()};
+    }
+  }
+
+  FileFault Write(std::span<const std::byte> bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+      if (put > 0) {
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+      } else if (put == 0) {
+        return FileFault::kNoSpace;  // no progress: the device took what it could
+      } else if (errno != EINTR) {
+        return LastFault();
+      }
+    }
+    return FileFault::kNone;
+  }
+
+  FileResult<std::uint64_t> Size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return {0, LastFault()};
+    return {static_cast<std::uint64_t>(st.st_size), FileFault::kNone};
+  }
+
+  FileFault Seek(std::uint64_t offset) override {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return LastFault();
+    return FileFault::kNone;
+  }
+
+  FileFault Truncate(std::uint64_t length) override {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return LastFault();
+    return FileFault::kNone;
+  }
+
+  FileFault Close() override {
+    if (fd_ < 0) return FileFault::kNone;
+    const int fd = fd_;
+    fd_ = -1;
+    // After close fails with EINTR the descriptor is gone all the same on
+    // Linux; retrying could close a descriptor opened meanwhile.
+    if (::close(fd) != 0 && errno != EINTR) return LastFault();
+    return FileFault::kNone;
+  }
+
+ private:
+  int fd_;
+};
+
+RunOutcome Failed(RunFailure failure, FileFault fault) {
+  RunOutcome outcome;
+  outcome.failure = failure;
+  outcome.fault = fault;
+  return outcome;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    } else if (put == 0 || errno != EINTR) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+OpenedFiles OpenConversionFiles(const FileNames& names) {
+  OpenedFiles files;
+  const int in = ::open(names.input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    files.outcome = Failed(RunFailure::kOpenInput, LastFault());
+    return files;
+  }
+  files.input = std::make_unique<FdFile>(in);
+
+  // Creating the output would empty the input before a byte of it is read.
+  // Only ordinary files are compared: a device or a pipe under both names
+  // (/dev/null, say) loses nothing.
+  struct stat in_stat;
+  struct stat out_stat;
+  if (::fstat(in, &in_stat) == 0 && S_ISREG(in_stat.st_mode) &&
+      ::stat(names.output.c_str(), &out_stat) == 0 &&
+      in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino) {
+    files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
+    return files;
+  }
+
+  const int out = ::open(names.output.c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    files.outcome = Failed(RunFailure::kCreateOutput, LastFault());
+    return files;
+  }
+  files.output = std::make_unique<FdFile>(out);
+  return files;
+}
+
+std::optional<std::string> FdLineSource::ReadLine() {
+  for (;;) {
+    if (auto line = lines_.Next(at_end_)) return line;
+    if (at_end_) return std::nullopt;
+    char buffer[4096];
+    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      at_end_ = true;
+    } else {
+      lines_.Append(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+  }
+}
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+void WriteStandardOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+
+void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+
+}  // namespace quarlen

@@ -1,0 +1,37 @@
+#include "quarlen/tty_reports.h"
+
+namespace quarlen {
+
+std::string PaintAtRow(int row, std::string_view text) {
+  std::string bytes = "\x1b" "7\x1b[";
+  bytes += std::to_string(row);
+  bytes += ";4H\x1b[30;42m";
+  bytes += text;
+  bytes += "\x1b[0m\x1b" "8";
+  return bytes;
+}
+
+TtyReportBoard::TtyReportBoard(Writer write, int row, Clock now)
+    : write_(std::move(write)), row_(row), now_(std::move(now)) {}
+
+TtyReportBoard::Clock TtyReportBoard::DefaultClock() {
+  return [] { return std::chrono::steady_clock::now(); };
+}
+
+void TtyReportBoard::Progress(std::uint64_t count) {
+  if (count == 0 || count == painted_) return;
+  // The clock is read once per block of input at most, which costs nothing
+  // next to the block; the terminal is written a few times a second.
+  const auto now = now_();
+  if (painted_once_ && now - last_paint_ < kProgressInterval) return;
+  write_(PaintAtRow(row_, ProgressReport(count)));
+  painted_ = count;
+  last_paint_ = now;
+  painted_once_ = true;
+}
+
+void TtyReportBoard::Final(std::uint64_t lines) {
+  write_(PaintAtRow(row_, FinalReport(lines)));
+}
+
+}  // namespace quarlen
