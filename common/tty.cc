@@ -44,7 +44,10 @@ std::optional<Position> CutPositionReport(std::string& bytes) {
 }  // namespace
 
 std::unique_ptr<Tty> Tty::OpenControlling() {
-  const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  return FromDescriptor(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+}
+
+std::unique_ptr<Tty> Tty::FromDescriptor(int fd) {
   if (fd < 0) return nullptr;
   if (!isatty(fd)) {
     close(fd);

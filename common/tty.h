@@ -15,6 +15,9 @@ class Tty {
  public:
   // nullptr when the process has no controlling terminal (CI, cron).
   static std::unique_ptr<Tty> OpenControlling();
+  // Takes over `fd`, an open terminal (e.g. a pseudo-terminal in a test or
+  // benchmark); nullptr, with `fd` closed, when it is not a terminal.
+  static std::unique_ptr<Tty> FromDescriptor(int fd);
   ~Tty();
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
