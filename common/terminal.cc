@@ -9,6 +9,8 @@
 // BEL (7)          The beep.
 // RenderRestore()  On giving the terminal back for good (end, signal,
 //                  suspend): colours reset, default cursor shape, visible.
+// CAN (24)         Before RenderRestore in the signal handlers: cancels an
+//                  escape sequence that the signal may have cut in two.
 // ESC [ 6 n        The cursor position request (tty.cc).
 
 #include "common/terminal.h"
@@ -202,7 +204,9 @@ TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
   g_terminal.fd = tty_->fd();
   g_terminal.saved = found;
   g_terminal.entered = mode_ == Mode::kRawKeys ? RawMode(found) : found;
-  const std::string restore = RenderRestore();
+  // CAN first: a signal may come in the middle of a frame's escape sequence,
+  // which CAN cancels (in the ground state terminals ignore it).
+  const std::string restore = "\x18" + RenderRestore();
   g_terminal.restore_length =
       std::min(restore.size(), sizeof g_terminal.restore);
   std::memcpy(g_terminal.restore, restore.data(), g_terminal.restore_length);
@@ -231,9 +235,7 @@ void TerminalSession::Leave(std::string_view bytes) {
   tcsetattr(tty_->fd(), TCSADRAIN, &g_terminal.saved);
 }
 
-void TerminalSession::Restore() {
-  Leave(std::string_view(g_terminal.restore, g_terminal.restore_length));
-}
+void TerminalSession::Restore() { Leave(RenderRestore()); }
 
 void TerminalSession::HandOver() { Leave(kHandOverBytes); }
 
