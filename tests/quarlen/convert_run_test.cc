@@ -1,0 +1,291 @@
+#include "quarlen/convert_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_file_system.h"
+
+namespace quarlen {
+
+// Commands in test failures.
+void PrintTo(const Command& c, std::ostream* os) {
+  *os << (c.action == CommandAction::kPrompt    ? "prompt"
+          : c.action == CommandAction::kConvert ? "convert"
+                                                : "usage")
+      << " [" << testing::PrintToString(c.names.input) << ", "
+      << testing::PrintToString(c.names.output) << "]";
+}
+
+namespace {
+
+using common::FileFault;
+using common::OpenMode;
+
+#define CR "\r"
+#define LF "\n"
+
+
+Command Convert(std::string in, std::string out) {
+  return Command{CommandAction::kConvert, {std::move(in), std::move(out)}};
+}
+const Command kPrompt{CommandAction::kPrompt, {}};
+const Command kUsage{CommandAction::kUsage, {}};
+
+TEST(CommandLineTest, Table) {
+  const struct {
+    const char* name;
+    std::string_view tail;
+    Command want;
+  } kCases[] = {
+      {"empty", "", kPrompt},
+      {"blanks and tabs only", " \t \t", kPrompt},
+      {"two names", "in.csv out.txt", Convert("in.csv", "out.txt")},
+      {"blanks around and between", "   in.csv    out.txt   ",
+       Convert("in.csv", "out.txt")},
+      {"tabs in front", "\t in.csv out.txt", Convert("in.csv", "out.txt")},
+      {"letters keep their case", "In.CSV OUT.txt", Convert("In.CSV", "OUT.txt")},
+      {"one name", "in.csv", kUsage},
+      {"one name, blanks behind", "in.csv   ", kUsage},
+      {"three names", "in.csv out.txt more.txt", kUsage},
+      {"a tab is no separator", "in.csv\tout.txt", kUsage},
+      {"a tab inside the first name", "in\tx.csv out.txt",
+       Convert("in\tx.csv", "out.txt")},
+      {"a tab at the end stays", "in.csv out.txt\t", Convert("in.csv", "out.txt\t")},
+      {"second word begins with 255", "in.csv \xffout", kUsage},
+      {"255 later in the second word", "in.csv o\xff", Convert("in.csv", "o\xff")},
+      {"NUL bytes at the end go", std::string_view("in.csv out.txt\0\0 ", 17),
+       Convert("in.csv", "out.txt")},
+      {"quotes mean nothing", "\"a b\" c", kUsage},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.want, ParseCommandLine(c.tail));
+  }
+}
+
+TEST(CommandLineTest, TailJoinsTheArgumentsWithBlanks) {
+  const char* none[] = {nullptr};
+  EXPECT_EQ("", CommandTail(std::span<const char* const>(none, 0)));
+  const char* two[] = {"in.csv", "out.txt"};
+  EXPECT_EQ("in.csv out.txt", CommandTail(two));
+  // A name holding a blank becomes two words: three in all, the usage.
+  const char* spaced[] = {"my file.csv", "out.txt"};
+  EXPECT_EQ(kUsage, ParseCommandLine(CommandTail(spaced)));
+  // Empty arguments leave blanks only: the questions.
+  const char* empty[] = {"", ""};
+  EXPECT_EQ(kPrompt, ParseCommandLine(CommandTail(empty)));
+}
+
+TEST(UsageTest, ThreeLines) {
+  EXPECT_EQ(
+      "Must have 0 or 2 parameters -" CR LF "0 will give prompts:" CR LF
+      "for 2, give input file, output file" CR LF,
+      UsageText());
+}
+
+class ScriptedLines : public LineSource {
+ public:
+  explicit ScriptedLines(std::deque<std::string> lines) : lines_(std::move(lines)) {}
+  std::optional<std::string> ReadLine() override {
+    if (lines_.empty()) return std::nullopt;
+    std::string line = lines_.front();
+    lines_.pop_front();
+    return line;
+  }
+
+ private:
+  std::deque<std::string> lines_;
+};
+
+TEST(PromptTest, QuestionsAndAnswersAsTyped) {
+  ScriptedLines answers({" My Data.csv ", "OUT.TXT"});
+  std::string shown;
+  const FileNames names = PromptFileNames(
+      answers, [&](std::string_view s) { shown += s; }, /*echo_answers=*/false);
+  EXPECT_EQ((FileNames{" My Data.csv ", "OUT.TXT"}), names);
+  // The terminal shows the answers itself, each on the line below.
+  EXPECT_EQ("Name of CSV file to be converted?" CR LF
+            "Name of tab-separated file to create?" CR LF,
+            shown);
+}
+
+TEST(PromptTest, AnswersNotFromATerminalAreWrittenBack) {
+  ScriptedLines answers({"in.csv", ""});
+  std::string shown;
+  const FileNames names =
+      PromptFileNames(answers, [&](std::string_view s) { shown += s; }, true);
+  EXPECT_EQ((FileNames{"in.csv", ""}), names);
+  EXPECT_EQ("Name of CSV file to be converted?" CR LF "in.csv" CR LF
+            "Name of tab-separated file to create?" CR LF CR LF,
+            shown);
+}
+
+TEST(PromptTest, LongAnswerKeeps127CharactersAndEndOfInputGivesEmpty) {
+  const std::string long_answer = std::string(127, 'a') + "bcd";
+  ScriptedLines answers({long_answer});
+  const FileNames names = PromptFileNames(answers, [](std::string_view) {}, false);
+  EXPECT_EQ(std::string(127, 'a'), names.input);
+  EXPECT_EQ("", names.output);
+}
+
+TEST(ReportTest, Texts) {
+  EXPECT_EQ(" 10 records processed ", ProgressReport(10));
+  EXPECT_EQ(" 9 records processed - End of File. ", FinalReport(9));
+  EXPECT_EQ(" 0 records processed - End of File. ", FinalReport(0));
+  // The count does not stop at 32 bits.
+  EXPECT_EQ(" 4294967300 records processed ", ProgressReport(4294967300ULL));
+}
+
+// Hands out its bytes a few at a time, as a slow pipe would.
+class TrickleFile : public testing_support::MemoryFile {
+ public:
+  TrickleFile(std::string contents, std::size_t step)
+      : MemoryFile(std::move(contents)), step_(step) {}
+  common::FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    return MemoryFile::Read(buffer.first(std::min(step_, buffer.size())));
+  }
+
+ private:
+  std::size_t step_;
+};
+
+// Notes each report that a screen would show if painted at once.
+class RecordingBoard : public ReportBoard {
+ public:
+  void Progress(std::uint64_t count) override {
+    if (count != 0 && (shown.empty() || shown.back() != ProgressReport(count))) {
+      shown.push_back(ProgressReport(count));
+    }
+  }
+  void Final(std::uint64_t lines) override { shown.push_back(FinalReport(lines)); }
+  std::vector<std::string> shown;
+};
+
+std::string Lines(int n, bool last_line_ended = true) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) {
+    s += "r" + std::to_string(i) + ",x";
+    if (i < n || last_line_ended) s += CR LF;
+  }
+  return s;
+}
+
+TEST(ConvertTest, ReportsForNineTenAndTwentyFiveLines) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<std::string> want;
+  } kCases[] = {
+      // The tenth pass meets the end: 10 shows, and at once the final 9.
+      {"9 lines", Lines(9),
+       {" 10 records processed ", " 9 records processed - End of File. "}},
+      {"10 lines", Lines(10),
+       {" 10 records processed ", " 10 records processed - End of File. "}},
+      {"25 lines", Lines(25),
+       {" 10 records processed ", " 20 records processed ",
+        " 25 records processed - End of File. "}},
+      // The last line has no line end: its pass writes it and meets the end.
+      {"9 lines, the last unended", Lines(9, false),
+       {" 9 records processed - End of File. "}},
+      {"10 lines, the last unended", Lines(10, false),
+       {" 10 records processed ", " 10 records processed - End of File. "}},
+      {"empty", "", {" 0 records processed - End of File. "}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t step : {std::size_t{1}, std::size_t{3}, kBlockSize}) {
+      TrickleFile input(c.input, step);
+      testing_support::MemoryFile output;
+      RecordingBoard board;
+      const RunOutcome outcome = ConvertFiles(input, output, board);
+      ASSERT_TRUE(outcome.ok());
+      if (step == 1) {
+        EXPECT_EQ(c.want, board.shown);
+      } else {
+        // Read in larger pieces, reports in between may not show; the final
+        // one always does.
+        EXPECT_EQ(c.want.back(), board.shown.back());
+      }
+      EXPECT_TRUE(input.closed());
+      EXPECT_TRUE(output.closed());
+    }
+  }
+}
+
+TEST(ConvertTest, WritesOneLinePerRecordAndEmptiesNothingElse) {
+  testing_support::MemoryFile input("\"Smith, John\",42" CR LF LF "x,\"y\"" CR LF);
+  testing_support::MemoryFile output;
+  RecordingBoard board;
+  const RunOutcome outcome = ConvertFiles(input, output, board);
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(2u, outcome.lines);
+  EXPECT_EQ("Smith, John\t42" CR LF "x\ty" CR LF, output.contents());
+  EXPECT_EQ(0, ExitStatus(outcome));
+}
+
+struct FailingRun {
+  testing_support::FakeFileSystem fs;
+  RecordingBoard board;
+  RunOutcome Run() {
+    auto in = fs.Open("in.csv", OpenMode::kRead);
+    auto out = fs.Open("out.txt", OpenMode::kCreate);
+    EXPECT_TRUE(in.ok() && out.ok());
+    return ConvertFiles(*in.value, *out.value, board);
+  }
+};
+
+TEST(ConvertTest, FullDiskStopsTheRunWithoutTheFinalReport) {
+  FailingRun run;
+  run.fs.SetFile("in.csv", Lines(25));
+  run.fs.FailWritesAfter("out.txt", 40);
+  const RunOutcome outcome = run.Run();
+  EXPECT_EQ(RunFailure::kWrite, outcome.failure);
+  EXPECT_EQ(FileFault::kNoSpace, outcome.fault);
+  EXPECT_TRUE(run.board.shown.empty());
+  EXPECT_EQ(0, run.fs.open_files());
+  EXPECT_EQ(1, ExitStatus(outcome));
+  EXPECT_EQ("quarlen: cannot write output file \"out.txt\": No space left on device\n",
+            FailureMessage(outcome, {"in.csv", "out.txt"}));
+}
+
+TEST(ConvertTest, ReadAndCloseFailuresStopTheRun) {
+  {
+    FailingRun run;
+    run.fs.SetFile("in.csv", Lines(25));
+    run.fs.FailReadsAfter("in.csv", 0, FileFault::kIoError);
+    const RunOutcome outcome = run.Run();
+    EXPECT_EQ(RunFailure::kRead, outcome.failure);
+    EXPECT_EQ(FileFault::kIoError, outcome.fault);
+    EXPECT_TRUE(run.board.shown.empty());
+    EXPECT_EQ(0, run.fs.open_files());
+  }
+  {
+    FailingRun run;
+    run.fs.SetFile("in.csv", Lines(3));
+    run.fs.FailClose("out.txt", FileFault::kNoSpace);
+    const RunOutcome outcome = run.Run();
+    EXPECT_EQ(RunFailure::kCloseOutput, outcome.failure);
+    EXPECT_TRUE(run.board.shown.empty());
+  }
+}
+
+TEST(ConvertTest, FailureMessagesNameTheFileAndTheReason) {
+  const FileNames names{"in.csv", "out.txt"};
+  EXPECT_EQ(
+      "quarlen: cannot open input file \"in.csv\": No such file or directory\n",
+      FailureMessage({RunFailure::kOpenInput, FileFault::kNotFound, 0}, names));
+  EXPECT_EQ("quarlen: cannot create output file \"out.txt\": Permission denied\n",
+            FailureMessage({RunFailure::kCreateOutput, FileFault::kAccessDenied, 0},
+                           names));
+  EXPECT_EQ(
+      "quarlen: input file \"in.csv\" and output file \"out.txt\" are the same "
+      "file: creating the output would empty the input\n",
+      FailureMessage({RunFailure::kSameFile, FileFault::kNone, 0}, names));
+}
+
+}  // namespace
+}  // namespace quarlen
