@@ -1,0 +1,249 @@
+// The fatal report end to end: the real program on the real file system,
+// with standard input and output redirected (the report's bytes), and in a
+// terminal (the screen, the key request, the break-off).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/paths.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace fixer {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::kFixerBinary;
+
+#define CRLF "\r\n"
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+// Runs the program in `dir` in a session of its own (no controlling
+// terminal, so nothing is drawn), `input` on standard input, and collects
+// standard output.
+Outcome RunRedirected(const fs::path& dir, const std::string& input) {
+  int in_pipe[2];
+  int out_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) {
+    ADD_FAILURE() << "pipe: " << errno;
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execl(kFixerBinary, kFixerBinary, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  // The input is small: it fits the pipe before the program reads it.
+  const ssize_t written = write(in_pipe[1], input.data(), input.size());
+  EXPECT_EQ(static_cast<ssize_t>(input.size()), written);
+  close(in_pipe[1]);
+  Outcome outcome;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(out_pipe[0], buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    outcome.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out_pipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The one report line on standard output, the address in its form.
+std::string ReportPattern(const std::string& message) {
+  return "\r\n" + message + " in module FIXER    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
+}
+
+class FatalReportEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("fatal_report_e2e_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+TEST_F(FatalReportEndToEnd, RedirectedFailures) {
+  const std::string download = "\"ABC\",1,2,3,4,5,6,7" CRLF;
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> setup;
+    const char* input;
+    const char* message;
+    std::vector<std::string> names_after;
+  } kCases[] = {
+      {"missing download file", [](const fs::path&) {}, "1" CRLF, "File not found", {}},
+      {"missing tr.asc", [](const fs::path&) {}, "5" CRLF, "File not found", {}},
+      {"refused symbol file name",
+       [](const fs::path& dir) { WriteFile(dir / "data.out", "\"A?B\",1,2,3,4,5,6,7" CRLF); },
+       "1" CRLF, "Bad file name", {"data.out"}},
+      {"directory where a symbol file goes",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "data.out", download);
+         fs::create_directory(dir / "ABC.ASC");
+       },
+       "2" CRLF, "Path/File access error", {"ABC.ASC", "data.out"}},
+      {"symbol file on a full disk",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "data.out", download);
+         fs::create_symlink("/dev/full", dir / "ABC.ASC");
+       },
+       "1" CRLF, "Disk full", {"ABC.ASC", "data.out"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.setup(dir_);
+    const Outcome outcome = RunRedirected(dir_, c.input);
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_TRUE(std::regex_match(outcome.output, std::regex(ReportPattern(c.message))))
+        << outcome.output;
+    EXPECT_EQ(c.names_after, Names(dir_));
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "ABC.ASC"));
+}
+
+TEST_F(FatalReportEndToEnd, OverflowInTheBondFixKeepsTheRecordsBefore) {
+  const std::string original = "940103,98.5,99.25,98,99,1,2" CRLF
+                               "940104,97,97,97,97,1,2" CRLF
+                               "940105,98,40000,98,98,1,2" CRLF;
+  WriteFile(dir_ / "tr.asc", original);
+  const Outcome outcome = RunRedirected(dir_, "5" CRLF);
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_TRUE(std::regex_match(outcome.output, std::regex(ReportPattern("Overflow"))))
+      << outcome.output;
+  EXPECT_EQ(original, ReadFile(dir_ / "tr.asc"));
+  EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF "940104,97,97,97,97,1,2" CRLF,
+            ReadFile(dir_ / "tr1.asc"));
+}
+
+TEST_F(FatalReportEndToEnd, SameFailureSameAddress) {
+  const Outcome first = RunRedirected(dir_, "5" CRLF);
+  const Outcome second = RunRedirected(dir_, "5" CRLF);
+  EXPECT_EQ(first.output, second.output);
+  const Outcome other = RunRedirected(dir_, "1" CRLF);
+  EXPECT_NE(first.output, other.output);
+}
+
+TEST_F(FatalReportEndToEnd, ReportOnTheScreenWaitsForAKey) {
+  SKIP_WITHOUT_TMUX();
+  WriteFile(dir_ / "tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF "940105,40000,1,1,1,1,2" CRLF);
+  testing_support::TmuxTerminal::Options options;
+  options.working_directory = dir_.string();
+  testing_support::TmuxTerminal term({kFixerBinary}, options);
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.WaitForText("6.)")) << term.last().Text();
+  term.SendText("5");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
+  const testing_support::TmuxScreen screen = term.WaitStable();
+  EXPECT_EQ(0u, screen.Row(1).find(" 940103        98.16 99.08 98.00 99.00")) << screen.Text();
+  EXPECT_EQ(std::string(80, ' '), screen.Row(2));
+  EXPECT_TRUE(std::regex_match(
+      screen.Row(3),
+      std::regex("Overflow in module FIXER    at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+      << screen.Text();
+  EXPECT_EQ(std::string(80, ' '), screen.Row(4));
+  EXPECT_EQ(0u, screen.Row(5).find("Hit any key to return to system "));
+  // The report keeps the menu's colours that the clear left on the screen.
+  EXPECT_EQ(15, screen.at(3, 1).fg);
+  EXPECT_EQ(5, screen.at(3, 1).bg);
+  EXPECT_FALSE(term.Exited());
+  term.SendText("x");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(1, term.exit_status());
+}
+
+TEST_F(FatalReportEndToEnd, BreakOffAtTheMenuEntry) {
+  SKIP_WITHOUT_TMUX();
+  testing_support::TmuxTerminal::Options options;
+  options.working_directory = dir_.string();
+  const std::string command =
+      std::string(kFixerBinary) + "; echo \"fixer status $?\"; stty -a";
+  testing_support::TmuxTerminal term({"sh", "-c", command}, options);
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.WaitForText("6.)")) << term.last().Text();
+  term.SendText("2");
+  term.WaitStable();
+  term.SendKeys({"C-c"});
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
+  const testing_support::TmuxScreen screen = term.WaitStable();
+  int row = 0;
+  for (int r = 1; r <= screen.rows; ++r) {
+    if (screen.Row(r).find("2*Break*") != std::string::npos) row = r;
+  }
+  ASSERT_NE(0, row) << screen.Text();
+  EXPECT_TRUE(screen.Row(row).find("6.)? 2*Break*") != std::string::npos) << screen.Text();
+  ASSERT_LT(row, screen.rows);
+  EXPECT_EQ(0u, screen.Row(row + 1).find("Hit any key to return to system"))
+      << screen.Text();
+  term.SendText("x");
+  ASSERT_TRUE(term.WaitExit());
+  // The terminal is back in its normal mode, the cursor shown.
+  ASSERT_TRUE(term.WaitForText("icanon")) << term.last().Text();
+  EXPECT_TRUE(term.last().Contains("fixer status 1")) << term.last().Text();
+  const testing_support::TmuxScreen after = term.WaitStable();
+  EXPECT_FALSE(after.Contains("-icanon")) << after.Text();
+  EXPECT_FALSE(after.Contains("-echo ")) << after.Text();
+  EXPECT_FALSE(after.Contains("-isig")) << after.Text();
+  EXPECT_TRUE(after.cursor.visible);
+}
+
+}  // namespace
+}  // namespace fixer
