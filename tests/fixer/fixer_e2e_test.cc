@@ -1,0 +1,363 @@
+// The quote converter as a whole: in a real terminal (tmux, 80x25) and as a
+// scripted run with redirected standard input.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/paths.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::kFixerBinary;
+using testing_support::TmuxCursor;
+using testing_support::TmuxScreen;
+using testing_support::TmuxTerminal;
+
+// A fresh folder for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "fixer_e2e_XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(fs::path(path_) / name, std::ios::binary) << bytes;
+  }
+  std::optional<std::string> Read(const std::string& name) const {
+    std::ifstream in(fs::path(path_) / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+// `length` cells of `row` from `column` on, in UTF-8.
+std::string Cells(const TmuxScreen& screen, int row, int column, int length) {
+  std::string text;
+  for (int c = column; c < column + length; ++c) text += screen.at(row, c).ch;
+  return text;
+}
+
+bool ShowsMenu(const TmuxScreen& s) {
+  return s.Row(14).find("Exit") != std::string::npos && s.at(1, 1).ch == "╔" &&
+         s.cursor == TmuxCursor{14, 55, true};
+}
+
+constexpr const char* kWorkedExample =
+    "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n";
+
+// The report discards keys typed during its pause: press until it ends.
+void PressKeyToEnd(TmuxTerminal& term) {
+  for (int i = 0; i < 20 && !term.Exited(); ++i) {
+    term.SendText("x");
+    if (term.WaitExit(std::chrono::seconds(1))) return;
+  }
+  ADD_FAILURE() << "the report did not end after a key\n" << term.Capture().Text();
+}
+
+TmuxTerminal::Options PaneIn(const TempDir& dir) {
+  TmuxTerminal::Options options;
+  options.working_directory = dir.path();
+  return options;
+}
+
+TEST(FixerEndToEndTest, MenuScreen) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  const TmuxScreen s = term.WaitStable();
+  const struct {
+    int row;
+    int column;
+    std::string text;
+  } kTexts[] = {
+      {5, 31, "Tallyquin Convertor "},
+      {6, 38, "V1.0"},
+      {8, 27, "Create Files ----------1.)"},
+      {9, 27, "Update Files ----------2.)"},
+      {10, 27, "Tab Space Files -------3.)"},
+      {11, 27, "DOS Shell -------------4.)"},
+      {12, 27, "Bond Fix --------------5.)"},
+      {14, 32, " --- Exit ---     6.)? "},
+  };
+  for (const auto& t : kTexts) {
+    SCOPED_TRACE(t.text);
+    EXPECT_EQ(Cells(s, t.row, t.column, static_cast<int>(t.text.size())), t.text);
+    EXPECT_EQ(s.at(t.row, t.column - 1).ch, " ");
+  }
+  EXPECT_EQ(s.at(1, 1).ch, "╔");
+  EXPECT_EQ(s.at(1, 80).ch, "╗");
+  EXPECT_EQ(s.at(25, 1).ch, "╚");
+  EXPECT_EQ(s.at(25, 80).ch, "╝");
+  for (int c = 2; c <= 79; ++c) {
+    ASSERT_EQ(s.at(1, c).ch, "═") << c;
+    ASSERT_EQ(s.at(25, c).ch, "═") << c;
+  }
+  for (int r = 2; r <= 24; ++r) {
+    ASSERT_EQ(s.at(r, 1).ch, "║") << r;
+    ASSERT_EQ(s.at(r, 80).ch, "║") << r;
+  }
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(s.at(r, c).fg, 15) << r << "," << c;
+      ASSERT_EQ(s.at(r, c).bg, 5) << r << "," << c;
+    }
+  }
+  EXPECT_EQ(s.cursor, (TmuxCursor{14, 55, true}));
+}
+
+TEST(FixerEndToEndTest, RefusedEntryAndThePromptAgainBelow) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  term.SendText("3x");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return s.cursor == TmuxCursor{17, 24, true};
+  })) << term.last().Text();
+  const TmuxScreen& s = term.last();
+  EXPECT_EQ(Cells(s, 14, 53, 4), "? 3x");
+  EXPECT_EQ(Cells(s, 15, 1, 80), "║" + std::string(78, ' ') + "║");
+  EXPECT_EQ(Cells(s, 16, 1, 16), "Redo from start ");
+  EXPECT_EQ(Cells(s, 17, 1, 23), " --- Exit ---     6.)? ");
+  // The entry then works as ever.
+  term.SendText("6");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.exit_status(), 0);
+}
+
+TEST(FixerEndToEndTest, OutOfRangeRedrawsWithoutTheFrame) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  term.SendText("7");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return s.at(1, 1).ch == " " && s.cursor == TmuxCursor{14, 55, true};
+  })) << term.last().Text();
+  const TmuxScreen s = term.WaitStable();
+  EXPECT_EQ(Cells(s, 5, 31, 20), "Tallyquin Convertor ");
+  EXPECT_EQ(Cells(s, 8, 27, 26), "Create Files ----------1.)");
+  EXPECT_EQ(Cells(s, 14, 32, 23), " --- Exit ---     6.)? ");
+  EXPECT_EQ(Cells(s, 25, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(Cells(s, 10, 1, 1), " ");
+  EXPECT_EQ(s.at(25, 80).bg, 5);
+}
+
+TEST(FixerEndToEndTest, UpdateEchoesEachRecord) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  // The second record's empty symbol ends the run with the report, so the
+  // echo of the first stays on the screen to be read.
+  dir.Write("data.out", std::string(kWorkedExample) + "\"\",1,2,3,4,5,6,7\r\n");
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  term.SendText("2");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
+  const TmuxScreen& s = term.last();
+  // The worked example: ABC in columns 1 to 3, then each number at the
+  // column its sign slot starts in.
+  EXPECT_EQ(Cells(s, 15, 1, 3), "ABC");
+  EXPECT_EQ(Cells(s, 15, 15, 8), " 930301 ");
+  EXPECT_EQ(Cells(s, 15, 29, 7), " 101.5 ");
+  EXPECT_EQ(Cells(s, 15, 43, 5), " .25 ");
+  EXPECT_EQ(Cells(s, 15, 57, 3), "-3 ");
+  EXPECT_EQ(Cells(s, 15, 60, 21), std::string(20, ' ') + "║");
+  EXPECT_EQ(Cells(s, 16, 1, 9), " 1234567 ");
+  EXPECT_EQ(Cells(s, 16, 15, 14), " 1.234568E+07 ");
+  EXPECT_EQ(Cells(s, 16, 43, 7), " .0001 ");
+  EXPECT_TRUE(s.Contains("Bad file name in module FIXER    at address ")) << s.Text();
+  PressKeyToEnd(term);
+  EXPECT_EQ(term.exit_status(), 1);
+  EXPECT_EQ(dir.Read("ABC.ASC"), "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n");
+}
+
+TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheCursorAtRow17) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  term.SendText("6");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.exit_status(), 0);
+  const TmuxScreen s = term.Capture();
+  EXPECT_EQ(Cells(s, 7, 13, 61),
+            "This utility is free. If you find this program useful or have");
+  EXPECT_EQ(Cells(s, 9, 13, 58), "any questions, please call Gulmoor BBS at (555) 014-2368. ");
+  EXPECT_EQ(Cells(s, 13, 33, 15), "Nortamp 14.5a/2");
+  EXPECT_EQ(Cells(s, 16, 19, 45), "Large Selection of Current Shareware Programs");
+  EXPECT_EQ(s.at(1, 1).ch, "╔");
+  EXPECT_EQ(s.at(25, 80).ch, "╝");
+  EXPECT_EQ(s.at(9, 40).bg, 5);
+  EXPECT_EQ(s.cursor.row, 17);
+  EXPECT_EQ(s.cursor.column, 1);
+}
+
+TEST(FixerEndToEndTest, LeaveCaseEndsOnAnEmptyScreen) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  term.SendText("2.5");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.exit_status(), 0);
+  const TmuxScreen s = term.Capture();
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Cells(s, r, 1, 80), std::string(80, ' ')) << r;
+  EXPECT_EQ(s.at(12, 40).bg, 5);
+  EXPECT_EQ(s.cursor.row, 1);
+  EXPECT_EQ(s.cursor.column, 1);
+}
+
+TEST(FixerEndToEndTest, BreakAtThePrompt) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  term.SendText("2");
+  term.SendKeys({"C-c"});
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
+  EXPECT_EQ(Cells(term.last(), 14, 53, 10), "? 2*Break*");
+  PressKeyToEnd(term);
+  EXPECT_EQ(term.exit_status(), 1);
+}
+
+TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxTerminal::Options options = PaneIn(dir);
+  options.environment = {{"COMSPEC", "/bin/sh"}, {"PS1", "shell> "}, {"ENV", ""}};
+  TmuxTerminal term({kFixerBinary}, options);
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  term.SendText("4");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return Cells(s, 1, 1, 7) == "shell> ";
+  })) << term.last().Text();
+  // The screen was cleared first: nothing of the menu is left.
+  EXPECT_FALSE(term.last().Contains("Exit")) << term.last().Text();
+  EXPECT_EQ(term.last().at(1, 40).bg, 5);
+  term.SendText("echo handed over");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("handed over")) << term.last().Text();
+  term.SendText("exit");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  const TmuxScreen s = term.WaitStable();
+  EXPECT_FALSE(s.Contains("shell>")) << s.Text();
+  EXPECT_EQ(Cells(s, 8, 27, 26), "Create Files ----------1.)");
+  term.SendText("6");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.exit_status(), 0);
+}
+
+// Runs fixer in `dir` with `input` as its standard input, away from any
+// terminal; returns the exit status, fills `output` and the peak memory.
+struct Scripted {
+  int status = -1;
+  std::string output;
+  long peak_kb = 0;
+};
+
+Scripted RunScripted(const TempDir& dir, const std::string& input) {
+  Scripted result;
+  const std::string in_path = dir.path() + "/.stdin";
+  const std::string out_path = dir.path() + "/.stdout";
+  std::ofstream(in_path, std::ios::binary) << input;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: the screen is not drawn
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    const int in = open(in_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    execl(kFixerBinary, kFixerBinary, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+    result.peak_kb = usage.ru_maxrss;
+  }
+  std::ifstream out(out_path, std::ios::binary);
+  std::ostringstream text;
+  text << out.rdbuf();
+  result.output = text.str();
+  fs::remove(in_path);
+  fs::remove(out_path);
+  return result;
+}
+
+TEST(FixerEndToEndTest, ScriptedCreateRun) {
+  TempDir dir;
+  dir.Write("data.out", std::string(kWorkedExample) + "\"abc\",1,2,3,4,5,6,7\r\n" +
+                            "\"DEF\",1,2,3,4,5,6,7\r\n\x1a");
+  dir.Write("DEF.ASC", "stale\r\n");
+  const Scripted run = RunScripted(dir, "1\r\n6\r\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(dir.Read("ABC.ASC"),
+            "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n1,6,3,4,5,2,7\r\n");
+  EXPECT_EQ(dir.Read("DEF.ASC"), "1,6,3,4,5,2,7\r\n");
+}
+
+TEST(FixerEndToEndTest, ScriptedRunEndingWithoutAChoice) {
+  TempDir dir;
+  const Scripted run = RunScripted(dir, "abc\r\n7\r\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.substr(0, 48), "\r\nInput past end of file in module FIXER    at a");
+}
+
+TEST(FixerEndToEndTest, ManyChoicesDoNotGrowMemory) {
+  TempDir dir;
+  dir.Write("data.out", std::string(kWorkedExample) + "\"DEF\",1,2,3,4,5,6,7\r\n");
+  auto choices = [](int count) {
+    static const char* const kCycle[] = {"1", "2", "7", "abc", "0"};
+    std::string input;
+    for (int i = 0; i < count; ++i) input += std::string(kCycle[i % 5]) + "\r\n";
+    return input + "6\r\n";
+  };
+  const Scripted few = RunScripted(dir, choices(50));
+  const Scripted many = RunScripted(dir, choices(500));
+  ASSERT_EQ(few.status, 0) << few.output;
+  ASSERT_EQ(many.status, 0) << many.output;
+  EXPECT_GT(few.peak_kb, 0);
+  // Ten times the choices: the peak may differ by noise, not by growth.
+  EXPECT_LT(many.peak_kb, few.peak_kb + 1024) << few.peak_kb << " KB vs " << many.peak_kb;
+}
+
+}  // namespace
