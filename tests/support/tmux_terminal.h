@@ -17,7 +17,8 @@
 //     term.SendKeys({"Enter"});
 //     ASSERT_TRUE(term.WaitExit());
 //     EXPECT_EQ(0, term.exit_status());
-//     EXPECT_EQ(TmuxCursor{17, 1, true}, term.Capture().cursor);
+//     EXPECT_EQ((testing_support::TmuxCursor{17, 1, true}),
+//               term.WaitStable().cursor);
 //   }
 //
 // The server's socket name is unique to the object; the destructor kills the
@@ -30,6 +31,13 @@
 // Waits poll the pane every 30 ms up to a generous timeout (20 s by default),
 // so that a slow, loaded machine still passes; a wait that times out returns
 // false and keeps the last capture in last() for the failure message.
+// WaitStable only says that nothing changed for a moment: wait for what the
+// program shows when it is done (WaitFor, WaitForText) first, then take the
+// stable screen to compare.
+//
+// The program's environment is the test's own plus Options::environment;
+// TERM is tmux's default. Keys go through tmux as a user's would, so a key's
+// bytes are those of a VT/xterm-compatible terminal.
 
 #include <chrono>
 #include <functional>
