@@ -1,0 +1,157 @@
+// quarlen in a real terminal (a tmux pane): the questions, the reports at
+// the cursor's row from column 4 in black on green, and the cursor hidden
+// while it runs and shown again at the end, a signal's end included.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/quarlen/quarlen_test_files.h"
+#include "tests/support/paths.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace {
+
+using quarlen_testing::ReadFile;
+using quarlen_testing::TempDir;
+using quarlen_testing::WriteFile;
+using testing_support::kDefaultColor;
+using testing_support::TmuxCursor;
+using testing_support::TmuxScreen;
+using testing_support::TmuxTerminal;
+
+std::string Lines(int from, int to) {
+  std::string s;
+  for (int i = from; i <= to; ++i) s += "\"r" + std::to_string(i) + ", x\",y\r\n";
+  return s;
+}
+
+// True when `text` stands on `row` from column 4 in black on green, with
+// the three columns before it untouched (blank, default colours) and the
+// cell after it not green.
+bool ShowsReport(const TmuxScreen& screen, int row, std::string_view text) {
+  for (int column = 1; column <= 3; ++column) {
+    const auto& cell = screen.at(row, column);
+    if (cell.ch != " " || cell.bg != kDefaultColor) return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto& cell = screen.at(row, 4 + static_cast<int>(i));
+    if (cell.ch != std::string(1, text[i]) || cell.fg != 0 || cell.bg != 2) {
+      return false;
+    }
+  }
+  return screen.at(row, 4 + static_cast<int>(text.size())).bg != 2;
+}
+
+// Opens the writing end of the pipe `path` once the program has opened the
+// reading end; -1 when it does not within the time.
+int OpenWriter(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
+}
+
+TEST(QuarlenTerminalTest, QuestionsThenTheFinalReportBelowTheAnswers) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  WriteFile(dir / "in.csv", Lines(1, 25));
+  TmuxTerminal::Options options;
+  options.working_directory = dir.path().string();
+  TmuxTerminal term({testing_support::kQuarlenBinary}, options);
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.WaitForText("Name of CSV file to be converted?")) << term.last().Text();
+  term.SendText("in.csv");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("Name of tab-separated file to create?"))
+      << term.last().Text();
+  term.SendText("out.txt");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
+  EXPECT_EQ(0, term.exit_status());
+
+  const TmuxScreen screen = term.Capture();
+  EXPECT_EQ(0u, screen.Row(1).find("Name of CSV file to be converted?")) << screen.Text();
+  EXPECT_EQ(0u, screen.Row(2).find("in.csv ")) << screen.Text();
+  EXPECT_EQ(0u, screen.Row(3).find("Name of tab-separated file to create?"));
+  EXPECT_EQ(0u, screen.Row(4).find("out.txt "));
+  EXPECT_TRUE(ShowsReport(screen, 5, " 25 records processed - End of File. "))
+      << screen.Text();
+  EXPECT_EQ((TmuxCursor{5, 1, true}), screen.cursor);
+  std::string want;
+  for (int i = 1; i <= 25; ++i) want += "r" + std::to_string(i) + ", x\ty\r\n";
+  EXPECT_EQ(want, ReadFile(dir / "out.txt"));
+}
+
+TEST(QuarlenTerminalTest, ProgressWhileRunningWithTheCursorHidden) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  const std::string pipe_path = dir / "in.csv";
+  ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
+  TmuxTerminal::Options options;
+  options.working_directory = dir.path().string();
+  // A line of the shell's first, so that the cursor stands on row 2.
+  TmuxTerminal term({"sh", "-c",
+                     std::string("printf 'before\\r\\n'; exec ") +
+                         testing_support::kQuarlenBinary + " in.csv out.txt"},
+                    options);
+  ASSERT_TRUE(term.started());
+  const int writer = OpenWriter(pipe_path);
+  ASSERT_GE(writer, 0);
+  WriteAll(writer, Lines(1, 10));
+  EXPECT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return ShowsReport(s, 2, " 10 records processed ") && !s.cursor.visible;
+  })) << term.last().Text();
+  EXPECT_EQ(2, term.last().cursor.row);
+  EXPECT_EQ(1, term.last().cursor.column);
+
+  WriteAll(writer, Lines(11, 25));
+  close(writer);
+  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
+  EXPECT_EQ(0, term.exit_status());
+  const TmuxScreen screen = term.Capture();
+  EXPECT_TRUE(ShowsReport(screen, 2, " 25 records processed - End of File. "))
+      << screen.Text();
+  EXPECT_EQ(0u, screen.Row(1).find("before "));
+  EXPECT_EQ((TmuxCursor{2, 1, true}), screen.cursor);
+}
+
+TEST(QuarlenTerminalTest, CursorComesBackWhenASignalEndsTheRun) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  const std::string pipe_path = dir / "in.csv";
+  ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
+  TmuxTerminal::Options options;
+  options.working_directory = dir.path().string();
+  TmuxTerminal term({testing_support::kQuarlenBinary, "in.csv", "out.txt"}, options);
+  ASSERT_TRUE(term.started());
+  const int writer = OpenWriter(pipe_path);
+  ASSERT_GE(writer, 0);
+  WriteAll(writer, "a,b\r\n");
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return !s.cursor.visible; }))
+      << term.last().Text();
+  ASSERT_TRUE(term.Signal(SIGTERM));
+  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
+  EXPECT_EQ(std::optional<int>(SIGTERM), term.exit_signal());
+  EXPECT_TRUE(term.Capture().cursor.visible);
+  close(writer);
+}
+
+}  // namespace
