@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,15 @@ class InputFile {
     if (pos_ == end_ && !Fill(where)) return -1;
     return buffer_[pos_++];
   }
+  // For scanning loops: the bytes buffered and not yet read, the buffer
+  // refilled first when none are left; empty at the end of the file. They
+  // stay valid until the next read past them. Skip(n) then consumes n of
+  // them (n at most their number).
+  std::span<const std::uint8_t> Buffered(Where where = Where::current()) {
+    if (pos_ == end_ && !Fill(where)) return {};
+    return {buffer_.data() + pos_, end_ - pos_};
+  }
+  void Skip(std::size_t n) { pos_ += n; }
   void Close();
 
  private:
