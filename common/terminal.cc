@@ -43,8 +43,11 @@ constexpr int kEscTimeoutMs = 50;
 // just before the wait (resize, resume) is not left unpainted.
 constexpr int kIdleWakeMs = 200;
 
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT,
-                                   SIGTSTP, SIGCONT, SIGWINCH};
+// The ends by signal come first (SIGABRT: an exception that escaped main),
+// then the faults, then the job-control and window signals.
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT,
+                                   SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
+                                   SIGILL,  SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 
 // The one piece of global mutable state: what the signal handlers need to
@@ -91,12 +94,24 @@ void TakeAgainFromHandler() {
   g_terminal.resumed = 1;
 }
 
-void OnTerminate(int signal_number) {
+// The action the signal had before the session, for passing it on.
+const struct sigaction* PreviousAction(int signal_number) {
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (kHandledSignals[i] == signal_number) return &g_terminal.previous[i];
+  }
+  return nullptr;
+}
+
+void OnEnd(int signal_number, siginfo_t* info, void*) {
   GiveBackFromHandler();
-  // The signal stays blocked until this handler returns; then it ends the
-  // process with its default action, as if no handler had been there.
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  // The signal goes on to what it did before (the default: the end of the
+  // process). A fault raised by an instruction comes again when the handler
+  // returns; any other signal is raised again, and stays blocked until the
+  // handler returns.
+  sigaction(signal_number, PreviousAction(signal_number), nullptr);
+  const bool fault = signal_number == SIGSEGV || signal_number == SIGBUS ||
+                     signal_number == SIGFPE || signal_number == SIGILL;
+  if (!fault || info == nullptr || info->si_code <= 0) raise(signal_number);
 }
 
 void OnStop(int) {
@@ -132,6 +147,10 @@ void InstallHandlers() {
   for (int i = 0; i < kSignalCount; ++i) {
     const int number = kHandledSignals[i];
     struct sigaction action {};
+    sigfillset(&action.sa_mask);
+    // Reads and waits come back with EINTR, so that a resize or a resume is
+    // painted at once.
+    action.sa_flags = 0;
     switch (number) {
       case SIGTSTP:
         action.sa_handler = OnStop;
@@ -143,13 +162,17 @@ void InstallHandlers() {
         action.sa_handler = OnResize;
         break;
       default:
-        action.sa_handler = OnTerminate;
+        action.sa_sigaction = OnEnd;
+        action.sa_flags = SA_SIGINFO;
     }
-    sigfillset(&action.sa_mask);
-    // Reads and waits come back with EINTR, so that a resize or a resume is
-    // painted at once.
-    action.sa_flags = 0;
-    sigaction(number, &action, &g_terminal.previous[i]);
+    sigaction(number, nullptr, &g_terminal.previous[i]);
+    // A signal ignored when the program started (nohup, a background job)
+    // stays ignored.
+    if (g_terminal.previous[i].sa_handler == SIG_IGN &&
+        (g_terminal.previous[i].sa_flags & SA_SIGINFO) == 0) {
+      continue;
+    }
+    sigaction(number, &action, nullptr);
   }
 }
 
@@ -206,7 +229,8 @@ TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
   g_terminal.entered = mode_ == Mode::kRawKeys ? RawMode(found) : found;
   // CAN first: a signal may come in the middle of a frame's escape sequence,
   // which CAN cancels (in the ground state terminals ignore it).
-  const std::string restore = "\x18" + RenderRestore();
+  std::string restore = "\x18";
+  restore += RenderRestore();
   g_terminal.restore_length =
       std::min(restore.size(), sizeof g_terminal.restore);
   std::memcpy(g_terminal.restore, restore.data(), g_terminal.restore_length);

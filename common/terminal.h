@@ -26,9 +26,11 @@ namespace common {
 
 // Owns the terminal's state. The constructor saves the terminal mode of
 // `tty` (null: does nothing at all, headless), enters the mode and hides the
-// cursor. It installs handlers for SIGTERM, SIGHUP, SIGINT and SIGQUIT that
-// restore the saved mode, reset the colours and show the cursor (with
-// async-signal-safe calls only) and then re-raise the signal; SIGTSTP gives
+// cursor. It installs handlers for SIGTERM, SIGHUP, SIGINT and SIGQUIT (and
+// SIGABRT and the faults, so that an uncaught exception or a crash leaves a
+// usable terminal) that restore the saved mode, reset the colours and show
+// the cursor (with async-signal-safe calls only) and then pass the signal on
+// to its previous action; a signal ignored at the start stays ignored. SIGTSTP gives
 // the terminal back before the process stops and SIGCONT takes it again (and
 // asks for a full repaint); SIGWINCH is noted. The destructor restores
 // everything (mode, colours reset, cursor visible in the terminal's default

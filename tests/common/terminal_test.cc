@@ -185,31 +185,50 @@ bool Has(const std::vector<std::string>& words, const std::string& word) {
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// The shell command that runs the probe and then shows the terminal's mode
+// and some text in the colours it is left with.
+std::vector<std::string> ProbeThenStty(std::string_view probe_arguments) {
+  return {"sh", "-c",
+          std::string(kProbe) + " " + std::string(probe_arguments) +
+              "; stty -a; printf 'AFTER'; exec sleep 2147483647"};
+}
+
+// The terminal after the probe was ended from outside: normal mode, cursor
+// visible, colours reset.
+void ExpectGivenBack(TmuxTerminal& term) {
+  ASSERT_TRUE(term.WaitForText("AFTER")) << term.last().Text();
+  const TmuxScreen screen = term.WaitStable();
+  const std::vector<std::string> words = Words(screen);
+  for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+    EXPECT_TRUE(Has(words, flag)) << flag << "\n" << screen.Text();
+    EXPECT_FALSE(Has(words, std::string("-") + flag)) << flag;
+  }
+  EXPECT_TRUE(screen.cursor.visible);
+  // Text written afterwards is in the terminal's own colours.
+  const int row = screen.cursor.row;
+  const int column = screen.cursor.column - 1;  // the last R of AFTER
+  EXPECT_EQ("R", screen.at(row, column).ch);
+  EXPECT_EQ(kDefaultColor, screen.at(row, column).fg);
+  EXPECT_EQ(kDefaultColor, screen.at(row, column).bg);
+}
+
 TEST(TerminalEndToEndTest, SignalsGiveTheTerminalBackInNormalMode) {
   SKIP_WITHOUT_TMUX();
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV}) {
     SCOPED_TRACE(strsignal(signal_number));
-    TmuxTerminal term({"sh", "-c",
-                       std::string(kProbe) +
-                           " --wait; stty -a; printf 'AFTER'; "
-                           "exec sleep 2147483647"});
+    TmuxTerminal term(ProbeThenStty("--wait"));
     ASSERT_TRUE(term.WaitFor(LooksFramed)) << term.last().Text();
     ASSERT_TRUE(term.Signal(signal_number));
-    ASSERT_TRUE(term.WaitForText("AFTER")) << term.last().Text();
-    const TmuxScreen screen = term.WaitStable();
-    const std::vector<std::string> words = Words(screen);
-    for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-      EXPECT_TRUE(Has(words, flag)) << flag << "\n" << screen.Text();
-      EXPECT_FALSE(Has(words, std::string("-") + flag)) << flag;
-    }
-    EXPECT_TRUE(screen.cursor.visible);
-    // Text written afterwards is in the terminal's own colours.
-    const int row = screen.cursor.row;
-    const int column = screen.cursor.column - 1;  // the last R of AFTER
-    EXPECT_EQ("R", screen.at(row, column).ch);
-    EXPECT_EQ(kDefaultColor, screen.at(row, column).fg);
-    EXPECT_EQ(kDefaultColor, screen.at(row, column).bg);
+    ExpectGivenBack(term);
   }
+}
+
+TEST(TerminalEndToEndTest, UncaughtExceptionGivesTheTerminalBack) {
+  SKIP_WITHOUT_TMUX();
+  TmuxTerminal term(ProbeThenStty(""));
+  ASSERT_TRUE(term.WaitFor(LooksFramed)) << term.last().Text();
+  term.SendText("t");
+  ExpectGivenBack(term);
 }
 
 TEST(TerminalEndToEndTest, ProgramEndRestoresTheCursor) {

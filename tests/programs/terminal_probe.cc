@@ -5,7 +5,8 @@
 //   terminal_probe          shows the keys typed (row 12) with the cursor
 //                           visible at (14, 10); "q" ends it, "h" hands the
 //                           terminal to a child that writes a line, then
-//                           shows where the child left the cursor (row 13)
+//                           shows where the child left the cursor (row 13),
+//                           "t" throws an exception that nothing catches
 //   terminal_probe --wait   draws the screen with the cursor hidden and
 //                           waits for a signal
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -76,6 +78,7 @@ int ShowKeys(common::TerminalConsole& console) {
     const std::optional<common::Key> key = console.ReadKey();
     screen.SetCursorVisible(false);
     if (!key || *key == common::CharKey('q')) return 0;
+    if (*key == common::CharKey('t')) throw std::runtime_error("uncaught");
     if (*key == common::CharKey('h')) {
       screen.SetPosition(20, 1);
       console.BeginHandOver();
