@@ -10,15 +10,15 @@
 namespace fixer {
 namespace {
 
-// Names are not case-sensitive, but the host's may be. Each step names the
-// file in the form the procedure gives it; the file it reaches is the one
-// that already exists in any spelling (FileSystem::Resolve). A file made
-// anew takes the spelling of the one it replaces, so the user's "tr.asc"
-// stays "tr.asc" and no two files differ only in case.
+// Names are not case-sensitive, but the host's may be: "tr.asc" and
+// "TR.ASC" must reach one file. Both names are resolved once, at the start,
+// to the spelling of the file that exists (FileSystem::Resolve; the lower
+// case form where none does), and every step uses that spelling. So the
+// user's file keeps its name through the deletion and the re-creation, and
+// no second file that differs only in case is ever made. (Two spellings side
+// by side are outside this rule: the file system takes them as one name.)
 constexpr std::string_view kUserFile = "tr.asc";
 constexpr std::string_view kWorkFile = "tr1.asc";
-constexpr std::string_view kUserFileUpper = "TR.ASC";
-constexpr std::string_view kWorkFileUpper = "TR1.ASC";
 
 float ConvertOrRaise(float price, Where where = Where::current()) {
   const std::optional<float> converted = ConvertBondPrice(price);
@@ -73,16 +73,16 @@ void BondFix(Context& context) {
   context.console.screen().Clear();
   context.console.Show(false);
 
-  context.files.OpenInput(kUserFile);
-  context.files.CreateOutput(fs.Resolve(kWorkFile));
+  const std::string user_file = fs.Resolve(kUserFile);  // "TR.ASC" too
+  const std::string work_file = fs.Resolve(kWorkFile);  // "TR1.ASC" too
+  context.files.OpenInput(user_file);
+  context.files.CreateOutput(work_file);
   ConvertPass(context);
   context.files.CloseAll();
 
-  const std::string user_file = fs.Resolve(kUserFileUpper);
   RemoveOrRaise(fs, user_file);
 
-  context.files.OpenInput(kWorkFileUpper);
-  // "TR.ASC" is made again under the spelling the user's file had.
+  context.files.OpenInput(work_file);
   context.files.CreateOutput(user_file);
   CopyBackPass(context);
   context.files.CloseAll();

@@ -254,15 +254,37 @@ TEST_F(BondFixTest, DiskFullInTheCopyBack) {
 }
 
 // The host's own file system, whose names are case-sensitive.
-TEST(BondFixOnDisk, UserFileKeepsItsLowerCaseName) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() /
-                       ("bond_fix_test_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir);
-  {
-    std::ofstream(dir / "tr.asc", std::ios::binary) << "940103,98.5,99.25,98,99,1,2" CRLF;
+class BondFixOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("bond_fix_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  void Write(const char* name, std::string_view bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const char* name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void RunTwice() {
     common::PosixFileSystem files;
     FakeConsole console;
     NoCommand command;
@@ -270,18 +292,24 @@ TEST(BondFixOnDisk, UserFileKeepsItsLowerCaseName) {
     BondFix(context);
     BondFix(context);
   }
-  fs::current_path(previous);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), names);
-  std::ifstream in(dir / "tr.asc", std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, contents.str());
-  fs::remove_all(dir);
+
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(BondFixOnDisk, UserFileKeepsItsLowerCaseName) {
+  Write("tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF);
+  RunTwice();
+  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), Names());
+  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, Read("tr.asc"));
+}
+
+TEST_F(BondFixOnDisk, UpperCaseFilesStayUpperCase) {
+  Write("TR.ASC", "940103,98.5,99.25,98,99,1,2" CRLF);
+  Write("TR1.ASC", "old" CRLF);
+  RunTwice();
+  EXPECT_EQ((std::vector<std::string>{"TR.ASC", "TR1.ASC"}), Names());
+  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, Read("TR1.ASC"));
 }
 
 }  // namespace
