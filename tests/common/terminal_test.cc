@@ -105,6 +105,10 @@ TEST(TmuxCaptureTest, ColoursAndCharactersPerCell) {
             screen.at(2, 4));
   // 256-colour 13 is bright magenta, 1 red.
   EXPECT_EQ((testing_support::TmuxCell{"q", 13, 4}), screen.at(3, 1));
+  EXPECT_EQ("\xe2\x95\x90x", screen.Span(1, 2, 2));
+  EXPECT_TRUE(screen.SpanColors(1, 1, 3, 15, 5));
+  EXPECT_FALSE(screen.SpanColors(1, 1, 4, 15, 5));
+  EXPECT_FALSE(screen.SpanColors(1, 3, 3, 15, 5)) << "beyond the row";
 }
 
 // What the probe draws: the double-line frame round a magenta screen.
@@ -119,7 +123,7 @@ void ExpectFramedScreen(const TmuxScreen& screen) {
   EXPECT_EQ("═", screen.at(25, 79).ch);
   EXPECT_EQ("║", screen.at(2, 1).ch);
   EXPECT_EQ("║", screen.at(24, 80).ch);
-  EXPECT_NE(std::string::npos, screen.Row(5).find("Terminal probe"));
+  EXPECT_EQ("Terminal probe", screen.Span(5, 31, 14));
   int off_colour = 0;
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {

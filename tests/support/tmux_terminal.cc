@@ -162,6 +162,22 @@ std::string TmuxScreen::Row(int row) const {
   return out;
 }
 
+std::string TmuxScreen::Span(int row, int column, int length) const {
+  std::string out;
+  for (int c = column; c < column + length && c <= columns; ++c) {
+    out += at(row, c).ch;
+  }
+  return out;
+}
+
+bool TmuxScreen::SpanColors(int row, int column, int length, int fg,
+                            int bg) const {
+  for (int c = column; c < column + length; ++c) {
+    if (c > columns || at(row, c).fg != fg || at(row, c).bg != bg) return false;
+  }
+  return true;
+}
+
 std::string TmuxScreen::Text() const {
   std::string out;
   for (int row = 1; row <= rows; ++row) {

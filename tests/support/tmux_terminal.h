@@ -83,6 +83,11 @@ struct TmuxScreen {
   }
   // The characters of one row in UTF-8, trailing blanks included.
   std::string Row(int row) const;
+  // The characters of `length` cells from (row, column), in UTF-8: compare
+  // with the text expected at a position, e.g. Span(5, 31, 20).
+  std::string Span(int row, int column, int length) const;
+  // True when those cells all show foreground `fg` on background `bg`.
+  bool SpanColors(int row, int column, int length, int fg, int bg) const;
   // Every row, each ended by "\n", trailing blanks cut: for failure output.
   std::string Text() const;
   bool Contains(std::string_view text) const;
