@@ -1,7 +1,7 @@
 #include "quarlen/convert_run.h"
 
+#include <algorithm>
 #include <initializer_list>
-#include <vector>
 
 #include "quarlen/csv_scanner.h"
 
@@ -106,10 +106,19 @@ std::string FinalReport(std::uint64_t lines) {
   return Joined({" ", std::to_string(lines), " records processed - End of File. "});
 }
 
-RunOutcome ConvertFiles(common::File& input, common::File& output,
+FileBlockSource::FileBlockSource(common::File& file)
+    : file_(file), buffer_(kReadSize) {}
+
+common::FileResult<std::span<const std::byte>> FileBlockSource::Next() {
+  const auto got = file_.Read(buffer_);
+  if (!got.ok()) return {{}, got.fault};
+  return {std::span<const std::byte>(buffer_).first(got.value),
+          common::FileFault::kNone};
+}
+
+RunOutcome ConvertFiles(BlockSource& input, common::File& output,
                         ReportBoard& board) {
-  std::vector<std::byte> in_buffer(kBlockSize);
-  std::vector<std::byte> out_buffer(CsvOutputBound(kBlockSize));
+  std::vector<std::byte> out_buffer(CsvOutputBound(kSliceSize));
   CsvScanState scan;
   RunOutcome outcome;
   auto fail = [&](RunFailure failure, common::FileFault fault) {
@@ -126,13 +135,17 @@ RunOutcome ConvertFiles(common::File& input, common::File& output,
   };
 
   while (!scan.end_of_data) {
-    const auto got = input.Read(in_buffer);
-    if (!got.ok()) return fail(RunFailure::kRead, got.fault);
-    if (got.value == 0) break;
-    const std::size_t size = ReadCsvRecord(
-        scan, std::span<const std::byte>(in_buffer).first(got.value), out_buffer);
-    if (const auto fault = write(size); fault != common::FileFault::kNone) {
-      return fail(RunFailure::kWrite, fault);
+    const auto block = input.Next();
+    if (!block.ok()) return fail(RunFailure::kRead, block.fault);
+    if (block.value.empty()) break;
+    for (std::size_t at = 0; at < block.value.size() && !scan.end_of_data;
+         at += kSliceSize) {
+      const auto slice = block.value.subspan(
+          at, std::min(kSliceSize, block.value.size() - at));
+      if (const auto fault = write(ReadCsvRecord(scan, slice, out_buffer));
+          fault != common::FileFault::kNone) {
+        return fail(RunFailure::kWrite, fault);
+      }
     }
     board.Progress(ProgressCount(scan.records));
   }

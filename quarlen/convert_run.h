@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/file_system.h"
 
@@ -119,14 +120,41 @@ struct RunOutcome {
   bool ok() const { return failure == RunFailure::kNone; }
 };
 
-// Input is read in blocks of this size.
-inline constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+// Where the input comes from: its bytes in blocks, one after the other.
+class BlockSource {
+ public:
+  virtual ~BlockSource() = default;
+  // The next block, valid until the next call; an empty block is the end.
+  virtual common::FileResult<std::span<const std::byte>> Next() = 0;
+  // Closes the input; later calls do nothing.
+  virtual common::FileFault Close() = 0;
+};
 
-// Converts `input` to `output` (see quarlen/csv_scanner.h), reading and
-// writing in large blocks, reports the progress after every block, closes
-// both files, and makes the final report when all went well. On a failure
-// it stops at once and makes no final report.
-RunOutcome ConvertFiles(common::File& input, common::File& output,
+// Input is read in blocks of this size.
+inline constexpr std::size_t kReadSize = std::size_t{256} << 10;
+
+// The blocks of a common::File, read into a buffer of kReadSize bytes.
+class FileBlockSource : public BlockSource {
+ public:
+  explicit FileBlockSource(common::File& file);
+  common::FileResult<std::span<const std::byte>> Next() override;
+  common::FileFault Close() override { return file_.Close(); }
+
+ private:
+  common::File& file_;
+  std::vector<std::byte> buffer_;
+};
+
+// A block is converted and written in slices of up to this size, one
+// write each: the file system's cost per write is high enough that writes
+// of a few megabytes go markedly faster than writes of a few dozen kilobytes.
+inline constexpr std::size_t kSliceSize = std::size_t{2} << 20;
+
+// Converts `input` to `output` (see quarlen/csv_scanner.h), one output write
+// per slice of input, reports the progress after every block, closes both
+// files, and makes the final report when all went well. On a failure it
+// stops at once and makes no final report.
+RunOutcome ConvertFiles(BlockSource& input, common::File& output,
                         ReportBoard& board);
 
 // The message for a failed run, one line ended by LF, naming the file and

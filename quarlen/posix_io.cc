@@ -1,9 +1,11 @@
 #include "quarlen/posix_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/posix_file_system.h"
@@ -76,6 +78,74 @@ class FdFile : public common::File {
   int fd_;
 };
 
+// An input read with read(): pipes, devices.
+class ReadSource : public BlockSource {
+ public:
+  explicit ReadSource(int fd) : file_(fd), blocks_(file_) {}
+  FileResult<std::span<const std::byte>> Next() override { return blocks_.Next(); }
+  FileFault Close() override { return file_.Close(); }
+
+ private:
+  FdFile file_;
+  FileBlockSource blocks_;
+};
+
+// An ordinary file, seen through a window mapped in turn over the size it
+// had when opened; then read on from there, for anything appended since
+// (and wherever a mapping is refused).
+class MappedSource : public BlockSource {
+ public:
+  MappedSource(int fd, std::uint64_t size) : fd_(fd), size_(size), reads_(file_) {}
+  ~MappedSource() override { Close(); }
+  MappedSource(const MappedSource&) = delete;
+  MappedSource& operator=(const MappedSource&) = delete;
+
+  FileResult<std::span<const std::byte>> Next() override {
+    Unmap();
+    if (offset_ < size_ && !reading_) {
+      const auto length =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kMapWindow, size_ - offset_));
+      // MAP_POPULATE maps the whole window in one go rather than page by
+      // page as the scan touches it.
+      void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_,
+                        static_cast<off_t>(offset_));
+      if (at != MAP_FAILED) {
+        window_ = static_cast<std::byte*>(at);
+        window_size_ = length;
+        offset_ += length;
+        return {std::span<const std::byte>(window_, length), FileFault::kNone};
+      }
+    }
+    if (!reading_) {
+      reading_ = true;
+      if (::lseek(fd_, static_cast<off_t>(offset_), SEEK_SET) < 0) {
+        return {{}, LastFault()};
+      }
+    }
+    return reads_.Next();
+  }
+
+  FileFault Close() override {
+    Unmap();
+    return file_.Close();
+  }
+
+ private:
+  void Unmap() {
+    if (window_ != nullptr) ::munmap(window_, window_size_);
+    window_ = nullptr;
+  }
+
+  int fd_;
+  std::uint64_t size_;
+  std::uint64_t offset_ = 0;
+  std::byte* window_ = nullptr;
+  std::size_t window_size_ = 0;
+  bool reading_ = false;
+  FdFile file_{fd_};
+  FileBlockSource reads_;
+};
+
 RunOutcome Failed(RunFailure failure, FileFault fault) {
   RunOutcome outcome;
   outcome.failure = failure;
@@ -103,15 +173,20 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
     files.outcome = Failed(RunFailure::kOpenInput, LastFault());
     return files;
   }
-  files.input = std::make_unique<FdFile>(in);
+  struct stat in_stat;
+  const bool ordinary = ::fstat(in, &in_stat) == 0 && S_ISREG(in_stat.st_mode);
+  if (ordinary) {
+    files.input = std::make_unique<MappedSource>(
+        in, static_cast<std::uint64_t>(in_stat.st_size));
+  } else {
+    files.input = std::make_unique<ReadSource>(in);
+  }
 
   // Creating the output would empty the input before a byte of it is read.
   // Only ordinary files are compared: a device or a pipe under both names
   // (/dev/null, say) loses nothing.
-  struct stat in_stat;
   struct stat out_stat;
-  if (::fstat(in, &in_stat) == 0 && S_ISREG(in_stat.st_mode) &&
-      ::stat(names.output.c_str(), &out_stat) == 0 &&
+  if (ordinary && ::stat(names.output.c_str(), &out_stat) == 0 &&
       in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino) {
     files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
     return files;

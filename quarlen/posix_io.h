@@ -13,16 +13,23 @@
 namespace quarlen {
 
 struct OpenedFiles {
-  std::unique_ptr<common::File> input;
+  std::unique_ptr<BlockSource> input;
   std::unique_ptr<common::File> output;
   RunOutcome outcome;  // failure kNone when both are open
 };
 
-// Opens the input for reading, then creates (or empties) the output. The
+// Opens the input for reading, then creates (or empties) the output. An
+// ordinary file is read through a window of kMapWindow bytes mapped into
+// memory in turn, which spares the copy of a read; anything else (a pipe, a
+// device), and whatever is appended to the file while it is read, through
+// reads. (A file cut shorter by another program while it is being read ends
+// the run with SIGBUS.) The
 // output is not touched when the input cannot be opened, nor when its name
 // denotes the input file itself (by another spelling, a link, or a path
 // through other directories: the files are compared, not the names).
 OpenedFiles OpenConversionFiles(const FileNames& names);
+
+inline constexpr std::size_t kMapWindow = std::size_t{2} << 20;
 
 // Lines of a file descriptor (standard input), read in blocks.
 class FdLineSource : public LineSource {

@@ -197,11 +197,12 @@ TEST(ConvertTest, ReportsForNineTenAndTwentyFiveLines) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    for (std::size_t step : {std::size_t{1}, std::size_t{3}, kBlockSize}) {
+    for (std::size_t step : {std::size_t{1}, std::size_t{3}, kReadSize}) {
       TrickleFile input(c.input, step);
+      FileBlockSource blocks(input);
       testing_support::MemoryFile output;
       RecordingBoard board;
-      const RunOutcome outcome = ConvertFiles(input, output, board);
+      const RunOutcome outcome = ConvertFiles(blocks, output, board);
       ASSERT_TRUE(outcome.ok());
       if (step == 1) {
         EXPECT_EQ(c.want, board.shown);
@@ -218,9 +219,10 @@ TEST(ConvertTest, ReportsForNineTenAndTwentyFiveLines) {
 
 TEST(ConvertTest, WritesOneLinePerRecordAndEmptiesNothingElse) {
   testing_support::MemoryFile input("\"Smith, John\",42" CR LF LF "x,\"y\"" CR LF);
+  FileBlockSource blocks(input);
   testing_support::MemoryFile output;
   RecordingBoard board;
-  const RunOutcome outcome = ConvertFiles(input, output, board);
+  const RunOutcome outcome = ConvertFiles(blocks, output, board);
   EXPECT_TRUE(outcome.ok());
   EXPECT_EQ(2u, outcome.lines);
   EXPECT_EQ("Smith, John\t42" CR LF "x\ty" CR LF, output.contents());
@@ -234,7 +236,8 @@ struct FailingRun {
     auto in = fs.Open("in.csv", OpenMode::kRead);
     auto out = fs.Open("out.txt", OpenMode::kCreate);
     EXPECT_TRUE(in.ok() && out.ok());
-    return ConvertFiles(*in.value, *out.value, board);
+    FileBlockSource blocks(*in.value);
+    return ConvertFiles(blocks, *out.value, board);
   }
 };
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
+#include "tests/quarlen/csv_reference.h"
 #include "tests/quarlen/quarlen_test_files.h"
 
 namespace quarlen {
@@ -65,6 +67,50 @@ TEST(OpenFilesTest, AnExistingOutputIsEmptiedAndWrittenAfresh) {
   EXPECT_TRUE(outcome.ok());
   EXPECT_EQ(std::optional<std::uint64_t>(1), board.final_lines);
   EXPECT_EQ("a\tb\r\n", ReadFile(dir / "out.txt"));
+}
+
+TEST(OpenFilesTest, AFileOfSeveralWindowsAndAPipeGiveTheSameLines) {
+  // Records of every length up to a few thousand bytes, so that windows and
+  // slices end inside records, quoted stretches and CR LF pairs.
+  std::string input;
+  for (int i = 0; input.size() < 2 * kMapWindow + 12345; ++i) {
+    input += "\"q" + std::string(static_cast<std::size_t>(i * 37 % 3001), ',') +
+             "\",x" + std::to_string(i) + (i % 5 == 0 ? "\n" : "\r\n");
+  }
+  const quarlen_testing::Converted want = quarlen_testing::ReferenceConvert(input);
+  TempDir dir;
+  WriteFile(dir / "in.csv", input);
+  {
+    OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
+    ASSERT_TRUE(files.outcome.ok());
+    NoBoard board;
+    const RunOutcome outcome = ConvertFiles(*files.input, *files.output, board);
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(want.lines, outcome.lines);
+    EXPECT_TRUE(want.output == ReadFile(dir / "out.txt")) << "mapped file differs";
+  }
+  {
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    std::thread feeder([&] {
+      std::string_view rest = input;
+      while (!rest.empty()) {
+        const ssize_t put = write(fds[1], rest.data(), std::min<std::size_t>(rest.size(), 9999));
+        if (put <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(put));
+      }
+      close(fds[1]);
+    });
+    OpenedFiles files = OpenConversionFiles(
+        {"/dev/fd/" + std::to_string(fds[0]), dir / "piped.txt"});
+    ASSERT_TRUE(files.outcome.ok());
+    NoBoard board;
+    const RunOutcome outcome = ConvertFiles(*files.input, *files.output, board);
+    feeder.join();
+    close(fds[0]);
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_TRUE(want.output == ReadFile(dir / "piped.txt")) << "piped input differs";
+  }
 }
 
 TEST(OpenFilesTest, OutputThatCannotBeCreated) {
