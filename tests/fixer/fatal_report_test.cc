@@ -263,6 +263,47 @@ TEST(FatalReport, FailedWriteOutAddsASecondLine) {
   EXPECT_EQ(1, rig.console.discards());
 }
 
+TEST(FatalReport, DiskFailuresReachTheUserAsTheirMessages) {
+  using common::FileFault;
+  const struct {
+    FileFault fault;
+    bool on_write;  // else on the open of the file to be read
+    const char* message;
+  } kCases[] = {
+      {FileFault::kLocked, false, "Permission denied"},
+      {FileFault::kWriteProtected, true, "Permission denied"},
+      {FileFault::kNoDevice, false, "Device unavailable"},
+      {FileFault::kNotReady, false, "Disk not ready"},
+      {FileFault::kMediaError, false, "Disk-media error"},
+      {FileFault::kWriteFault, true, "Device fault"},
+      {FileFault::kIoError, false, "Device I/O error"},
+      {FileFault::kNoSpace, true, "Disk full"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.message);
+    Rig rig;
+    rig.console.set_output_redirected(true);
+    rig.files.SetFile("data.out", "\"ABC\",1,2,3,4,5,6,7" CRLF);
+    if (c.on_write) {
+      rig.files.FailWritesAfter(0, c.fault);
+    } else {
+      rig.files.FailOpen("data.out", common::OpenMode::kRead, c.fault);
+    }
+    try {
+      CreateFiles(rig.context);
+      ADD_FAILURE() << "no failure";
+    } catch (const FatalError& error) {
+      FatalReport(rig.context, error, kNoPause);
+    }
+    EXPECT_TRUE(std::regex_match(
+        rig.console.standard_output(),
+        std::regex(std::string(CRLF) + c.message +
+                   " in module FIXER    at address [0-9A-F]{4}:[0-9A-F]{4}" CRLF)))
+        << rig.console.standard_output();
+    EXPECT_EQ(0, rig.files.open_files());
+  }
+}
+
 TEST(FatalReport, EarlyFailure) {
   EXPECT_EQ(CRLF "Out of memory" CRLF, EarlyFailureReport());
 }
