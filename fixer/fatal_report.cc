@@ -1,7 +1,6 @@
 #include "fixer/fatal_report.h"
 
 #include <cstring>
-#include <source_location>
 #include <thread>
 
 #include "fixer/files.h"
@@ -106,7 +105,7 @@ void WriteReportLine(ReportOutput& out, ErrorCode code, Address address) {
 }
 
 common::RaisePlace HereAsPlace(
-    std::source_location where = std::source_location::current()) {
+    common::SourcePlace where = common::SourcePlace::current()) {
   const char* file = where.file_name();
   if (const char* slash = std::strrchr(file, '/')) file = slash + 1;
   return common::RaisePlace{file, where.line(), where.function_name()};
