@@ -1,5 +1,8 @@
 #include "fixer/record_text.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "fixer/number_text.h"
@@ -9,7 +12,6 @@ namespace {
 
 constexpr int kEnd = -1;  // the data's end: no byte left, or a byte 26
 constexpr int kNul = 0;
-constexpr int kTab = 9;
 constexpr int kLf = 10;
 constexpr int kCr = 13;
 constexpr int kSub = 26;
@@ -17,71 +19,106 @@ constexpr int kBlank = 32;
 constexpr int kQuote = 34;
 constexpr int kComma = 44;
 
-// The next byte of the data, or kEnd. A byte 26 is never consumed, so once
-// met it ends every later read as well.
-int PeekData(InputFile& in, Where where) {
+// The bytes that stop a scan, by the kind of item being read. NUL stops
+// every scan only to be dropped; the byte 26 stops every scan and is never
+// consumed, so that once met it ends every later read as well.
+enum StopClass : std::uint8_t {
+  kStopsNumber = 1,
+  kStopsText = 2,    // unquoted text
+  kStopsQuoted = 4,  // quoted text
+};
+
+constexpr std::array<std::uint8_t, 256> kStops = [] {
+  std::array<std::uint8_t, 256> stops{};
+  for (int c : {kNul, kSub}) stops[c] = kStopsNumber | kStopsText | kStopsQuoted;
+  for (int c : {kBlank, kComma, kCr, kLf}) stops[c] |= kStopsNumber;
+  for (int c : {kComma, kCr, kLf}) stops[c] |= kStopsText;
+  stops[kQuote] |= kStopsQuoted;
+  return stops;
+}();
+
+// The count of leading bytes of `bytes` outside `stop`.
+std::size_t Span(std::span<const std::uint8_t> bytes, StopClass stop) {
+  std::size_t n = 0;
+  while (n < bytes.size() && (kStops[bytes[n]] & stop) == 0) ++n;
+  return n;
+}
+
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The next byte of the data, or kEnd; consumes nothing.
+int PeekData(InputFile& in, const Where& where) {
   const int c = in.Peek(where);
   return c == kSub ? kEnd : c;
 }
 
-// Skips blanks; the byte after them, or kEnd.
-int SkipBlanks(InputFile& in, Where where) {
-  int c = PeekData(in, where);
-  while (c == kBlank) {
-    in.Get(where);
-    c = PeekData(in, where);
+// Appends the bytes up to the next byte of `stop` to `out`, NUL bytes
+// dropped, and consumes them. Gives that byte, not consumed, or kEnd.
+int Collect(InputFile& in, StopClass stop, std::string& out, const Where& where) {
+  for (;;) {
+    const std::span<const std::uint8_t> bytes = in.Buffered(where);
+    if (bytes.empty()) return kEnd;
+    const std::size_t n = Span(bytes, stop);
+    out.append(AsText(bytes.first(n)));
+    in.Skip(n);
+    if (n == bytes.size()) continue;
+    if (bytes[n] != kNul) return bytes[n] == kSub ? kEnd : bytes[n];
+    in.Skip(1);
   }
-  return c;
+}
+
+// Skips blanks; gives the byte after them, not consumed, or kEnd.
+int SkipBlanks(InputFile& in, const Where& where) {
+  for (;;) {
+    const std::span<const std::uint8_t> bytes = in.Buffered(where);
+    if (bytes.empty()) return kEnd;
+    std::size_t n = 0;
+    while (n < bytes.size() && bytes[n] == kBlank) ++n;
+    in.Skip(n);
+    if (n < bytes.size()) return bytes[n] == kSub ? kEnd : bytes[n];
+  }
 }
 
 // Consumes one separator if one stands next: a comma or one line end. A line
 // end is CR with the LF directly after it, a lone CR, or a lone LF; an LF
 // takes nothing after it, so LF CR is two line ends (the CR ends an empty
 // line). Any other byte is left for the next item.
-void ConsumeSeparator(InputFile& in, Where where) {
+void ConsumeSeparator(InputFile& in, const Where& where) {
   const int c = PeekData(in, where);
   if (c == kComma || c == kLf) {
-    in.Get(where);
+    in.Skip(1);
   } else if (c == kCr) {
-    in.Get(where);
-    if (PeekData(in, where) == kLf) in.Get(where);
+    in.Skip(1);
+    if (PeekData(in, where) == kLf) in.Skip(1);
   }
 }
 
 // The first byte of an item, blanks skipped; only blanks left is error 62.
-int StartItem(InputFile& in, Where where) {
+int StartItem(InputFile& in, const Where& where) {
   const int c = SkipBlanks(in, where);
   if (c == kEnd) common::Raise(common::ErrorCode::kInputPastEnd, where);
   return c;
 }
 
-void ReadQuotedText(InputFile& in, std::string& text, Where where) {
-  in.Get(where);  // the opening quote
-  for (int c = PeekData(in, where); c != kEnd; c = PeekData(in, where)) {
-    in.Get(where);
-    if (c == kQuote) break;
-    if (c != kNul) text.push_back(static_cast<char>(c));
-  }
+void ReadQuotedText(InputFile& in, std::string& text, const Where& where) {
+  in.Skip(1);  // the opening quote
+  if (Collect(in, kStopsQuoted, text, where) == kQuote) in.Skip(1);
   SkipBlanks(in, where);
   ConsumeSeparator(in, where);
 }
 
-void ReadUnquotedText(InputFile& in, std::string& text, Where where) {
-  for (int c = PeekData(in, where);
-       c != kEnd && c != kComma && c != kCr && c != kLf;
-       c = PeekData(in, where)) {
-    in.Get(where);
-    if (c == kNul) continue;
-    // Leading tabs go as leading blanks do, in any mix.
-    if (text.empty() && (c == kBlank || c == kTab)) continue;
-    text.push_back(static_cast<char>(c));
-  }
-  // Only blanks are trimmed at the end: a trailing tab stays.
+void ReadUnquotedText(InputFile& in, std::string& text, const Where& where) {
+  Collect(in, kStopsText, text, where);
+  // Leading tabs go as leading blanks do, in any mix; at the end only blanks
+  // are trimmed, so a trailing tab stays.
+  text.erase(0, std::min(text.find_first_not_of(" \t"), text.size()));
   while (!text.empty() && text.back() == ' ') text.pop_back();
   ConsumeSeparator(in, where);
 }
 
-void ReadTextItemInto(InputFile& in, std::string& text, Where where) {
+void ReadTextItemInto(InputFile& in, std::string& text, const Where& where) {
   text.clear();
   if (StartItem(in, where) == kQuote) {
     ReadQuotedText(in, text, where);
@@ -90,33 +127,26 @@ void ReadTextItemInto(InputFile& in, std::string& text, Where where) {
   }
 }
 
-bool EndsNumberField(int c) {
-  return c == kEnd || c == kBlank || c == kComma || c == kCr || c == kLf;
+// Reads a number item; `field` holds the field when it cannot be parsed in
+// place (it runs past the buffered bytes or holds NUL bytes).
+float ReadNumber(InputFile& in, std::string& field, const Where& where) {
+  StartItem(in, where);
+  const std::span<const std::uint8_t> bytes = in.Buffered(where);
+  const std::size_t n = Span(bytes, kStopsNumber);
+  NumberParse parse;
+  if (n < bytes.size() && bytes[n] != kNul) {
+    parse = ParseNumber(AsText(bytes.first(n)), FieldKind::kFile);
+    in.Skip(n);
+  } else {
+    field.clear();
+    Collect(in, kStopsNumber, field, where);
+    parse = ParseNumber(field, FieldKind::kFile);
+  }
+  SkipBlanks(in, where);
+  ConsumeSeparator(in, where);
+  if (parse.error) common::Raise(*parse.error, where);
+  return parse.value;
 }
-
-// A number field of any length, held without allocating while it is short.
-class FieldBuffer {
- public:
-  void Push(char c) {
-    if (size_ < kShort) {
-      short_[size_++] = c;
-      return;
-    }
-    if (long_.empty()) long_.assign(short_, size_);
-    long_.push_back(c);
-  }
-  std::string_view view() const {
-    return long_.empty() ? std::string_view(short_, size_) : long_;
-  }
-
- private:
-  // Every realistic field fits; a longer one (a run of digits that only
-  // moves the decimal point) still counts in full.
-  static constexpr std::size_t kShort = 64;
-  char short_[kShort];
-  std::size_t size_ = 0;
-  std::string long_;
-};
 
 }  // namespace
 
@@ -131,27 +161,20 @@ std::string ReadTextItem(InputFile& in, Where where) {
 }
 
 float ReadNumberItem(InputFile& in, Where where) {
-  StartItem(in, where);
-  FieldBuffer field;
-  for (int c = PeekData(in, where); !EndsNumberField(c); c = PeekData(in, where)) {
-    in.Get(where);
-    if (c != kNul) field.Push(static_cast<char>(c));
-  }
-  SkipBlanks(in, where);
-  ConsumeSeparator(in, where);
-  const NumberParse parse = ParseNumber(field.view(), FieldKind::kFile);
-  if (parse.error) common::Raise(*parse.error, where);
-  return parse.value;
+  std::string field;
+  return ReadNumber(in, field, where);
 }
 
 void ReadQuoteRecord(InputFile& in, QuoteRecord& record, Where where) {
   ReadTextItemInto(in, record.symbol, where);
-  for (float& number : record.numbers) number = ReadNumberItem(in, where);
+  std::string field;
+  for (float& number : record.numbers) number = ReadNumber(in, field, where);
 }
 
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
   SymbolRecord record;
-  for (float& number : record) number = ReadNumberItem(in, where);
+  std::string field;
+  for (float& number : record) number = ReadNumber(in, field, where);
   return record;
 }
 

@@ -180,11 +180,13 @@ TEST(ReadTextItemTest, QuotedAndUnquotedText) {
       {"code page 437 bytes survive", "\xb3\xdb\xff,\x01", {"\xb3\xdb\xff", "\x01"}},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    InputFile in = Input(c.in);
-    std::vector<std::string> got;
-    while (!AtEndOfData(in)) got.push_back(ReadTextItem(in));
-    EXPECT_EQ(c.want, got);
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      InputFile in = Input(c.in, chunk);
+      std::vector<std::string> got;
+      while (!AtEndOfData(in)) got.push_back(ReadTextItem(in));
+      EXPECT_EQ(c.want, got);
+    }
   }
 }
 
@@ -206,9 +208,9 @@ struct NumberCase {
 };
 
 // Reads number items until the data ends, or an error.
-void CheckNumbers(const NumberCase& c) {
-  SCOPED_TRACE(c.name);
-  InputFile in = Input(c.in);
+void CheckNumbers(const NumberCase& c, std::size_t chunk) {
+  SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+  InputFile in = Input(c.in, chunk);
   std::vector<float> got;
   std::optional<ErrorCode> error;
   try {
@@ -258,7 +260,11 @@ TEST(ReadNumberItemTest, NumberFields) {
       {"long field counts in full", "1000000000000000000000000000000000000000"
        "0000000000000000000000000000000000000000" CRLF, {}, ErrorCode::kOverflow},
   };
-  for (const auto& c : kCases) CheckNumbers(c);
+  for (const auto& c : kCases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
+      CheckNumbers(c, chunk);
+    }
+  }
 }
 
 TEST(ReadNumberItemTest, RaisesFromTheCallersLine) {
