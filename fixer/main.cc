@@ -7,7 +7,7 @@
 
 #include <memory>
 #include <new>
-#include <string_view>
+#include <string>
 
 #include "common/command.h"
 #include "common/error.h"
@@ -21,11 +21,12 @@
 namespace {
 
 // The report of a start that failed before the menu: no location, no key.
+// Written straight to standard output: the terminal session is gone.
 int StartFailed() {
-  constexpr std::string_view kText = "\r\nOut of memory\r\n";
-  const ssize_t written = write(STDOUT_FILENO, kText.data(), kText.size());
+  const std::string text = fixer::EarlyFailureReport();
+  const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
   (void)written;
-  return 1;
+  return fixer::kFatalExitStatus;
 }
 
 int Run() {
@@ -42,6 +43,11 @@ int Run() {
     console.Show(true);
     return 0;
   } catch (const common::FatalError& error) {
+    return fixer::FatalReport(context, error);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out for a text value once the menu was running.
+    const common::FatalError error(common::ErrorCode::kOutOfStringSpace,
+                                   common::RaisePlace{"main.cc", __LINE__, "Run"});
     return fixer::FatalReport(context, error);
   }
 }
