@@ -3,7 +3,11 @@
 // writing a symbol record to file 2, and print zones on the screen.
 //
 // The reader is item-based, not line-based: a record is a run of items, and
-// line ends only separate items, like commas. The byte 26 ends the data.
+// line ends only separate items, like commas. A line end is CR LF, a lone CR
+// or a lone LF (so LF CR is a line end and then an empty line), and files
+// with LF line ends read line for line as CR LF files do. The byte 26 ends
+// the data: it and what follows it are never read. NUL bytes never enter an
+// item.
 // Failures raise from the caller's line: "Input past end of file" (62) when
 // an item is asked for and only blanks are left, "Overflow" (6) and
 // "Type mismatch" (13) from the number syntax.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -271,7 +270,7 @@ TEST(ReadNumberItemTest, RaisesFromTheCallersLine) {
   InputFile in = Input("   ");
   std::uint32_t line = 0;
   try {
-    line = std::source_location::current().line(); ReadNumberItem(in);
+    line = Where::current().line(); ReadNumberItem(in);
     FAIL() << "no error";
   } catch (const FatalError& e) {
     EXPECT_EQ(ErrorCode::kInputPastEnd, e.code());
@@ -284,7 +283,7 @@ TEST(ReadQuoteRecordTest, RaisesFromTheCallersLine) {
   QuoteRecord record;
   std::uint32_t line = 0;
   try {
-    line = std::source_location::current().line(); ReadQuoteRecord(in, record);
+    line = Where::current().line(); ReadQuoteRecord(in, record);
     FAIL() << "no error";
   } catch (const FatalError& e) {
     EXPECT_EQ(ErrorCode::kTypeMismatch, e.code());
