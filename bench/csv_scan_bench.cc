@@ -54,6 +54,13 @@ void BM_QuotedLf(benchmark::State& state) {
 }
 BENCHMARK(BM_QuotedLf);
 
+// Small enough to stay in the processor's cache: the scan's own speed.
+void BM_QuotedCrLfCached(benchmark::State& state) {
+  static const std::string input = QuoteLines(256 << 10, "\r\n");
+  Run(state, input);
+}
+BENCHMARK(BM_QuotedCrLfCached);
+
 void BM_PlainText(benchmark::State& state) {
   static const std::string input(64 << 20, 'x');
   Run(state, input);
