@@ -3,6 +3,9 @@
 # same split, side by side on the same generated data.out, and the peak
 # memory of fixer for two sizes.
 #
+# With tmux installed it also times choice 1 and choice 2 (which echoes
+# every record on the screen) typed in a real 80x25 terminal.
+#
 # usage: bench/split_bench.sh [FIXER] [RECORDS ...]
 #   FIXER    the fixer binary (default: build/release/fixer)
 #   RECORDS  sizes of data.out in records (default: 1000000 5000000)
@@ -64,6 +67,28 @@ timed() {
   cat "$work/time.txt"
 }
 
+# Types CHOICE and then 6 into fixer in a tmux pane of 80x25 running in
+# folder $1; prints "seconds peak_kb" of the whole run.
+in_tmux() {
+  dir=$1 choice=$2 sock="split_bench_$$"
+  rm -f "$work/time.txt"
+  tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$dir" \
+    "/usr/bin/time -f '%e %M' -o '$work/time.txt' '$fixer'"
+  # Keys typed before the program has set up its terminal would be read in
+  # the terminal's line mode: wait for the menu first. The 6 is typed ahead
+  # and waits in the terminal until the menu is back.
+  until tmux -L "$sock" capture-pane -p 2>/dev/null | grep -q 'Exit'; do sleep 0.05; done
+  tmux -L "$sock" send-keys "$choice" Enter 6 Enter
+  tries=0
+  while [ ! -s "$work/time.txt" ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+    [ $tries -lt 3000 ] || { tmux -L "$sock" kill-server; echo "no end in tmux" >&2; exit 1; }
+  done
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  cat "$work/time.txt"
+}
+
 printf '%-10s %-14s %10s %10s %8s %12s\n' records what seconds peak_kb ratio files_equal
 for n in $sizes; do
   mkdir -p "$work/f" "$work/a"
@@ -82,5 +107,16 @@ for n in $sizes; do
   ratio=$(mawk -v a="$a_s" -v f="$f_s" 'BEGIN { if (f > 0) printf "%.1f", a / f; else print "inf" }')
   printf '%-10s %-14s %10s %10s %8s %12s\n' "$n" fixer "$f_s" "$f_kb" "${ratio}x" "$same"
   printf '%-10s %-14s %10s %10s\n' "$n" mawk "$a_s" "$a_kb"
+  if command -v tmux >/dev/null; then
+    rm -f "$work"/f/*.ASC
+    set -- $(in_tmux "$work/f" 1)
+    t1=$1
+    rm -f "$work"/f/*.ASC
+    set -- $(in_tmux "$work/f" 2)
+    t2=$1 t2_kb=$2
+    ratio=$(mawk -v a="$t2" -v f="$t1" 'BEGIN { if (f > 0) printf "%.2f", a / f; else print "inf" }')
+    printf '%-10s %-14s %10s %10s\n' "$n" "choice 1 tmux" "$t1" ""
+    printf '%-10s %-14s %10s %10s %8s\n' "$n" "choice 2 tmux" "$t2" "$t2_kb" "${ratio}x"
+  fi
   rm -rf "$work/f" "$work/a"
 done
