@@ -32,8 +32,11 @@ std::unique_ptr<quarlen::ReportBoard> MakeBoard(common::Tty* tty) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const quarlen::Command command = quarlen::ParseCommandLine(quarlen::CommandTail(
-      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1))));
+  const auto arguments = argc > 1 ? std::span<const char* const>(
+                                         argv + 1, static_cast<std::size_t>(argc - 1))
+                                   : std::span<const char* const>();
+  const quarlen::Command command =
+      quarlen::ParseCommandLine(quarlen::CommandTail(arguments));
   if (command.action == quarlen::CommandAction::kUsage) {
     quarlen::WriteStandardOutput(quarlen::UsageText());
     return quarlen::kUsageExitStatus;
