@@ -282,6 +282,32 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   EXPECT_EQ(term.exit_status(), 0);
 }
 
+TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
+  SKIP_WITHOUT_TMUX();
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "datafix.bat present" : "datafix.bat missing");
+    TempDir dir;
+    if (present) dir.Write("datafix.bat", "echo ran > ran.txt\n");
+    TmuxTerminal::Options options = PaneIn(dir);
+    options.environment = {{"COMSPEC", "/bin/sh"}};
+    TmuxTerminal term({kFixerBinary}, options);
+    ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+    term.SendText("3");
+    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return Cells(s, 14, 55, 1) == "3"; }))
+        << term.last().Text();
+    term.SendKeys({"Enter"});
+    // The menu comes back with its full set-up (the entry is empty again).
+    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+      return ShowsMenu(s) && Cells(s, 14, 55, 1) == " ";
+    })) << term.last().Text();
+    EXPECT_EQ(dir.Read("ran.txt").has_value(), present);
+    term.SendText("6");
+    term.SendKeys({"Enter"});
+    ASSERT_TRUE(term.WaitExit());
+    EXPECT_EQ(term.exit_status(), 0);
+  }
+}
+
 // Runs fixer in `dir` with `input` as its standard input, away from any
 // terminal; returns the exit status, fills `output` and the peak memory.
 struct Scripted {
