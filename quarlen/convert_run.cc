@@ -67,6 +67,11 @@ std::string_view UsageText() {
          "for 2, give input file, output file\r\n";
 }
 
+int ShowUsage(const std::function<void(std::string_view)>& write) {
+  write(UsageText());
+  return kUsageExitStatus;
+}
+
 FileNames PromptFileNames(LineSource& answers,
                           const std::function<void(std::string_view)>& write,
                           bool echo_answers) {

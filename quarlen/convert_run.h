@@ -55,6 +55,10 @@ Command ParseCommandLine(std::string_view tail);
 std::string_view UsageText();
 inline constexpr int kUsageExitStatus = 2;
 
+// Writes the usage text through `write` and returns the exit status that
+// goes with it (kUsageExitStatus); nothing has been opened or hidden yet.
+int ShowUsage(const std::function<void(std::string_view)>& write);
+
 // Where the answers to the questions come from.
 class LineSource {
  public:

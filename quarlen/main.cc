@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
   const quarlen::Command command =
       quarlen::ParseCommandLine(quarlen::CommandTail(arguments));
   if (command.action == quarlen::CommandAction::kUsage) {
-    quarlen::WriteStandardOutput(quarlen::UsageText());
-    return quarlen::kUsageExitStatus;
+    return quarlen::ShowUsage(quarlen::WriteStandardOutput);
   }
   quarlen::FileNames names = command.names;
   if (command.action == quarlen::CommandAction::kPrompt) {

@@ -85,6 +85,9 @@ TEST(UsageTest, ThreeLines) {
       "Must have 0 or 2 parameters -" CR LF "0 will give prompts:" CR LF
       "for 2, give input file, output file" CR LF,
       UsageText());
+  std::string shown;
+  EXPECT_EQ(2, ShowUsage([&](std::string_view s) { shown += s; }));
+  EXPECT_EQ(UsageText(), shown);
 }
 
 class ScriptedLines : public LineSource {
