@@ -9,6 +9,7 @@
 // meaning here, Ctrl+T) change nothing and never end the entry.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/keys.h"
