@@ -445,27 +445,53 @@ char* WriteDigitText(char* out, ShortDigits d) {
   return out;
 }
 
-// Whole numbers below 10^7 are their own digits, with no rounding at all:
-// the dates, volumes and whole prices of quote files.
-char* WriteSmallWhole(char* out, std::uint32_t value) {
-  char text[8];
-  char* end = text + sizeof text;
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + value % 10);
+int DecimalLength(std::uint32_t value) {
+  int length = 1;
+  while (value >= 10) {
     value /= 10;
-  } while (value != 0);
-  const auto length = static_cast<std::size_t>(end - p);
-  std::memcpy(out, p, length);
-  return out + length;
+    ++length;
+  }
+  return length;
+}
+
+// Writes `value` in exactly `count` digits (leading zeros kept); returns the end.
+char* WriteFixedDigits(char* out, std::uint32_t value, int count) {
+  WriteDigitsBackwards(out + count, value, count);
+  return out + count;
+}
+
+// Values whose exact decimal form has at most 7 significant digits, at most
+// 7 of them after the point, need no rounding at all: whole numbers below
+// 10^7 and binary fractions down to 1/128 (a whole part W and a fraction
+// F / 2^g, which is F x 5^g / 10^g: exactly g decimals). These are the
+// dates, volumes and 1/8 and 1/32 prices of quote files. Returns nullptr
+// when the value needs the rounding steps.
+char* WriteExactShort(char* out, std::uint32_t m, int e) {
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  e += zeros;
+  if (e >= 0) {
+    if (e > 23 || m > (9'999'999u >> e)) return nullptr;
+    const std::uint32_t whole = m << e;
+    return WriteFixedDigits(out, whole, DecimalLength(whole));
+  }
+  const int decimals = -e;
+  if (decimals > 7) return nullptr;
+  const std::uint32_t whole = m >> decimals;
+  const std::uint32_t fraction = m & ((std::uint32_t{1} << decimals) - 1);
+  if (whole != 0) {
+    const int length = DecimalLength(whole);
+    if (length + decimals > 7) return nullptr;
+    out = WriteFixedDigits(out, whole, length);
+  }
+  *out++ = '.';
+  return WriteFixedDigits(out, fraction * static_cast<std::uint32_t>(kPowersOfFive[decimals]),
+                          decimals);
 }
 
 // The magnitude's text; `m` x 2^`e` with m not zero.
 char* WriteMagnitude(char* out, std::uint32_t m, int e) {
-  if (e >= -23 && e <= 0 && (m & ((std::uint32_t{1} << -e) - 1)) == 0) {
-    const std::uint32_t whole = m >> -e;
-    if (whole < 10'000'000) return WriteSmallWhole(out, whole);
-  }
+  if (char* end = WriteExactShort(out, m, e)) return end;
   const ShortDigits digits =
       RemoveTrailingZeros(RoundToSevenDigits(RoundToSixteenDigits(m, e)));
   return WriteDigitText(out, digits);
