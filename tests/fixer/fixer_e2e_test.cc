@@ -369,6 +369,11 @@ TEST(FixerEndToEndTest, ScriptedRunEndingWithoutAChoice) {
 }
 
 TEST(FixerEndToEndTest, ManyChoicesDoNotGrowMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in quarantine, so the peak grows
+  // with the work done; the plain build measures the program itself.
+  GTEST_SKIP() << "memory is measured in the build without sanitizers";
+#endif
   TempDir dir;
   dir.Write("data.out", std::string(kWorkedExample) + "\"DEF\",1,2,3,4,5,6,7\r\n");
   auto choices = [](int count) {
