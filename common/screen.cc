@@ -13,6 +13,7 @@ void Screen::SetColors(int fg, int bg, int /*border*/) {
 
 void Screen::Clear() {
   cells_.fill(Cell{' ', fg_, bg_});
+  top_ = 0;
   row_ = 1;
   column_ = 1;
   pending_ = false;
@@ -55,10 +56,10 @@ void Screen::LineEnd() {
 }
 
 void Screen::ScrollUp() {
-  auto first = cells_.begin();
-  std::copy(first + kColumns, first + kScrollRows * kColumns, first);
-  std::fill(first + (kScrollRows - 1) * kColumns, first + kScrollRows * kColumns,
-            Cell{' ', fg_, bg_});
+  // Row 1 leaves the ring and its place becomes the new, blank row 24.
+  auto row = cells_.begin() + top_ * kColumns;
+  std::fill(row, row + kColumns, Cell{' ', fg_, bg_});
+  top_ = (top_ + 1) % kScrollRows;
 }
 
 void Screen::WriteItem(std::string_view text) {

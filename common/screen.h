@@ -64,7 +64,7 @@ class Screen {
   int bg() const { return bg_; }
 
   const Cell& at(int row, int column) const {
-    return cells_[(row - 1) * kColumns + (column - 1)];
+    return cells_[Index(row, column)];
   }
   // The characters of one row as bytes (80 of them), for tests and logs.
   std::string RowText(int row) const;
@@ -79,12 +79,18 @@ class Screen {
   std::uint64_t version() const { return version_; }
 
  private:
-  Cell& cell(int row, int column) {
-    return cells_[(row - 1) * kColumns + (column - 1)];
+  // Rows 1 to 24 are kept as a ring, so that scrolling moves no cells:
+  // row r is stored at ring place (top_ + r - 1) mod 24. Row 25 is stored
+  // after the ring and never moves.
+  int Index(int row, int column) const {
+    const int place = row == kRows ? kScrollRows : (top_ + row - 1) % kScrollRows;
+    return place * kColumns + (column - 1);
   }
+  Cell& cell(int row, int column) { return cells_[Index(row, column)]; }
   void ScrollUp();
 
   std::array<Cell, kRows * kColumns> cells_;
+  int top_ = 0;  // ring place of row 1
   int row_ = 1;
   int column_ = 1;
   bool pending_ = false;
