@@ -164,7 +164,7 @@ inline bool EndsAreCrLf(const GroupMasks& m, const GroupPlan& plan) {
          (plan.ends >> 63) == 0;
 }
 
-// ---- SSE2, every x86-64 ----
+// SSE2: every x86-64 processor has it.
 
 std::uint64_t Mask16(__m128i eq, int shift) {
   const int bits = _mm_movemask_epi8(eq);
@@ -223,7 +223,7 @@ const std::uint8_t* ScanGroupsSse2(CsvScanState& state, const std::uint8_t* in,
   return in;
 }
 
-// ---- AVX2, chosen at run time ----
+// AVX2: used when the processor has it (checked once, at the first block).
 
 // For each set of kept bytes among 8, the shuffle that packs them to the
 // front (one index per byte, lowest first).

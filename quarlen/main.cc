@@ -1,5 +1,6 @@
 // quarlen IN OUT: converts a comma-separated file into a tab-separated one.
 // With no arguments it asks for the two names.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +33,9 @@ std::unique_ptr<quarlen::ReportBoard> MakeBoard(common::Tty* tty) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe as the output becomes a write failure with its message
+  // (and the cursor shown again), not a silent end by SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
   const auto arguments = argc > 1 ? std::span<const char* const>(
                                          argv + 1, static_cast<std::size_t>(argc - 1))
                                    : std::span<const char* const>();
