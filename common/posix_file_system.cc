@@ -57,15 +57,17 @@ std::string DirectoryPrefix(std::string_view name) {
                                          : std::string(name.substr(0, slash + 1));
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (fold(a[i]) != fold(b[i])) return false;
+// Names match ignoring the case of A to Z only.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return true;
+  return folded;
+}
+
+bool SameChange(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // ENOENT means the file when its directory is there, else the path.
@@ -169,35 +171,69 @@ FileFault FaultFromErrno(int error_number) {
   return FileFault::kIoError;
 }
 
+const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
+                                                const std::string& base) {
+  const std::string path = directory.empty() ? "." : directory;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    listing_.valid = false;
+    return nullptr;
+  }
+  if (!listing_.valid || listing_.directory != directory ||
+      listing_.device != st.st_dev || listing_.inode != st.st_ino ||
+      !SameChange(listing_.changed, st.st_mtim)) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+      listing_.valid = false;
+      return nullptr;
+    }
+    // The change time is the one taken before listing, so a change made
+    // while the list is read makes the next look list again.
+    listing_ = Listing{true, directory, st.st_dev, st.st_ino, st.st_mtim, {}};
+    while (const dirent* entry = ::readdir(dir)) {
+      NoteCreated(directory, entry->d_name);
+    }
+    ::closedir(dir);
+    listing_.changed = st.st_mtim;
+  }
+  const auto found = listing_.by_folded_name.find(Folded(base));
+  return found == listing_.by_folded_name.end() ? nullptr : &found->second;
+}
+
+// Several entries can match on a case-sensitive disk: the first in byte
+// order is taken, so the choice does not depend on the directory's order.
+void PosixFileSystem::NoteCreated(const std::string& directory, const std::string& base) {
+  if (!listing_.valid || listing_.directory != directory) return;
+  auto [entry, added] = listing_.by_folded_name.try_emplace(Folded(base), base);
+  if (!added && base < entry->second) entry->second = base;
+}
+
+// After a removal another spelling of the same folded name may remain, so
+// the directory is listed again when next asked.
+void PosixFileSystem::ForgetListing(const std::string& directory) {
+  if (listing_.directory == directory) listing_.valid = false;
+}
+
 std::string PosixFileSystem::Resolve(std::string_view name) {
   const std::string spelled(name);
   if (spelled.empty() || Exists(spelled)) return spelled;
   const std::string prefix = DirectoryPrefix(name);
-  const std::string_view base = name.substr(prefix.size());
+  const std::string base(name.substr(prefix.size()));
   if (base.empty()) return spelled;
-  DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
-  if (dir == nullptr) return spelled;
-  // Several entries can match on a case-sensitive disk: the first in byte
-  // order is taken, so the choice does not depend on the directory's order.
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view entry_name = entry->d_name;
-    if (SameIgnoringCase(entry_name, base) && (!best || entry_name < *best)) {
-      best = std::string(entry_name);
-    }
-  }
-  ::closedir(dir);
-  return best ? prefix + *best : spelled;
+  const std::string* match = ListedMatch(prefix, base);
+  return match ? prefix + *match : spelled;
 }
 
 FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
                                                         OpenMode mode) {
   const std::string path = Resolve(name);
+  const bool existed = mode == OpenMode::kRead || Exists(path);
   int fd;
   do {
     fd = ::open(path.c_str(), FlagsFor(mode) | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {nullptr, FaultOfCall(path)};
+  if (!existed) KeepListingAfterCreate(path);
   auto file = std::make_unique<PosixFile>(fd);
   // A directory opens for reading on POSIX; here it is a refused file.
   struct stat st;
@@ -210,9 +246,27 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
 FileFault PosixFileSystem::Remove(std::string_view name) {
   const std::string path = Resolve(name);
   for (;;) {
-    if (::unlink(path.c_str()) == 0) return FileFault::kNone;
+    if (::unlink(path.c_str()) == 0) {
+      ForgetListing(DirectoryPrefix(path));
+      return FileFault::kNone;
+    }
     if (errno != EINTR) return FaultOfCall(path);
   }
+}
+
+// A file this process has just created is added to the listing, which stays
+// trusted with the directory's new change time; a change by another process
+// in between would be missed, a window of a few system calls.
+void PosixFileSystem::KeepListingAfterCreate(const std::string& path) {
+  const std::string prefix = DirectoryPrefix(path);
+  if (!listing_.valid || listing_.directory != prefix) return;
+  struct stat st;
+  if (::stat(prefix.empty() ? "." : prefix.c_str(), &st) != 0) {
+    listing_.valid = false;
+    return;
+  }
+  NoteCreated(prefix, path.substr(prefix.size()));
+  listing_.changed = st.st_mtim;
 }
 
 }  // namespace common

@@ -1,6 +1,11 @@
 #pragma once
 // The file system of the host, through POSIX calls.
 
+#include <ctime>
+#include <string>
+#include <sys/types.h>
+#include <unordered_map>
+
 #include "common/file_system.h"
 
 namespace common {
@@ -11,6 +16,26 @@ class PosixFileSystem : public FileSystem {
                                          OpenMode mode) override;
   FileFault Remove(std::string_view name) override;
   std::string Resolve(std::string_view name) override;
+
+ private:
+  // The names of the last directory listed, by their case-folded form, so
+  // that resolving many new names in one directory (a split creating
+  // thousands of symbol files) lists it once, not once per name. It is
+  // trusted only while the directory's identity and change time are the
+  // ones seen when it was listed or last changed by this process.
+  struct Listing {
+    bool valid = false;
+    std::string directory;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    std::unordered_map<std::string, std::string> by_folded_name;
+  };
+  const std::string* ListedMatch(const std::string& directory, const std::string& base);
+  void NoteCreated(const std::string& directory, const std::string& base);
+  void ForgetListing(const std::string& directory);
+  void KeepListingAfterCreate(const std::string& path);
+  Listing listing_;
 };
 
 // The fault that an errno value stands for (one table).

@@ -96,6 +96,26 @@ TEST_F(PosixFileSystemTest, ResolvesNamesIgnoringTheCaseOfLetters) {
   EXPECT_EQ(Path("\xc3\x89.asc"), fs_.Resolve(Path("\xc3\x89.asc")));
 }
 
+// The directory is listed once for many new names; what this process
+// creates or removes, and what others change, is still seen.
+TEST_F(PosixFileSystemTest, ResolutionFollowsEveryChangeOfTheDirectory) {
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "S" + std::to_string(i) + ".ASC";
+    ASSERT_EQ(Path(name), fs_.Resolve(Path(name)));
+    ASSERT_TRUE(fs_.Open(Path(name), OpenMode::kCreate).ok());
+  }
+  EXPECT_EQ(Path("S7.ASC"), fs_.Resolve(Path("s7.asc")));
+  EXPECT_EQ(Path("s77.asc"), fs_.Resolve(Path("s77.asc")));
+
+  Put("other.ASC", "made by another program");
+  EXPECT_EQ(Path("other.ASC"), fs_.Resolve(Path("OTHER.asc")));
+
+  ASSERT_EQ(FileFault::kNone, fs_.Remove(Path("s7.asc")));
+  EXPECT_EQ(Path("s7.asc"), fs_.Resolve(Path("s7.asc")));
+  Put("s7.Asc", "");
+  EXPECT_EQ(Path("s7.Asc"), fs_.Resolve(Path("S7.ASC")));
+}
+
 TEST_F(PosixFileSystemTest, OpensRemovesAndCreatesThroughTheResolvedName) {
   Put("data.out", "ABC,1\r\n\x1a\xdb");
   auto in = fs_.Open(Path("DATA.OUT"), OpenMode::kRead);
