@@ -405,34 +405,38 @@ void WriteDigitsBackwards(char* end, std::uint32_t digits, int count) {
   }
 }
 
-// The plain or scientific text of the digits; returns the end.
+// Room a text may run over its end: the digit copies below move a fixed 8
+// bytes (one register) whatever the count, and the ends are then cut back.
+constexpr int kSlack = 8;
+
+// The plain or scientific text of the digits; returns the end. `out` has
+// kSlack bytes of room after the longest text.
 char* WriteDigitText(char* out, ShortDigits d) {
-  char text[7];
+  char text[7 + kSlack] = {};
   WriteDigitsBackwards(text + d.count, d.digits, d.count);
   const int n = d.count;
   const int p = d.point;
   if (p <= 7 && p - n >= -7) {
-    if (p >= n) {
-      std::memcpy(out, text, n);
-      std::memset(out + n, '0', p - n);
+    if (p >= n) {  // whole: the digits and p - n (at most 6) zeros
+      std::memcpy(out, text, 8);
+      std::memset(out + n, '0', 8);
       return out + p;
     }
-    if (p >= 1) {
-      std::memcpy(out, text, p);
+    if (p >= 1) {  // the point inside the digits
+      std::memcpy(out, text, 8);
       out[p] = '.';
-      std::memcpy(out + p + 1, text + p, n - p);
+      std::memcpy(out + p + 1, text + p, 8);
       return out + n + 1;
     }
-    *out++ = '.';
-    std::memset(out, '0', -p);
-    out += -p;
-    std::memcpy(out, text, n);
-    return out + n;
+    *out++ = '.';  // -p (at most 6) zeros after the point
+    std::memset(out, '0', 8);
+    std::memcpy(out - p, text, 8);
+    return out - p + n;
   }
   *out++ = text[0];
   if (n > 1) {
     *out++ = '.';
-    std::memcpy(out, text + 1, n - 1);
+    std::memcpy(out, text + 1, 8);
     out += n - 1;
   }
   const int exponent = p - 1;
@@ -514,7 +518,8 @@ void AppendNumber(std::string& out, float value, NumberForm form) {
   const bool negative = (bits >> 31) != 0 && value != 0.0f;
   const int biased = static_cast<int>((bits >> 23) & 0xFF);
   std::uint32_t m = bits & 0x7FFFFF;
-  char buffer[24];
+  // The longest is 14 bytes: the sign slot, 1.234568E+07 and a blank.
+  char buffer[16 + kSlack];
   char* p = buffer;
   if (form == NumberForm::kScreen) {
     *p++ = negative ? '-' : ' ';
