@@ -125,13 +125,17 @@ OutputFile::OutputFile(std::unique_ptr<common::File> file)
 
 void OutputFile::Write(std::string_view bytes, Where where) {
   if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
-  while (!bytes.empty()) {
-    const std::size_t room = kBufferSize - buffer_.size();
-    const std::size_t take = std::min(room, bytes.size());
-    buffer_.append(bytes.substr(0, take));
-    bytes.remove_prefix(take);
-    if (buffer_.size() == kBufferSize) Flush(where);
+  // Each write reaches the file whole, in one write-out: the buffer is
+  // written out before a write that would not fit, and a write larger than
+  // the buffer goes out by itself. A line is one write, so however the run
+  // ends (a signal included) the file holds only whole lines.
+  if (buffer_.size() + bytes.size() > kBufferSize) Flush(where);
+  if (bytes.size() >= kBufferSize) {
+    const FileFault fault = file_->Write(AsBytes(bytes));
+    RaiseFault(FileOp::kWrite, fault, where);
+    return;
   }
+  buffer_.append(bytes);
 }
 
 void OutputFile::Flush(Where where) {

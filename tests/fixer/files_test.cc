@@ -114,15 +114,29 @@ TEST_F(FilesTest, AFileNotOpenIsBadFileNameOrNumber) {
   EXPECT_TRUE(fs_.calls().empty());
 }
 
-TEST_F(FilesTest, OutputIsBufferedAndWrittenOutWhenFullAndOnClose) {
+TEST_F(FilesTest, OutputIsBufferedAndWrittenOutInWholeWrites) {
   files_.CreateOutput("abc.asc");
   files_.output().Write("1,2\r\n");
   EXPECT_EQ("", fs_.Contents("abc.asc"));  // still in the buffer
-  const std::string block(65536, 'z');
+  // Lines that fill the buffer: whatever has reached the file ends with a
+  // whole line, never a part of one.
+  const std::string line = "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n";
+  std::string all = "1,2\r\n";
+  while (fs_.Contents("abc.asc")->empty()) {
+    files_.output().Write(line);
+    all += line;
+  }
+  const std::string on_disk = *fs_.Contents("abc.asc");
+  EXPECT_LE(on_disk.size(), 65536u);
+  EXPECT_EQ(all.substr(0, on_disk.size()), on_disk);
+  EXPECT_EQ(0u, (on_disk.size() - 5) % line.size());
+  // A write larger than the buffer goes out by itself, after what was held.
+  const std::string block(70000, 'z');
   files_.output().Write(block);
-  EXPECT_EQ(65536u, fs_.Contents("abc.asc")->size());
+  EXPECT_EQ(all + block, fs_.Contents("abc.asc"));
+  files_.output().Write("end\r\n");
   files_.CloseOutput();
-  EXPECT_EQ("1,2\r\n" + block, fs_.Contents("ABC.ASC"));
+  EXPECT_EQ(all + block + "end\r\n", fs_.Contents("ABC.ASC"));
   EXPECT_EQ(0, fs_.open_files());
 }
 
