@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "common/renderer.h"
 
@@ -248,9 +249,27 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::Enter() {
   tcsetattr(tty_->fd(), TCSADRAIN, &g_terminal.entered);
+  if (mode_ == Mode::kRawKeys) KeepTypedBefore();
   tty_->Write(kHideCursor);
   g_terminal.active = 1;
 }
+
+void TerminalSession::KeepTypedBefore() {
+  const bool translated = (g_terminal.saved.c_iflag & ICRNL) != 0;
+  char buffer[512];
+  for (;;) {
+    pollfd ready{tty_->fd(), POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) break;
+    const ssize_t n = read(tty_->fd(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      typed_before_.push_back(translated && buffer[i] == '\n' ? '\r' : buffer[i]);
+    }
+    if (typed_before_.size() > 4096) break;  // a paste: the rest comes raw
+  }
+}
+
+std::string TerminalSession::TakeTypedBefore() { return std::exchange(typed_before_, {}); }
 
 void TerminalSession::Leave(std::string_view bytes) {
   if (tty_ == nullptr || !g_terminal.active) return;
@@ -333,6 +352,7 @@ TerminalConsole::TerminalConsole(Tty* tty, TerminalSession& session)
       input_redirected_(!isatty(0)),
       output_redirected_(!isatty(1)) {
   if (tty_ == nullptr) return;
+  input_ = session_.TakeTypedBefore();
   if (auto size = tty_->WindowSize()) {
     window_rows_ = size->row;
     window_columns_ = size->column;
@@ -482,7 +502,7 @@ std::optional<Position> TerminalConsole::EndHandOver() {
   session_.Resume();
   std::optional<Position> where =
       tty_->QueryCursorPosition(std::chrono::milliseconds(500));
-  const std::string typed = tty_->TakeTypeAhead();
+  const std::string typed = session_.TakeTypedBefore() + tty_->TakeTypeAhead();
   if (input_start_ == input_.size()) {
     input_.clear();
     input_start_ = 0;

@@ -68,6 +68,11 @@ class TerminalSession {
   // Events that came by signal since the last call, each reported once:
   // the window changed its size; the program was resumed after a stop (the
   // terminal's contents are then unknown).
+  // Keys that were typed while the terminal was in its normal mode and
+  // waited when the session took it (at the start, or back from the
+  // command processor), with Enter as CR again: the normal mode turns CR
+  // into LF as keys arrive, and LF is another key here. Handed over once.
+  std::string TakeTypedBefore();
   bool TakeResized();
   bool TakeResumed();
 
@@ -80,9 +85,11 @@ class TerminalSession {
   void Enter();
   void Leave(std::string_view bytes);
 
+  void KeepTypedBefore();
   Tty* tty_;
   Mode mode_;
   bool handlers_installed_ = false;
+  std::string typed_before_;
 };
 
 // Splits redirected standard input into lines: CR, LF or CR LF end a line

@@ -223,6 +223,20 @@ TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheCursorAtRow17) {
   EXPECT_EQ(s.cursor.column, 1);
 }
 
+// Keys typed before the menu has taken the terminal arrive with Enter as
+// the normal mode passed it on (a line feed): the entry still sees Enter.
+TEST(FixerEndToEndTest, ChoiceTypedBeforeTheStartIsTaken) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  const std::string command = std::string("sleep 1; exec ") + kFixerBinary;
+  TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir));
+  term.SendText("6");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
+  EXPECT_EQ(term.exit_status(), 0);
+  EXPECT_EQ(Cells(term.Capture(), 13, 33, 15), "Nortamp 14.5a/2");
+}
+
 TEST(FixerEndToEndTest, LeaveCaseEndsOnAnEmptyScreen) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
