@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,16 +59,39 @@ std::string BatchFile(std::string_view word) {
   return name;
 }
 
+// A batch file written with CR LF line ends, as the text that the
+// processor should run: the CR of each line end removed, since a POSIX
+// shell would take it for a part of the command. Empty when the file has no
+// CR LF (it then runs as it is) or is too large to pass as an argument.
+std::string TextWithoutCarriageReturns(const std::string& script) {
+  constexpr std::size_t kLargest = 64 * 1024;
+  std::ifstream in(script, std::ios::binary);
+  std::string text(kLargest + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kLargest || text.find("\r\n") == std::string::npos) return {};
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+  }
+  return plain;
+}
+
 // The processor's arguments: none for a session; a batch file of the
 // current directory runs as the processor's script, which needs neither
-// execute rights nor PATH; anything else goes through "-c", so a missing
-// batch file draws the processor's own message.
+// execute rights nor PATH (one with CR LF line ends runs through "-c" with
+// its text, the file's name as the script's name); anything else goes
+// through "-c", so a missing batch file draws the processor's own message.
 std::vector<std::string> Arguments(const std::string& processor,
                                    std::string_view command) {
   std::vector<std::string> args{processor};
   std::vector<std::string> words = SplitWords(command);
   if (words.empty()) return args;
   if (std::string script = BatchFile(words[0]); !script.empty()) {
+    if (std::string text = TextWithoutCarriageReturns(script); !text.empty()) {
+      args.push_back("-c");
+      args.push_back(std::move(text));
+    }
     args.push_back(script);
     args.insert(args.end(), words.begin() + 1, words.end());
     return args;

@@ -92,6 +92,14 @@ TEST_F(CommandTest, RunsABatchFileAsAScriptWithoutExecuteRights) {
   EXPECT_EQ("ran one two\n", Get("marker"));
 }
 
+// A batch file kept with CR LF line ends, as on the system it comes from,
+// runs as if it had plain line ends; a CR inside a line stays.
+TEST_F(CommandTest, RunsABatchFileWithCarriageReturnLineEnds) {
+  Put("datafix.bat", "echo \"ran $1\" > marker\r\necho \"$0\" >> marker\r\nprintf 'a\\rb' >> marker\r\n", 0644);
+  EXPECT_EQ(RunOutcome::kRan, processor_.Run("DATAFIX.BAT one"));
+  EXPECT_EQ("ran one\ndatafix.bat\na\rb", Get("marker"));
+}
+
 TEST_F(CommandTest, GivesTheProcessorWhatEachCommandNeeds) {
   Put("datafix.bat", "", 0644);
   RecordArguments();
