@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -455,12 +456,25 @@ TEST_F(PtyConsoleTest, HandOverAndBack) {
   termios mode{};
   ASSERT_EQ(0, tcgetattr(tty_->fd(), &mode));
   EXPECT_NE(0u, mode.c_lflag & ICANON);
-  // The "child" ends; keys typed meanwhile come before the position report,
-  // which is beyond the 80x25 screen here.
-  Type("5\x1b[31;99R");
-  EXPECT_EQ(std::optional(common::Position{25, 80}), console_->EndHandOver());
-  EXPECT_NE(std::string::npos, Drain().find("\x1b[6n"));
+  // The "child" ends; keys typed meanwhile wait, Enter as the normal mode
+  // made it (LF), and come before the position report, which the terminal
+  // sends when asked and which lies beyond the 80x25 screen here.
+  Type("5\r");
+  std::string asked;
+  std::thread terminal([&] {
+    for (int i = 0; i < 5000 && asked.find("\x1b[6n") == std::string::npos; ++i) {
+      asked += Drain();
+      usleep(1000);
+    }
+    const std::string report = "\x1b[31;99R";
+    ASSERT_EQ(static_cast<ssize_t>(report.size()), write(master_, report.data(), report.size()));
+  });
+  const std::optional<common::Position> back = console_->EndHandOver();
+  terminal.join();
+  EXPECT_EQ(std::optional(common::Position{25, 80}), back);
+  EXPECT_NE(std::string::npos, asked.find("\x1b[6n"));
   EXPECT_EQ(std::optional(common::CharKey('5')), console_->ReadKey());
+  EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEnter)), console_->ReadKey());
   EXPECT_TRUE(FullFrame(Drain())) << "the child may have written anywhere";
 }
 
