@@ -204,17 +204,6 @@ std::int64_t CoarseNowNs() {
   return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-bool WriteFd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -482,7 +471,7 @@ void TerminalConsole::Beep() {
 void TerminalConsole::WriteStandardOutput(std::string_view bytes) {
   // On the terminal the bytes start where the screen's writing position is.
   if (!output_redirected_) Show(true);
-  WriteFd(1, bytes);
+  WriteAll(1, bytes);
 }
 
 void TerminalConsole::BeginHandOver() {

@@ -58,9 +58,9 @@ std::unique_ptr<Tty> Tty::FromDescriptor(int fd) {
 
 Tty::~Tty() { close(fd_); }
 
-bool Tty::Write(std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -69,6 +69,8 @@ bool Tty::Write(std::string_view bytes) {
   }
   return true;
 }
+
+bool Tty::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
 
 std::optional<Position> Tty::QueryCursorPosition(
     std::chrono::milliseconds timeout) {

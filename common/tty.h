@@ -11,6 +11,10 @@
 
 namespace common {
 
+// Writes all of `bytes` to the descriptor, retrying after interruptions.
+// False when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
+
 class Tty {
  public:
   // nullptr when the process has no controlling terminal (CI, cron).
