@@ -164,6 +164,8 @@ int FlagsFor(OpenMode mode) {
 
 }  // namespace
 
+std::unique_ptr<File> FileOfDescriptor(int fd) { return std::make_unique<PosixFile>(fd); }
+
 FileFault FaultFromErrno(int error_number) {
   for (const ErrnoFault& row : kErrnoFaults) {
     if (row.error_number == error_number) return row.fault;

@@ -38,6 +38,9 @@ class PosixFileSystem : public FileSystem {
   Listing listing_;
 };
 
+// A file over an open descriptor, which it owns and closes.
+std::unique_ptr<File> FileOfDescriptor(int fd);
+
 // The fault that an errno value stands for (one table).
 FileFault FaultFromErrno(int error_number);
 

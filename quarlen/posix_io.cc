@@ -19,74 +19,15 @@ using common::FileResult;
 
 FileFault LastFault() { return common::FaultFromErrno(errno); }
 
-class FdFile : public common::File {
- public:
-  explicit FdFile(int fd) : fd_(fd) {}
-  ~FdFile() override { Close(); }
-  FdFile(const FdFile&) = delete;
-  FdFile& operator=(const FdFile&) = delete;
-
-  FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-      if (got >= 0) return {static_cast<std::size_t>(got), FileFault::kNone};
-      if (errno != EINTR) return {0, LastFault()};
-    }
-  }
-
-  FileFault Write(std::span<const std::byte> bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-      if (put > 0) {
-        bytes = bytes.subspan(static_cast<std::size_t>(put));
-      } else if (put == 0) {
-        return FileFault::kNoSpace;  // no progress: the device took what it could
-      } else if (errno != EINTR) {
-        return LastFault();
-      }
-    }
-    return FileFault::kNone;
-  }
-
-  FileResult<std::uint64_t> Size() override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return {0, LastFault()};
-    return {static_cast<std::uint64_t>(st.st_size), FileFault::kNone};
-  }
-
-  FileFault Seek(std::uint64_t offset) override {
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return LastFault();
-    return FileFault::kNone;
-  }
-
-  FileFault Truncate(std::uint64_t length) override {
-    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return LastFault();
-    return FileFault::kNone;
-  }
-
-  FileFault Close() override {
-    if (fd_ < 0) return FileFault::kNone;
-    const int fd = fd_;
-    fd_ = -1;
-    // After close fails with EINTR the descriptor is gone all the same on
-    // Linux; retrying could close a descriptor opened meanwhile.
-    if (::close(fd) != 0 && errno != EINTR) return LastFault();
-    return FileFault::kNone;
-  }
-
- private:
-  int fd_;
-};
-
 // An input read with read(): pipes, devices.
 class ReadSource : public BlockSource {
  public:
-  explicit ReadSource(int fd) : file_(fd), blocks_(file_) {}
+  explicit ReadSource(int fd) : file_(common::FileOfDescriptor(fd)), blocks_(*file_) {}
   FileResult<std::span<const std::byte>> Next() override { return blocks_.Next(); }
-  FileFault Close() override { return file_.Close(); }
+  FileFault Close() override { return file_->Close(); }
 
  private:
-  FdFile file_;
+  std::unique_ptr<common::File> file_;
   FileBlockSource blocks_;
 };
 
@@ -95,7 +36,7 @@ class ReadSource : public BlockSource {
 // (and wherever a mapping is refused).
 class MappedSource : public BlockSource {
  public:
-  MappedSource(int fd, std::uint64_t size) : fd_(fd), size_(size), reads_(file_) {}
+  MappedSource(int fd, std::uint64_t size) : fd_(fd), size_(size), reads_(*file_) {}
   ~MappedSource() override { Close(); }
   MappedSource(const MappedSource&) = delete;
   MappedSource& operator=(const MappedSource&) = delete;
@@ -127,7 +68,7 @@ class MappedSource : public BlockSource {
 
   FileFault Close() override {
     Unmap();
-    return file_.Close();
+    return file_->Close();
   }
 
  private:
@@ -142,7 +83,7 @@ class MappedSource : public BlockSource {
   std::byte* window_ = nullptr;
   std::size_t window_size_ = 0;
   bool reading_ = false;
-  FdFile file_{fd_};
+  std::unique_ptr<common::File> file_ = common::FileOfDescriptor(fd_);
   FileBlockSource reads_;
 };
 
@@ -198,7 +139,7 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
     files.outcome = Failed(RunFailure::kCreateOutput, LastFault());
     return files;
   }
-  files.output = std::make_unique<FdFile>(out);
+  files.output = common::FileOfDescriptor(out);
   return files;
 }
 
