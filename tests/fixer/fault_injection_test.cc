@@ -239,8 +239,9 @@ struct Site {
   std::string file;
   Point point = Point::kFirst;
   std::uint64_t offset = 0;  // reads
-  // For the sites that lose no line handed to a file (opens, reads): the
-  // number of records whose lines must all be in their files.
+    // For the sites that lose no line handed to a file (all but the
+  // write-outs): the number of records whose lines must all be in their
+  // files.
   std::optional<std::size_t> records_kept;
 };
 
@@ -306,6 +307,23 @@ void Arm(const Injection& injection, FakeFileSystem& fake, RecordingFileSystem& 
       break;
     }
   }
+}
+
+// Large files compared without printing them: where they first differ.
+::testing::AssertionResult SameBytes(const std::optional<std::string>& want,
+                                     const std::optional<std::string>& got) {
+  if (want == got) return ::testing::AssertionSuccess();
+  if (!want || !got) {
+    return ::testing::AssertionFailure()
+           << (want ? "the file is missing" : "the file exists, and should not");
+  }
+  std::size_t at = 0;
+  while (at < want->size() && at < got->size() && (*want)[at] == (*got)[at]) ++at;
+  const std::size_t from = at > 30 ? at - 30 : 0;
+  return ::testing::AssertionFailure()
+         << want->size() << " bytes expected, " << got->size() << " found; they differ at "
+         << at << ": expected ..." << ::testing::PrintToString(want->substr(from, 60))
+         << ", found ..." << ::testing::PrintToString(got->substr(from, 60));
 }
 
 // What a file may hold after a failure: exactly what it held before (the
@@ -506,10 +524,12 @@ std::vector<Site> SplitSites(Split split, const std::vector<SplitRecord>& record
       {"first write-out", Op::kWrite, "", Point::kFirst, 0, std::nullopt},
       {"write-out in the middle", Op::kWrite, "", Point::kMiddle, 0, std::nullopt},
       {"last write-out, while closing", Op::kWrite, "", Point::kLast, 0, std::nullopt},
-      {"close of the first symbol file", Op::kClose, "AAA.ASC", Point::kFirst, 0, std::nullopt},
+      // A close that fails after its write-out: the lines are on disk.
+      {"close of the first symbol file", Op::kClose, "AAA.ASC", Point::kFirst, 0,
+       RunStart("BBB", 0)},
       {"close of a symbol file in the middle", Op::kClose, "CCC.ASC", Point::kMiddle, 0,
-       std::nullopt},
-      {"close of the last symbol file", Op::kClose, "DDD.ASC", Point::kLast, 0, std::nullopt},
+       RunStart("AAA", 1)},
+      {"close of the last symbol file", Op::kClose, "DDD.ASC", Point::kLast, 0, records.size()},
   };
   // CreateFiles appends to a file it met before in the same run.
   if (split == Split::kCreate) {
@@ -530,7 +550,7 @@ void CheckSplitFaults(Split split, bool torn_tail_allowed, bool short_writes_onl
   SplitRig clean(split, records);
   clean.action()(clean.context);
   for (const char* name : kSymbolFiles) {
-    EXPECT_EQ(full.at(name), clean.fake.Contents(name)) << name;
+    EXPECT_TRUE(SameBytes(full.at(name), clean.fake.Contents(name))) << name;
   }
   ASSERT_EQ(7u, clean.recorder.writes().size());
 
@@ -545,7 +565,7 @@ void CheckSplitFaults(Split split, bool torn_tail_allowed, bool short_writes_onl
 
     ExpectReport(RunToReport(rig.action(), rig.context, rig.console), injection.message);
     EXPECT_EQ(0, rig.fake.open_files());
-    EXPECT_EQ(download, rig.fake.Contents("data.out"));
+    EXPECT_TRUE(SameBytes(download, rig.fake.Contents("data.out")));
     std::vector<std::string> names = {"data.out"};
     for (const char* name : kSymbolFiles) {
       const auto old = OldSymbolFiles().find(name);
@@ -563,12 +583,12 @@ void CheckSplitFaults(Split split, bool torn_tail_allowed, bool short_writes_onl
     std::vector<std::string> stored = rig.fake.Names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, stored);
-    // Opens and reads lose no line: the records before the failing one
-    // are all in their files.
+    // Only a failed write-out loses lines (those it held): elsewhere the
+    // records before the failing one are all in their files.
     if (const auto kept = site.records_kept) {
       const auto want = SplitFilesAfter(split, records, *kept);
       for (const char* name : kSymbolFiles) {
-        EXPECT_EQ(want.at(name), rig.fake.Contents(name))
+        EXPECT_TRUE(SameBytes(want.at(name), rig.fake.Contents(name)))
             << name << " after " << *kept << " records";
       }
     }
@@ -583,6 +603,177 @@ TEST(FaultInjectionTest, UpdateFilesLosesNoWrittenLine) {
   CheckSplitFaults(Split::kUpdate, /*torn_tail_allowed=*/true, /*short_writes_only=*/false);
 }
 
+// ---------------------------------------------------------------------------
+// The bond price fix.
+
+// 5,000 records of "tr.asc" with prices whose conversions are exact in
+// seven digits: .5 gives .16, .25 gives .08, .75 gives .24.
+struct BondFile {
+  std::string original;
+  std::string converted;
+  std::vector<std::size_t> original_lines;   // line lengths
+  std::vector<std::size_t> converted_lines;
+};
+
+BondFile BondRecords() {
+  BondFile file;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string date = std::to_string(900000 + i);
+    const std::string whole = std::to_string(100 + i);
+    const std::string rest = "," + std::to_string(10000 + i) + "," + std::to_string(20000 + i);
+    const std::string in = date + "," + whole + ".5," + whole + ".25," + whole + "," + whole +
+                           ".75" + rest + "\r\n";
+    const std::string out = date + "," + whole + ".16," + whole + ".08," + whole + "," + whole +
+                            ".24" + rest + "\r\n";
+    file.original += in;
+    file.converted += out;
+    file.original_lines.push_back(in.size());
+    file.converted_lines.push_back(out.size());
+  }
+  return file;
+}
+
+// The first `count` lines of `text`, whose line lengths are `lines`.
+std::string FirstLines(const std::string& text, const std::vector<std::size_t>& lines,
+                       std::size_t count) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < count; ++i) size += lines[i];
+  return text.substr(0, size);
+}
+
+std::size_t LinesBefore(const std::vector<std::size_t>& lines, std::uint64_t offset) {
+  std::uint64_t end = 0;
+  std::size_t count = 0;
+  for (std::size_t length : lines) {
+    end += length;
+    if (end > offset) break;
+    ++count;
+  }
+  return count;
+}
+
+enum class Pass { kFirst, kCopyBack };
+
+struct BondSite {
+  Site site;
+  Pass pass;
+};
+
+std::vector<BondSite> BondSites(const BondFile& file) {
+  const std::uint64_t middle = 2 * 65536;
+  const std::size_t all = file.original_lines.size();
+  const std::uint64_t original_size = file.original.size();
+  const std::uint64_t converted_size = file.converted.size();
+  return {
+      // First pass: "tr.asc" stays as it was; "tr1.asc" holds the lines
+      // converted so far.
+      {{"open of tr.asc", Op::kOpenRead, "tr.asc", Point::kFirst, 0, 0}, Pass::kFirst},
+      {{"creation of tr1.asc", Op::kCreate, "tr1.asc", Point::kFirst, 0, 0}, Pass::kFirst},
+      {{"first read of tr.asc", Op::kRead, "tr.asc", Point::kFirst, 0, 0}, Pass::kFirst},
+      {{"read of tr.asc in the middle", Op::kRead, "tr.asc", Point::kMiddle, middle,
+        LinesBefore(file.original_lines, middle)},
+       Pass::kFirst},
+      {{"read at the end of tr.asc", Op::kRead, "tr.asc", Point::kLast, original_size, all},
+       Pass::kFirst},
+      {{"first write-out to tr1.asc", Op::kWrite, "tr1.asc", Point::kFirst, 0, std::nullopt},
+       Pass::kFirst},
+      {{"write-out to tr1.asc in the middle", Op::kWrite, "tr1.asc", Point::kMiddle, 0,
+        std::nullopt},
+       Pass::kFirst},
+      {{"last write-out to tr1.asc, while closing", Op::kWrite, "tr1.asc", Point::kLast, 0,
+        std::nullopt},
+       Pass::kFirst},
+      {{"close of tr1.asc", Op::kClose, "tr1.asc", Point::kLast, 0, all}, Pass::kFirst},
+      {{"deletion of TR.ASC", Op::kRemove, "TR.ASC", Point::kLast, 0, all}, Pass::kFirst},
+      // Copy-back: "tr1.asc" is complete; "tr.asc" is gone or holds the
+      // lines copied so far.
+      {{"open of TR1.ASC", Op::kOpenRead, "TR1.ASC", Point::kFirst, 0, 0}, Pass::kCopyBack},
+      {{"creation of TR.ASC", Op::kCreate, "TR.ASC", Point::kFirst, 0, 0}, Pass::kCopyBack},
+      {{"first read of TR1.ASC", Op::kRead, "TR1.ASC", Point::kFirst, 0, 0}, Pass::kCopyBack},
+      {{"read of TR1.ASC in the middle", Op::kRead, "TR1.ASC", Point::kMiddle, middle,
+        LinesBefore(file.converted_lines, middle)},
+       Pass::kCopyBack},
+      {{"read at the end of TR1.ASC", Op::kRead, "TR1.ASC", Point::kLast, converted_size, all},
+       Pass::kCopyBack},
+      {{"first write-out to TR.ASC", Op::kWrite, "tr.asc", Point::kFirst, 0, std::nullopt},
+       Pass::kCopyBack},
+      {{"write-out to TR.ASC in the middle", Op::kWrite, "tr.asc", Point::kMiddle, 0,
+        std::nullopt},
+       Pass::kCopyBack},
+      {{"last write-out to TR.ASC, while closing", Op::kWrite, "tr.asc", Point::kLast, 0,
+        std::nullopt},
+       Pass::kCopyBack},
+      {{"close of TR.ASC", Op::kClose, "TR.ASC", Point::kLast, 0, all}, Pass::kCopyBack},
+  };
+}
+
+struct BondRig {
+  explicit BondRig(const BondFile& file) : recorder(fake), context(console, recorder, command) {
+    console.set_output_redirected(true);
+    fake.SetFile("tr.asc", file.original);
+  }
+  FakeFileSystem fake;
+  RecordingFileSystem recorder;
+  FakeConsole console;
+  NoCommand command;
+  Context context;
+};
+
+void CheckBondFixFaults(bool torn_tail_allowed, bool short_writes_only) {
+  const BondFile file = BondRecords();
+  BondRig clean(file);
+  BondFix(clean.context);
+  ASSERT_TRUE(SameBytes(file.converted, clean.fake.Contents("tr.asc")));
+  ASSERT_TRUE(SameBytes(file.converted, clean.fake.Contents("tr1.asc")));
+
+  const std::vector<BondSite> bond_sites = BondSites(file);
+  std::vector<Site> sites;
+  for (const BondSite& b : bond_sites) sites.push_back(b.site);
+  for (const Injection& injection : Injections(sites)) {
+    const Site& site = *injection.site;
+    const Pass pass = bond_sites[static_cast<std::size_t>(&site - sites.data())].pass;
+    const bool short_write = site.op == Op::kWrite && injection.row->fault == FileFault::kNoSpace;
+    if (short_writes_only && !short_write) continue;
+    SCOPED_TRACE(std::string(site.what) + ", " + injection.row->name);
+    BondRig rig(file);
+    Arm(injection, rig.fake, rig.recorder, clean.recorder);
+
+    ExpectReport(RunToReport(BondFix, rig.context, rig.console), injection.message);
+    EXPECT_EQ(0, rig.fake.open_files());
+    const std::optional<std::string> user = rig.fake.Contents("tr.asc");
+    const std::optional<std::string> work = rig.fake.Contents("tr1.asc");
+    EXPECT_TRUE(user == file.original || work == file.converted)
+        << "the prices are complete in neither file";
+    const Outcome outcome{short_write, short_write && torn_tail_allowed};
+    // The file being written in the pass, and what it must hold.
+    const char* written = pass == Pass::kFirst ? "tr1.asc" : "tr.asc";
+    const std::optional<std::string>& now = pass == Pass::kFirst ? work : user;
+    if (pass == Pass::kFirst) {
+      EXPECT_TRUE(SameBytes(file.original, user)) << "tr.asc";
+    } else {
+      EXPECT_TRUE(SameBytes(file.converted, work)) << "tr1.asc";
+    }
+    if (now) {
+      ExpectWholeLines(written, now, std::nullopt, "", file.converted,
+                       rig.recorder.Completed(written), outcome);
+    }
+    if (site.records_kept) {
+      EXPECT_TRUE(SameBytes(FirstLines(file.converted, file.converted_lines, *site.records_kept),
+                            now.value_or("")))
+          << written;
+    }
+    // No file but these two, and no spelling of a name other than the user's.
+    std::vector<std::string> names;
+    if (user) names.push_back("tr.asc");
+    if (work) names.push_back("tr1.asc");
+    EXPECT_EQ(names, rig.fake.Names());
+  }
+}
+
+TEST(FaultInjectionTest, BondFixKeepsThePricesWholeInOneOfItsFiles) {
+  CheckBondFixFaults(/*torn_tail_allowed=*/true, /*short_writes_only=*/false);
+}
+
 // A full disk completes a write-out in part, and the part stays in the
 // symbol file: the file ends inside a line. A later UpdateFiles then
 // writes CR LF after that fragment, which turns it into a record of wrong
@@ -591,6 +782,7 @@ TEST(FaultInjectionTest, UpdateFilesLosesNoWrittenLine) {
 TEST(FaultInjectionTest, DISABLED_FullDiskLeavesNoPartOfALine) {
   CheckSplitFaults(Split::kCreate, /*torn_tail_allowed=*/false, /*short_writes_only=*/true);
   CheckSplitFaults(Split::kUpdate, /*torn_tail_allowed=*/false, /*short_writes_only=*/true);
+  CheckBondFixFaults(/*torn_tail_allowed=*/false, /*short_writes_only=*/true);
 }
 
 }  // namespace
