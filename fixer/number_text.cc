@@ -408,6 +408,8 @@ void WriteDigitsBackwards(char* end, std::uint32_t digits, int count) {
 // Room a text may run over its end: the digit copies below move a fixed 8
 // bytes (one register) whatever the count, and the ends are then cut back.
 constexpr int kSlack = 8;
+// The longest text, 14 bytes, with the slack after it.
+static_assert(kNumberTextRoom >= 16 + kSlack);
 
 // The plain or scientific text of the digits; returns the end. `out` has
 // kSlack bytes of room after the longest text.
@@ -501,9 +503,49 @@ char* WriteMagnitude(char* out, std::uint32_t m, int e) {
   return WriteDigitText(out, digits);
 }
 
+// The common field of a quote file: an optional "-", at most 18 digits and
+// at most one point, nothing else. The general syntax gives such a field
+// the value significand / 10^decimals; with the significand within 2^53 and
+// at most 22 decimals both operands are exact doubles, so one IEEE division
+// is the nearest double, as NearestDouble makes it, and the single follows.
+// A value of at most 10^18 is far inside the single range. Returns nothing
+// for any other field, which takes the general path.
+std::optional<float> ParsePlainDecimal(std::string_view field) {
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t significand = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool has_point = false;
+  for (; p != end; ++p) {
+    const auto digit = static_cast<unsigned>(static_cast<std::uint8_t>(*p) - '0');
+    if (digit < 10) {
+      significand = significand * 10 + digit;
+      ++digits;
+      decimals += has_point ? 1 : 0;
+    } else if (*p == '.' && !has_point) {
+      has_point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || digits > kMaxSignificantDigits) return std::nullopt;
+  if (significand > (std::uint64_t{1} << 53)) return std::nullopt;
+  // Zero, and negative zero, read as +0.
+  if (significand == 0) return 0.0f;
+  const double d = static_cast<double>(significand) / kExactPowersOfTen[decimals];
+  const float value = static_cast<float>(d);
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 NumberParse ParseNumber(std::string_view field, FieldKind kind) {
+  if (const std::optional<float> plain = ParsePlainDecimal(field)) {
+    return NumberParse{*plain, field.size(), std::nullopt};
+  }
   Cursor cursor(field, kind);
   cursor.SkipLeading();
   NumberParse result =
@@ -513,14 +555,12 @@ NumberParse ParseNumber(std::string_view field, FieldKind kind) {
   return result;
 }
 
-void AppendNumber(std::string& out, float value, NumberForm form) {
+char* WriteNumber(char* out, float value, NumberForm form) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const bool negative = (bits >> 31) != 0 && value != 0.0f;
   const int biased = static_cast<int>((bits >> 23) & 0xFF);
   std::uint32_t m = bits & 0x7FFFFF;
-  // The longest is 14 bytes: the sign slot, 1.234568E+07 and a blank.
-  char buffer[16 + kSlack];
-  char* p = buffer;
+  char* p = out;
   if (form == NumberForm::kScreen) {
     *p++ = negative ? '-' : ' ';
   } else if (negative) {
@@ -542,7 +582,13 @@ void AppendNumber(std::string& out, float value, NumberForm form) {
     p = WriteMagnitude(p, m, e);
   }
   if (form == NumberForm::kScreen) *p++ = ' ';
-  out.append(buffer, static_cast<std::size_t>(p - buffer));
+  return p;
+}
+
+void AppendNumber(std::string& out, float value, NumberForm form) {
+  char buffer[kNumberTextRoom];
+  const char* end = WriteNumber(buffer, value, form);
+  out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 std::string FormatNumber(float value, NumberForm form) {

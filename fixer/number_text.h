@@ -46,7 +46,16 @@ enum class NumberForm { kFile, kScreen };
 // .0000001, else d.ddddddE+XX. Zero, and negative zero, give "0". A value
 // outside the system's range (infinity, NaN) is written INF or NAN.
 std::string FormatNumber(float value, NumberForm form);
-// Appends FormatNumber(value, form) to `out`: the hot path of the writers.
+// Appends FormatNumber(value, form) to `out`.
 void AppendNumber(std::string& out, float value, NumberForm form);
+
+// The room WriteNumber needs at `out`: the longest text is 14 bytes (the
+// sign slot, 1.234568E+07 and a blank), and the digit copies may scribble
+// up to 8 bytes past the end of the text (never past this room).
+inline constexpr std::size_t kNumberTextRoom = 24;
+// Writes FormatNumber(value, form) at `out`, which has kNumberTextRoom
+// bytes of room, and returns the end of the text: the hot path of the
+// writers, with no string in between.
+char* WriteNumber(char* out, float value, NumberForm form);
 
 }  // namespace fixer

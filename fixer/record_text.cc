@@ -148,6 +148,43 @@ float ReadNumber(InputFile& in, std::string& field, const Where& where) {
   return parse.value;
 }
 
+// The common record of a download file, read straight from the buffered
+// bytes: the quoted symbol first, a comma right after it, then seven number
+// fields each ended by a comma, the last by CR LF, and no blank anywhere.
+// The items are the ones the general reader finds there, and the numbers
+// go through the same syntax. Anything else (blanks, other line ends, a
+// NUL or a byte 26, a number that fails, a record running past the
+// buffered bytes) gives false with nothing consumed, and the general reader
+// takes the record.
+bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, const Where& where) {
+  const std::span<const std::uint8_t> bytes = in.Buffered(where);
+  if (bytes.empty() || bytes[0] != kQuote) return false;
+  const std::size_t symbol_size = Span(bytes.subspan(1), kStopsQuoted);
+  std::size_t pos = 1 + symbol_size;
+  if (pos + 1 >= bytes.size() || bytes[pos] != kQuote || bytes[pos + 1] != kComma) {
+    return false;
+  }
+  pos += 2;
+  std::array<float, 7> numbers;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::size_t n = Span(bytes.subspan(pos), kStopsNumber);
+    const std::size_t stop = pos + n;
+    const bool last = i + 1 == numbers.size();
+    if (last ? stop + 1 >= bytes.size() || bytes[stop] != kCr || bytes[stop + 1] != kLf
+             : stop >= bytes.size() || bytes[stop] != kComma) {
+      return false;
+    }
+    const NumberParse parse = ParseNumber(AsText(bytes.subspan(pos, n)), FieldKind::kFile);
+    if (parse.error) return false;
+    numbers[i] = parse.value;
+    pos = stop + (last ? 2 : 1);
+  }
+  record.symbol.assign(AsText(bytes.subspan(1, symbol_size)));
+  record.numbers = numbers;
+  in.Skip(pos);
+  return true;
+}
+
 }  // namespace
 
 bool AtEndOfData(InputFile& in, Where where) {
@@ -166,6 +203,7 @@ float ReadNumberItem(InputFile& in, Where where) {
 }
 
 void ReadQuoteRecord(InputFile& in, QuoteRecord& record, Where where) {
+  if (ReadPlainQuoteRecord(in, record, where)) return;
   ReadTextItemInto(in, record.symbol, where);
   std::string field;
   for (float& number : record.numbers) number = ReadNumber(in, field, where);
@@ -179,22 +217,17 @@ SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
 }
 
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, Where where) {
-  // The longest file form is 13 bytes (-1.234568E+07): seven of them, six
-  // commas and CR LF fit, and each number fits a string's inline storage,
-  // so a line costs no allocation.
-  char line[7 * 16 + 8];
-  std::size_t size = 0;
-  std::string number;
+  // Each number is written where the line goes on; the room covers the
+  // last one's full kNumberTextRoom.
+  char line[7 * kNumberTextRoom + 8];
+  char* end = line;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) line[size++] = ',';
-    number.clear();
-    AppendNumber(number, values[i], NumberForm::kFile);
-    std::memcpy(line + size, number.data(), number.size());
-    size += number.size();
+    if (i > 0) *end++ = ',';
+    end = WriteNumber(end, values[i], NumberForm::kFile);
   }
-  line[size++] = '\r';
-  line[size++] = '\n';
-  out.Write(std::string_view(line, size), where);
+  *end++ = '\r';
+  *end++ = '\n';
+  out.Write(std::string_view(line, static_cast<std::size_t>(end - line)), where);
 }
 
 namespace {
@@ -218,13 +251,12 @@ void NextPrintZone(common::Screen& screen) {
 }
 
 void PrintItems(common::Screen& screen, std::span<const PrintItem> items) {
-  std::string text;
+  char text[kNumberTextRoom];
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) NextPrintZone(screen);
     if (const auto* number = std::get_if<float>(&items[i])) {
-      text.clear();
-      AppendNumber(text, *number, NumberForm::kScreen);
-      screen.WriteItem(text);
+      const char* end = WriteNumber(text, *number, NumberForm::kScreen);
+      screen.WriteItem(std::string_view(text, static_cast<std::size_t>(end - text)));
     } else {
       screen.WriteItem(std::get<std::string_view>(items[i]));
     }

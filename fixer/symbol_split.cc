@@ -85,6 +85,7 @@ void Split(Context& context, Action action) {
       } else {
         files.AppendOutput(name);
       }
+      previous.assign(record.symbol);
     }
     const SymbolRecord values = LineValues(record);
     if (action == Action::kUpdate) {
@@ -92,7 +93,6 @@ void Split(Context& context, Action action) {
       context.console.Show(false);
     }
     WriteSymbolRecord(files.output(), values);
-    previous.assign(record.symbol);
   }
   files.CloseAll();
 }
