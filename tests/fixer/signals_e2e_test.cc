@@ -1,0 +1,408 @@
+// The quote converter in a real terminal (a tmux pane, 80x25) when the
+// outside world interrupts it: SIGTERM, SIGHUP and SIGINT at the menu and
+// in the middle of choice 2's echo, a suspend with Ctrl+Z and its resume
+// with fg, and a window made too small and then large enough again. Each
+// time the terminal comes back in its normal mode with the cursor visible
+// and its own colours, and the symbol files hold only whole lines.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/paths.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::kDefaultColor;
+using testing_support::kFixerBinary;
+using testing_support::TmuxCursor;
+using testing_support::TmuxScreen;
+using testing_support::TmuxTerminal;
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "fixer_signals_XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(fs::path(path_) / name, std::ios::binary) << bytes;
+  }
+  std::optional<std::string> Read(const std::string& name) const {
+    std::ifstream in(fs::path(path_) / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+TmuxTerminal::Options PaneIn(const ScratchDir& dir) {
+  TmuxTerminal::Options options;
+  options.working_directory = dir.path();
+  return options;
+}
+
+// The framed menu with the cursor waiting at the entry.
+bool ShowsMenu(const TmuxScreen& s) {
+  return s.rows == 25 && s.columns == 80 && s.at(1, 1).ch == "╔" &&
+         s.at(25, 80).ch == "╝" && s.Span(5, 31, 19) == "Tallyquin Convertor" &&
+         s.Span(14, 32, 21) == " --- Exit ---     6.)" && s.cursor == TmuxCursor{14, 55, true};
+}
+
+// Every menu text at its place, all bright white on magenta.
+void ExpectMenu(const TmuxScreen& s) {
+  EXPECT_EQ("Tallyquin Convertor ", s.Span(5, 31, 20));
+  EXPECT_EQ("V1.0", s.Span(6, 38, 4));
+  EXPECT_EQ("Create Files ----------1.)", s.Span(8, 27, 26));
+  EXPECT_EQ("Update Files ----------2.)", s.Span(9, 27, 26));
+  EXPECT_EQ("Tab Space Files -------3.)", s.Span(10, 27, 26));
+  EXPECT_EQ("DOS Shell -------------4.)", s.Span(11, 27, 26));
+  EXPECT_EQ("Bond Fix --------------5.)", s.Span(12, 27, 26));
+  EXPECT_EQ(" --- Exit ---     6.)? ", s.Span(14, 32, 23));
+  EXPECT_EQ("╔", s.at(1, 1).ch);
+  EXPECT_EQ("╚", s.at(25, 1).ch);
+  EXPECT_EQ("║", s.at(13, 80).ch);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_TRUE(s.SpanColors(row, 1, 80, 15, 5)) << "row " << row << "\n" << s.Text();
+  }
+}
+
+// Runs fixer, then shows its exit status, the terminal's mode and a word
+// in the colours the terminal is left with; the pane stays open.
+std::vector<std::string> FixerThenStty() {
+  return {"sh", "-c",
+          std::string(kFixerBinary) +
+              "; echo \"status=$?\"; stty -a; printf 'AFTER'; exec sleep 2147483647"};
+}
+
+std::vector<std::string> Words(const TmuxScreen& screen) {
+  std::istringstream in(screen.Text());
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool Has(const std::vector<std::string>& words, const std::string& word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// After the signal: fixer ended by it, and the terminal is as it was
+// before fixer: normal mode, cursor visible, the terminal's own colours.
+void ExpectGivenBack(TmuxTerminal& term, int signal_number) {
+  ASSERT_TRUE(term.WaitForText("AFTER")) << term.last().Text();
+  const TmuxScreen screen = term.WaitStable();
+  const std::vector<std::string> words = Words(screen);
+  EXPECT_TRUE(screen.Contains("status=" + std::to_string(128 + signal_number))) << screen.Text();
+  for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost", "ixon"}) {
+    EXPECT_TRUE(Has(words, flag)) << flag << "\n" << screen.Text();
+    EXPECT_FALSE(Has(words, std::string("-") + flag)) << flag;
+  }
+  EXPECT_TRUE(screen.cursor.visible);
+  const int row = screen.cursor.row;
+  const int column = screen.cursor.column - 1;  // the last R of AFTER
+  ASSERT_GE(column, 1) << screen.Text();
+  EXPECT_EQ("R", screen.at(row, column).ch);
+  EXPECT_EQ(kDefaultColor, screen.at(row, column).fg);
+  EXPECT_EQ(kDefaultColor, screen.at(row, column).bg);
+  // The status line, written after fixer ended, is in the default colours
+  // too, at the start of a row.
+  for (int r = 1; r <= screen.rows; ++r) {
+    if (screen.Row(r).rfind("status=", 0) == 0) {
+      EXPECT_EQ(kDefaultColor, screen.at(r, 1).bg) << screen.Text();
+    }
+  }
+}
+
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+TEST(SignalsEndToEndTest, SignalAtTheMenuGivesTheTerminalBack) {
+  SKIP_WITHOUT_TMUX();
+  for (int signal_number : kSignals) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ScratchDir dir;
+    TmuxTerminal term(FixerThenStty(), PaneIn(dir));
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+    ASSERT_TRUE(term.Signal(signal_number));
+    ExpectGivenBack(term, signal_number);
+    // Nothing was written.
+    EXPECT_EQ(std::vector<fs::path>{}, std::vector<fs::path>(fs::directory_iterator(dir.path()),
+                                                             fs::directory_iterator()));
+  }
+}
+
+// The download file of the echo test: runs of 1,000 records of the
+// symbols S000 to S299, and S000 again after S299. Record i holds the
+// columns 1000000 + 7j to 1000000 + 7j + 6, j = i mod 1,000,000 (seven
+// digits each); its symbol file line is columns 2, 7, 4, 5, 6, 3 and 8.
+constexpr std::size_t kRunLength = 1000;
+constexpr std::size_t kSymbols = 300;
+
+std::string SymbolOf(std::size_t i) {
+  const std::string number = std::to_string(i / kRunLength % kSymbols);
+  return "S" + std::string(3 - number.size(), '0') + number;
+}
+
+std::string RecordText(std::size_t i) {
+  const std::size_t n = 1000000 + 7 * (i % 1000000);
+  std::string text = "\"" + SymbolOf(i) + "\"";
+  for (std::size_t c = 0; c < 7; ++c) text += "," + std::to_string(n + c);
+  return text + "\r\n";
+}
+
+std::string LineOf(std::size_t i) {
+  const std::size_t n = 1000000 + 7 * (i % 1000000);
+  std::string line;
+  for (std::size_t c : {0, 5, 2, 3, 4, 1, 6}) {
+    if (!line.empty()) line += ",";
+    line += std::to_string(n + c);
+  }
+  return line + "\r\n";
+}
+
+// Feeds that download file, without end, into the named pipe `path` from a
+// thread of its own, until the reader goes away or Stop() is called. So
+// choice 2 is still reading, echoing and writing whenever the signal comes.
+class DownloadFeeder {
+ public:
+  explicit DownloadFeeder(std::string path) : path_(std::move(path)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~DownloadFeeder() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // The records handed to the pipe, or about to be (a run at a time).
+  std::size_t records() const { return records_; }
+
+ private:
+  void Run() {
+    // A reader that went away gives EPIPE here, not a signal for the test.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    // Opening for writing without blocking succeeds once a reader is there.
+    int fd = -1;
+    while (!stop_ && fd < 0) {
+      fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0 && errno != ENXIO) return;
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string run;
+    std::size_t at = 0;
+    while (!stop_ && fd >= 0) {
+      if (at == run.size()) {
+        run.clear();
+        for (std::size_t k = 0; k < kRunLength; ++k) run += RecordText(records_ + k);
+        records_ += kRunLength;
+        at = 0;
+      }
+      pollfd ready{fd, POLLOUT, 0};
+      if (poll(&ready, 1, 50) <= 0) continue;
+      const ssize_t put = write(fd, run.data() + at, run.size() - at);
+      if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (put < 0) break;
+      at += static_cast<std::size_t>(put);
+    }
+    if (fd >= 0) close(fd);
+  }
+
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> records_{0};
+  std::thread thread_;
+};
+
+// An echo line on the screen: a symbol in column 1 and a number in the
+// next print zone, from column 15.
+bool ShowsEcho(const TmuxScreen& s) {
+  static const std::regex kEcho("S[0-9]{3} {10}[ -][0-9]{7} .*");
+  for (int row = 1; row <= 24; ++row) {
+    if (std::regex_match(s.Row(row), kEcho)) return true;
+  }
+  return false;
+}
+
+// Each line ends with CR LF and holds seven comma-separated fields.
+bool WholeLinesOfSevenFields(const std::string& bytes, std::string* why) {
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      *why = "ends inside a line: " + bytes.substr(start);
+      return false;
+    }
+    const std::string line = bytes.substr(start, end - start);
+    if (std::count(line.begin(), line.end(), ',') != 6 || line.find('\r') != std::string::npos) {
+      *why = "a line without seven fields: " + line;
+      return false;
+    }
+    start = end + 2;
+  }
+  return true;
+}
+
+TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
+  SKIP_WITHOUT_TMUX();
+  for (int signal_number : kSignals) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ScratchDir dir;
+    const std::string pipe_path = (fs::path(dir.path()) / "data.out").string();
+    ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
+    TmuxTerminal term(FixerThenStty(), PaneIn(dir));
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+    DownloadFeeder feeder(pipe_path);
+    term.SendText("2");
+    term.SendKeys({"Enter"});
+    // Symbol files have been written out (S000.ASC and S001.ASC closed)
+    // and the echo is on the screen.
+    ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
+      return fs::exists(fs::path(dir.path()) / "S003.ASC") && ShowsEcho(s);
+    })) << term.last().Text();
+    ASSERT_TRUE(term.Signal(signal_number));
+    ExpectGivenBack(term, signal_number);
+    feeder.Stop();
+
+    std::map<std::string, std::string> want;  // file name -> the lines sent
+    for (std::size_t i = 0; i < feeder.records(); ++i) want[SymbolOf(i) + ".ASC"] += LineOf(i);
+    std::size_t lines = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "data.out") continue;
+      SCOPED_TRACE(name);
+      auto lines_sent = want.find(name);
+      ASSERT_NE(want.end(), lines_sent) << "a file no record names";
+      const std::string bytes = dir.Read(name).value_or("");
+      std::string why;
+      EXPECT_TRUE(WholeLinesOfSevenFields(bytes, &why)) << why;
+      EXPECT_EQ(0u, lines_sent->second.rfind(bytes, 0)) << "not the lines of its records";
+      lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    }
+    // At least the two runs closed before the signal are on disk.
+    EXPECT_GE(lines, 2 * kRunLength);
+  }
+}
+
+TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
+  SKIP_WITHOUT_TMUX();
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
+  ScratchDir dir;
+  TmuxTerminal::Options options = PaneIn(dir);
+  options.environment = {{"PS1", "$ "}};
+  TmuxTerminal term({"/bin/bash", "--norc", "--noprofile", "-i"}, options);
+  ASSERT_TRUE(term.WaitForText("$")) << term.last().Text();
+  term.SendText(kFixerBinary);
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  // Something typed before the suspend stays in the entry.
+  term.SendText("7");
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "7"; }))
+      << term.last().Text();
+
+  term.SendKeys({"C-z"});
+  ASSERT_TRUE(term.WaitForText("Stopped")) << term.last().Text();
+  term.SendText("stty -a");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("icanon")) << term.last().Text();
+  const TmuxScreen stopped = term.WaitStable();
+  EXPECT_TRUE(Has(Words(stopped), "icanon")) << stopped.Text();
+  EXPECT_TRUE(Has(Words(stopped), "echo")) << stopped.Text();
+  EXPECT_TRUE(stopped.cursor.visible);
+
+  term.SendText("fg");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return s.at(1, 1).ch == "╔" && s.Span(14, 55, 1) == "7" && !s.Contains("icanon") &&
+           s.cursor == TmuxCursor{14, 56, true};
+  })) << term.last().Text();
+  const TmuxScreen screen = term.WaitStable();
+  ExpectMenu(screen);
+  EXPECT_FALSE(screen.Contains("Stopped")) << screen.Text();
+
+  // The entry goes on as before: 7 is out of range and the menu comes
+  // back without the frame; 6 ends the program.
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return s.at(1, 1).ch == " " && s.cursor == TmuxCursor{14, 55, true};
+  })) << term.last().Text();
+  term.SendText("6");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("Nortamp 14.5a/2")) << term.last().Text();
+}
+
+TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
+  SKIP_WITHOUT_TMUX();
+  ScratchDir dir;
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  term.SendText("6");
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "6"; }))
+      << term.last().Text();
+
+  const struct {
+    int rows;
+    int columns;
+    const char* request;
+  } kSizes[] = {
+      {20, 60, "Please enlarge the window to 80x25 (now 60x20)"},
+      {25, 79, "Please enlarge the window to 80x25 (now 79x25)"},
+      {24, 80, "Please enlarge the window to 80x25 (now 80x24)"},
+  };
+  for (const auto& size : kSizes) {
+    SCOPED_TRACE(size.request);
+    term.Resize(size.rows, size.columns);
+    ASSERT_TRUE(term.WaitForText(size.request)) << term.last().Text();
+    EXPECT_FALSE(term.last().Contains("Tallyquin")) << term.last().Text();
+    term.Resize(25, 80);
+    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+      return s.at(1, 1).ch == "╔" && s.Span(14, 55, 1) == "6" &&
+             s.cursor == TmuxCursor{14, 56, true};
+    })) << term.last().Text();
+    const TmuxScreen screen = term.WaitStable();
+    ExpectMenu(screen);
+    EXPECT_FALSE(screen.Contains("Please enlarge")) << screen.Text();
+  }
+  // The entry was kept through it all.
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
+  EXPECT_EQ(std::optional<int>(0), term.exit_status());
+  EXPECT_EQ("Nortamp 14.5a/2", term.Capture().Span(13, 33, 15));
+}
+
+}  // namespace
