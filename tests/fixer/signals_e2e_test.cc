@@ -163,11 +163,13 @@ TEST(SignalsEndToEndTest, SignalAtTheMenuGivesTheTerminalBack) {
   }
 }
 
-// The download file of the echo test: runs of 1,000 records of the
+// The download file of the echo test: runs of 1,500 records of the
 // symbols S000 to S299, and S000 again after S299. Record i holds the
 // columns 1000000 + 7j to 1000000 + 7j + 6, j = i mod 1,000,000 (seven
 // digits each); its symbol file line is columns 2, 7, 4, 5, 6, 3 and 8.
-constexpr std::size_t kRunLength = 1000;
+// A run's 85,500 bytes of lines fill the 64 KiB output buffer once before
+// its file is closed, so the signal can meet a file with one write-out.
+constexpr std::size_t kRunLength = 1500;
 constexpr std::size_t kSymbols = 300;
 
 std::string SymbolOf(std::size_t i) {

@@ -1,0 +1,113 @@
+// quarlen in a real terminal (a tmux pane) ended by SIGINT or SIGHUP in the
+// middle of a conversion (a named pipe as its input keeps it running): the
+// terminal is back in its normal mode with the cursor visible and its own
+// colours, and the output holds the lines converted so far, whole.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/quarlen/quarlen_test_files.h"
+#include "tests/support/paths.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace {
+
+using quarlen_testing::ReadFile;
+using quarlen_testing::TempDir;
+using testing_support::kDefaultColor;
+using testing_support::TmuxScreen;
+using testing_support::TmuxTerminal;
+
+// Opens the writing end of the pipe `path` once the program has opened the
+// reading end; -1 when it does not within the time.
+int OpenPipeWriter(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+std::vector<std::string> Words(const TmuxScreen& screen) {
+  std::istringstream in(screen.Text());
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool Has(const std::vector<std::string>& words, const std::string& word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+TEST(QuarlenSignalsTest, SignalInTheMiddleGivesTheTerminalBack) {
+  SKIP_WITHOUT_TMUX();
+  for (int signal_number : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempDir dir;
+    const std::string pipe_path = dir / "in.csv";
+    ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
+    TmuxTerminal::Options options;
+    options.working_directory = dir.path().string();
+    TmuxTerminal term({"sh", "-c",
+                       std::string(testing_support::kQuarlenBinary) +
+                           " in.csv out.txt; echo \"status=$?\"; stty -a; printf 'AFTER'; "
+                           "exec sleep 2147483647"},
+                      options);
+    ASSERT_TRUE(term.started());
+    const int writer = OpenPipeWriter(pipe_path);
+    ASSERT_GE(writer, 0);
+    // 30 lines in one write, which the pipe hands over whole.
+    std::string lines;
+    std::string converted;
+    for (int i = 1; i <= 30; ++i) {
+      lines += "\"r" + std::to_string(i) + ", x\",y,z\r\n";
+      converted += "r" + std::to_string(i) + ", x\ty\tz\r\n";
+    }
+    ASSERT_EQ(static_cast<ssize_t>(lines.size()), write(writer, lines.data(), lines.size()));
+    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+      return s.Contains(" 30 records processed ") && !s.cursor.visible;
+    })) << term.last().Text();
+
+    ASSERT_TRUE(term.Signal(signal_number));
+    ASSERT_TRUE(term.WaitForText("AFTER")) << term.last().Text();
+    close(writer);
+    const TmuxScreen screen = term.WaitStable();
+    EXPECT_TRUE(screen.Contains("status=" + std::to_string(128 + signal_number)))
+        << screen.Text();
+    const std::vector<std::string> words = Words(screen);
+    for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+      EXPECT_TRUE(Has(words, flag)) << flag << "\n" << screen.Text();
+      EXPECT_FALSE(Has(words, std::string("-") + flag)) << flag;
+    }
+    EXPECT_TRUE(screen.cursor.visible);
+    const int row = screen.cursor.row;
+    const int column = screen.cursor.column - 1;  // the last R of AFTER
+    ASSERT_GE(column, 1) << screen.Text();
+    EXPECT_EQ("R", screen.at(row, column).ch);
+    EXPECT_EQ(kDefaultColor, screen.at(row, column).fg);
+    EXPECT_EQ(kDefaultColor, screen.at(row, column).bg);
+    // The lines read before the signal, converted and whole; no report of
+    // an end, since there was none.
+    EXPECT_EQ(converted, ReadFile(dir / "out.txt").value_or("<missing>"));
+    EXPECT_FALSE(screen.Contains("End of File")) << screen.Text();
+  }
+}
+
+}  // namespace
