@@ -1,6 +1,8 @@
 // Fuzz target: the item readers of the quote files, on any file contents.
 //
-// Properties: reading records until the end of the data either ends cleanly
+// Properties: reading quote records gives what reading their items one by
+// one gives (the same records, the same failure); reading records until the
+// end of the data either ends cleanly
 // or stops with one of the readers' own failures ("Input past end of file",
 // "Overflow", "Type mismatch"), never anything else; every record read takes
 // at least one byte, so the loop ends; and a symbol record written and read
@@ -9,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -44,18 +47,29 @@ fixer::SymbolRecord WriteAndReadBack(const fixer::SymbolRecord& values) {
   return fixer::ReadSymbolRecord(in);
 }
 
+// What a run of reads gave: each record as bytes, then the failure's code.
 template <typename ReadOne>
-void ReadAll(std::string_view bytes, ReadOne read_one) {
+std::string ReadAll(std::string_view bytes, ReadOne read_one) {
   fixer::InputFile in(std::make_unique<fuzzing::BytesFile>(bytes));
+  std::string seen;
   std::size_t records = 0;
   try {
     while (!fixer::AtEndOfData(in)) {
-      read_one(in);
+      seen += read_one(in);
       if (++records > bytes.size()) std::abort();  // a record took no byte
     }
   } catch (const common::FatalError& error) {
     if (!ReadersMayFailWith(error.code())) std::abort();
+    seen += "failed " + std::to_string(static_cast<int>(error.code()));
   }
+  return seen;
+}
+
+std::string Describe(const std::string& symbol, const std::array<float, 7>& numbers) {
+  std::string text = symbol;
+  text.push_back('\0');
+  text.append(reinterpret_cast<const char*>(numbers.data()), sizeof numbers);
+  return text;
 }
 
 }  // namespace
@@ -63,7 +77,17 @@ void ReadAll(std::string_view bytes, ReadOne read_one) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fixer::QuoteRecord quote;
-  ReadAll(bytes, [&](fixer::InputFile& in) { fixer::ReadQuoteRecord(in, quote); });
+  const std::string by_records = ReadAll(bytes, [&](fixer::InputFile& in) {
+    fixer::ReadQuoteRecord(in, quote);
+    return Describe(quote.symbol, quote.numbers);
+  });
+  const std::string by_items = ReadAll(bytes, [](fixer::InputFile& in) {
+    const std::string symbol = fixer::ReadTextItem(in);
+    std::array<float, 7> numbers;
+    for (float& n : numbers) n = fixer::ReadNumberItem(in);
+    return Describe(symbol, numbers);
+  });
+  if (by_records != by_items) std::abort();
   ReadAll(bytes, [&](fixer::InputFile& in) {
     const fixer::SymbolRecord values = fixer::ReadSymbolRecord(in);
     const fixer::SymbolRecord back = WriteAndReadBack(values);
@@ -71,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string text = fixer::FormatNumber(values[i], fixer::NumberForm::kFile);
       if (back[i] != fixer::ParseNumber(text).value) std::abort();
     }
+    return std::string();
   });
   return 0;
 }
