@@ -531,10 +531,16 @@ std::vector<Site> SplitSites(Split split, const std::vector<SplitRecord>& record
        RunStart("AAA", 1)},
       {"close of the last symbol file", Op::kClose, "DDD.ASC", Point::kLast, 0, records.size()},
   };
-  // CreateFiles appends to a file it met before in the same run.
+  // Opening for appending reads the end of the file, for the mark. Under
+  // CreateFiles that is a file met before in the same run.
   if (split == Split::kCreate) {
     sites.push_back({"reopening of a file met before", Op::kAppend, "AAA.ASC", Point::kMiddle, 0,
                      RunStart("AAA", 1)});
+    sites.push_back({"read of the end of a file met before", Op::kRead, "AAA.ASC",
+                     Point::kMiddle, 0, RunStart("AAA", 1)});
+  } else {
+    sites.push_back({"read of the end of an old symbol file", Op::kRead, "BBB.ASC",
+                     Point::kMiddle, 0, RunStart("BBB", 0)});
   }
   return sites;
 }
