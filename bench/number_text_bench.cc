@@ -1,5 +1,5 @@
 // Number text speed: ParseNumber on the fields of quote files and
-// AppendNumber on their values, one core, items (numbers) per second.
+// AppendNumber and WriteNumber on their values, one core, items (numbers) per second.
 //
 //   ninja -C build/release number_text_bench && build/release/number_text_bench
 
@@ -92,6 +92,19 @@ void BM_AppendNumber(benchmark::State& state, Mix mix, fixer::NumberForm form) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 
+// Into a caller's buffer, as the record writers do it.
+void BM_WriteNumber(benchmark::State& state, Mix mix, fixer::NumberForm form) {
+  const std::vector<float> values = Values(mix);
+  std::vector<char> out(kCount * 16 + fixer::kNumberTextRoom);
+  for (auto _ : state) {
+    char* p = out.data();
+    for (const float v : values) p = fixer::WriteNumber(p, v, form);
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
 void BM_FormatNumber(benchmark::State& state, Mix mix) {
   const std::vector<float> values = Values(mix);
   for (auto _ : state) {
@@ -114,6 +127,11 @@ BENCHMARK_CAPTURE(BM_AppendNumber, prices, Mix::kPrices, NumberForm::kFile);
 BENCHMARK_CAPTURE(BM_AppendNumber, dates, Mix::kDates, NumberForm::kFile);
 BENCHMARK_CAPTURE(BM_AppendNumber, volumes, Mix::kVolumes, NumberForm::kFile);
 BENCHMARK_CAPTURE(BM_AppendNumber, any_float, Mix::kAnyFloat, NumberForm::kFile);
+BENCHMARK_CAPTURE(BM_WriteNumber, quotes_file, Mix::kQuotes, NumberForm::kFile);
+BENCHMARK_CAPTURE(BM_WriteNumber, quotes_screen, Mix::kQuotes, NumberForm::kScreen);
+BENCHMARK_CAPTURE(BM_WriteNumber, prices, Mix::kPrices, NumberForm::kFile);
+BENCHMARK_CAPTURE(BM_WriteNumber, dates, Mix::kDates, NumberForm::kFile);
+BENCHMARK_CAPTURE(BM_WriteNumber, any_float, Mix::kAnyFloat, NumberForm::kFile);
 BENCHMARK_CAPTURE(BM_FormatNumber, quotes, Mix::kQuotes);
 
 }  // namespace

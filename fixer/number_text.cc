@@ -397,12 +397,39 @@ ShortDigits RemoveTrailingZeros(ShortDigits d) {
   return d;
 }
 
-// Writes `count` digits of `digits` (leading zeros included) ending at `end`.
-void WriteDigitsBackwards(char* end, std::uint32_t digits, int count) {
-  for (int i = 0; i < count; ++i) {
-    *--end = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
+// The 8 decimal digits of `value` (below 10^8, leading zeros kept) as the
+// bytes of one word, the first digit in the lowest byte: 8 digits at once,
+// by lanes, with no loop. The value is split into two 4-digit halves in
+// 32-bit lanes, each into two 2-digit quarters in 16-bit lanes, each into
+// its two digits in bytes. 5243 / 2^19 is 1/100 and 103 / 2^10 is 1/10
+// exactly enough for lanes below 10^4 and 10^2.
+std::uint64_t EightDigits(std::uint32_t value) {
+  const std::uint64_t halves = (value / 10000) | (std::uint64_t{value % 10000} << 32);
+  const std::uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007F;
+  const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000F;
+  const std::uint64_t digits = tens | ((quarters - tens * 10) << 8);
+  return digits + 0x3030303030303030;
+}
+
+// Writes the last `count` (1 to 8) of the 8 digits of `value` (below 10^8)
+// at `out` and returns the end; the word store runs up to 8 - count bytes
+// past the end, into the slack.
+char* WriteFixedDigits(char* out, std::uint32_t value, int count) {
+  static_assert(std::endian::native == std::endian::little,
+                "the digit word is stored first digit first");
+  const std::uint64_t word = EightDigits(value) >> (8 * (8 - count));
+  std::memcpy(out, &word, 8);
+  return out + count;
+}
+
+// The count of decimal digits of `value` (1 for 0).
+int DecimalLength(std::uint32_t value) {
+  static constexpr std::uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
+  // bit_width x 1233 / 4096 is floor(log10(2^bit_width)), off by at most one.
+  const int estimate = static_cast<int>((std::bit_width(value) * 1233) >> 12);
+  return estimate + (value >= kPowers[estimate] ? 1 : 0) + (value == 0 ? 1 : 0);
 }
 
 // Room a text may run over its end: the digit copies below move a fixed 8
@@ -415,7 +442,7 @@ static_assert(kNumberTextRoom >= 16 + kSlack);
 // kSlack bytes of room after the longest text.
 char* WriteDigitText(char* out, ShortDigits d) {
   char text[7 + kSlack] = {};
-  WriteDigitsBackwards(text + d.count, d.digits, d.count);
+  WriteFixedDigits(text, d.digits, d.count);
   const int n = d.count;
   const int p = d.point;
   if (p <= 7 && p - n >= -7) {
@@ -449,21 +476,6 @@ char* WriteDigitText(char* out, ShortDigits d) {
   *out++ = static_cast<char>('0' + magnitude / 10 % 10);
   *out++ = static_cast<char>('0' + magnitude % 10);
   return out;
-}
-
-int DecimalLength(std::uint32_t value) {
-  int length = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++length;
-  }
-  return length;
-}
-
-// Writes `value` in exactly `count` digits (leading zeros kept); returns the end.
-char* WriteFixedDigits(char* out, std::uint32_t value, int count) {
-  WriteDigitsBackwards(out + count, value, count);
-  return out + count;
 }
 
 // Values whose exact decimal form has at most 7 significant digits, at most
@@ -540,7 +552,61 @@ std::optional<float> ParsePlainDecimal(std::string_view field) {
   return negative ? -value : value;
 }
 
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+
+// The high bit of every byte of `word` that is not a digit. A borrow or
+// carry only moves towards higher bytes and digits cause none, so the
+// lowest byte marked is exact, which is all the callers use.
+std::uint64_t NonDigitBytes(std::uint64_t word) {
+  return ((word - kEachByte * '0') | (word + kEachByte * (0x7F - '9'))) & (kEachByte * 0x80);
+}
+
+// The index of the lowest byte marked in `marks` (8 when none is).
+int LowestMarked(std::uint64_t marks) { return std::countr_zero(marks) / 8; }
+
+// The value of the `count` (1 to 8) digit bytes at the bottom of `word`,
+// the first digit lowest: moved to the top (leading zeros below them), then
+// pairs, quadruples and octets of digits joined by lanes.
+std::uint32_t DigitsValue(std::uint64_t word, int count) {
+  std::uint64_t v = (word & (kEachByte * 0x0F)) << (8 * (8 - count));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+  return static_cast<std::uint32_t>(v * 10000 + (v >> 32));
+}
+
 }  // namespace
+
+std::optional<PlainNumber> ReadPlainNumber(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kPlainNumberLookahead) return std::nullopt;
+  const bool negative = bytes[0] == '-';
+  const std::size_t sign = negative ? 1 : 0;
+  std::uint64_t word;
+  std::memcpy(&word, bytes.data() + sign, 8);
+  static_assert(std::endian::native == std::endian::little,
+                "the field's first byte is the word's lowest");
+  const int before_point = LowestMarked(NonDigitBytes(word));
+  int digits = before_point;
+  int decimals = 0;
+  std::size_t size = sign + static_cast<std::size_t>(digits);
+  if (before_point < 8 && ((word >> (8 * before_point)) & 0xFF) == '.') {
+    // The point taken out: the bytes after it move down one place, and the
+    // top byte becomes 0, a non-digit.
+    const std::uint64_t below = (std::uint64_t{1} << (8 * before_point)) - 1;
+    word = (word & below) | ((word >> 8) & ~below);
+    digits = LowestMarked(NonDigitBytes(word));
+    decimals = digits - before_point;
+    size = sign + static_cast<std::size_t>(digits) + 1;
+  }
+  if (digits == 0) return std::nullopt;
+  const std::uint32_t significand = DigitsValue(word, digits);
+  // Zero, and negative zero, read as +0.
+  if (significand == 0) return PlainNumber{0.0f, size};
+  // Both operands exact doubles: one division is the nearest double, as in
+  // ParsePlainDecimal.
+  const auto value =
+      static_cast<float>(static_cast<double>(significand) / kExactPowersOfTen[decimals]);
+  return PlainNumber{negative ? -value : value, size};
+}
 
 NumberParse ParseNumber(std::string_view field, FieldKind kind) {
   if (const std::optional<float> plain = ParsePlainDecimal(field)) {

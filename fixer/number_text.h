@@ -4,7 +4,9 @@
 // over bytes; no locale, no iostreams, no printf.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,22 @@ struct NumberParse {
 // `end` also covers ignored characters right after the number, so an entry
 // is one number exactly when only blanks follow `end`.
 NumberParse ParseNumber(std::string_view field, FieldKind kind = FieldKind::kFile);
+
+// For scanners over a buffer: the plain field at the start of `bytes`, an
+// optional "-" and then digits with at most one point, at most 8 bytes of
+// them. Gives the field's size and its value, which is ParseNumber's for
+// those bytes alone; nothing when `bytes` has fewer than
+// kPlainNumberLookahead bytes (all of which it reads) or no digit comes
+// before the first byte that is neither digit nor the one point. The
+// caller checks that the field's separator stands at `size`: any other
+// byte there (a digit or a point when the field goes on past 8 bytes or
+// holds a second point, a blank, an exponent) means the field is not plain.
+inline constexpr std::size_t kPlainNumberLookahead = 9;
+struct PlainNumber {
+  float value = 0.0f;
+  std::size_t size = 0;
+};
+std::optional<PlainNumber> ReadPlainNumber(std::span<const std::uint8_t> bytes);
 
 // File form: "-" for a negative value, then the digits. Screen form: the
 // sign slot ("-" or a blank), the digits and one blank after them.

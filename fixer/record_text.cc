@@ -167,16 +167,23 @@ bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, const Where& where
   pos += 2;
   std::array<float, 7> numbers;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    const std::size_t n = Span(bytes.subspan(pos), kStopsNumber);
+    const std::span<const std::uint8_t> rest = bytes.subspan(pos);
+    std::size_t n;
+    if (const std::optional<PlainNumber> plain = ReadPlainNumber(rest)) {
+      numbers[i] = plain->value;
+      n = plain->size;
+    } else {
+      n = Span(rest, kStopsNumber);
+      const NumberParse parse = ParseNumber(AsText(rest.first(n)), FieldKind::kFile);
+      if (parse.error) return false;
+      numbers[i] = parse.value;
+    }
     const std::size_t stop = pos + n;
     const bool last = i + 1 == numbers.size();
     if (last ? stop + 1 >= bytes.size() || bytes[stop] != kCr || bytes[stop + 1] != kLf
              : stop >= bytes.size() || bytes[stop] != kComma) {
       return false;
     }
-    const NumberParse parse = ParseNumber(AsText(bytes.subspan(pos, n)), FieldKind::kFile);
-    if (parse.error) return false;
-    numbers[i] = parse.value;
     pos = stop + (last ? 2 : 1);
   }
   record.symbol.assign(AsText(bytes.subspan(1, symbol_size)));
