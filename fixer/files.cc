@@ -32,11 +32,11 @@ std::span<const std::byte> AsBytes(std::string_view text) {
 }
 
 // A file's buffer is taken when it is opened; none left is "Out of memory".
-template <typename Buffered>
+template <typename Buffered, typename... More>
 std::unique_ptr<Buffered> WithBuffer(std::unique_ptr<common::File> file,
-                                     Where where) {
+                                     Where where, More... more) {
   try {
-    return std::make_unique<Buffered>(std::move(file));
+    return std::make_unique<Buffered>(std::move(file), more...);
   } catch (const std::bad_alloc&) {
     Raise(ErrorCode::kOutOfMemory, where);
   }
@@ -118,9 +118,28 @@ void InputFile::Close() {
   at_end_ = true;
 }
 
-OutputFile::OutputFile(std::unique_ptr<common::File> file)
-    : file_(std::move(file)) {
+OutputFile::OutputFile(std::unique_ptr<common::File> file, std::uint64_t length)
+    : file_(std::move(file)), length_(length) {
   buffer_.reserve(kBufferSize);
+}
+
+FileFault OutputFile::WriteOut(std::string_view bytes) {
+  const FileFault fault = file_->Write(AsBytes(bytes));
+  if (fault == FileFault::kNone) {
+    length_ += bytes.size();
+    return fault;
+  }
+  // Of what reached the disk, the whole lines stay and a part of a line is
+  // cut off.
+  std::uint64_t keep = 0;
+  if (auto size = file_->Size(); size.ok() && size.value > length_) {
+    const auto reached = std::min<std::uint64_t>(size.value - length_, bytes.size());
+    const std::size_t line_end = bytes.substr(0, reached).rfind('\n');
+    if (line_end != std::string_view::npos) keep = line_end + 1;
+  }
+  length_ += keep;
+  if (file_->Truncate(length_) == FileFault::kNone) file_->Seek(length_);
+  return fault;
 }
 
 void OutputFile::Write(std::string_view bytes, Where where) {
@@ -131,8 +150,7 @@ void OutputFile::Write(std::string_view bytes, Where where) {
   // ends (a signal included) the file holds only whole lines.
   if (buffer_.size() + bytes.size() > kBufferSize) Flush(where);
   if (bytes.size() >= kBufferSize) {
-    const FileFault fault = file_->Write(AsBytes(bytes));
-    RaiseFault(FileOp::kWrite, fault, where);
+    RaiseFault(FileOp::kWrite, WriteOut(bytes), where);
     return;
   }
   buffer_.append(bytes);
@@ -140,7 +158,7 @@ void OutputFile::Write(std::string_view bytes, Where where) {
 
 void OutputFile::Flush(Where where) {
   if (buffer_.empty() || file_ == nullptr) return;
-  const FileFault fault = file_->Write(AsBytes(buffer_));
+  const FileFault fault = WriteOut(buffer_);
   // Dropped on a fault as well: the report must not write it out again.
   buffer_.clear();
   RaiseFault(FileOp::kWrite, fault, where);
@@ -157,7 +175,7 @@ void OutputFile::Close(Where where) {
 common::FileFault OutputFile::CloseQuietly() {
   if (file_ == nullptr) return FileFault::kNone;
   FileFault fault = FileFault::kNone;
-  if (!buffer_.empty()) fault = file_->Write(AsBytes(buffer_));
+  if (!buffer_.empty()) fault = WriteOut(buffer_);
   buffer_.clear();
   const FileFault close_fault = file_->Close();
   file_.reset();
@@ -190,7 +208,7 @@ void Files::AppendOutput(std::string_view name, Where where) {
     RaiseFault(FileOp::kWrite, file.Truncate(point.offset), where);
   }
   RaiseFault(FileOp::kAppend, file.Seek(point.offset), where);
-  output_ = WithBuffer<OutputFile>(std::move(opened.value), where);
+  output_ = WithBuffer<OutputFile>(std::move(opened.value), where, point.offset);
   // A new line never continues an old one.
   if (point.ends_inside_line) output_->Write("\r\n", where);
 }

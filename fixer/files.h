@@ -55,7 +55,8 @@ class InputFile {
 
 class OutputFile {
  public:
-  explicit OutputFile(std::unique_ptr<common::File> file);
+  // `length`: the bytes the file holds where writing starts.
+  explicit OutputFile(std::unique_ptr<common::File> file, std::uint64_t length = 0);
   // Buffers the bytes; a full buffer is written out. A fault raises.
   void Write(std::string_view bytes, Where where = Where::current());
   // Writes out what is buffered. A fault raises; the buffer is then dropped.
@@ -66,8 +67,13 @@ class OutputFile {
   common::FileFault CloseQuietly();
 
  private:
+  // Writes `bytes` to the file. Of a write the disk completes only in part,
+  // the whole lines stay and the rest is cut off, so that no part of a line
+  // stays behind to be continued by a later run.
+  common::FileFault WriteOut(std::string_view bytes);
   std::unique_ptr<common::File> file_;
   std::string buffer_;
+  std::uint64_t length_ = 0;  // the bytes of whole writes in the file
 };
 
 class Files {

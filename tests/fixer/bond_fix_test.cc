@@ -241,14 +241,15 @@ TEST_F(BondFixTest, DiskFullInTheFirstPass) {
   fs_.FailWritesAfter("tr1.asc", 20);
   EXPECT_EQ(ErrorCode::kDiskFull, Run());
   EXPECT_EQ("1,2.5,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF, fs_.Contents("tr.asc"));
-  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF "8,", fs_.Contents("tr1.asc"));
+  // The whole line that fitted stays; the part of the next is cut off.
+  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs_.Contents("tr1.asc"));
 }
 
 TEST_F(BondFixTest, DiskFullInTheCopyBack) {
   fs_.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF);
   fs_.FailWritesAfter("TR.ASC", 20);
   EXPECT_EQ(ErrorCode::kDiskFull, Run());
-  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF "8,", fs_.Contents("tr.asc"));
+  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs_.Contents("tr.asc"));
   EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF, fs_.Contents("tr1.asc"));
   EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), fs_.Names());
 }

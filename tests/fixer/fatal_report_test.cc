@@ -257,8 +257,9 @@ TEST(FatalReport, FailedWriteOutAddsASecondLine) {
       << screen.RowText(4);
   EXPECT_EQ(Row(""), screen.RowText(5));
   EXPECT_EQ(Row("Hit any key to return to system"), screen.RowText(6));
-  // The part that fitted is on disk, the rest dropped; everything is closed.
-  EXPECT_EQ("buff", rig.files.Contents("tr1.asc"));
+  // The part that fitted holds no whole line, so it is cut off; everything
+  // is closed.
+  EXPECT_EQ("", rig.files.Contents("tr1.asc"));
   EXPECT_EQ(0, rig.files.open_files());
   EXPECT_EQ(1, rig.console.discards());
 }

@@ -780,12 +780,11 @@ TEST(FaultInjectionTest, BondFixKeepsThePricesWholeInOneOfItsFiles) {
   CheckBondFixFaults(/*torn_tail_allowed=*/true, /*short_writes_only=*/false);
 }
 
-// A full disk completes a write-out in part, and the part stays in the
-// symbol file: the file ends inside a line. A later UpdateFiles then
-// writes CR LF after that fragment, which turns it into a record of wrong
-// numbers for good. Disabled until the files layer cuts the file back to
-// its length before the failed write-out (fixer/files.cc).
-TEST(FaultInjectionTest, DISABLED_FullDiskLeavesNoPartOfALine) {
+// A full disk completes a write-out in part. Were the part to stay, the
+// symbol file would end inside a line, and a later UpdateFiles would write
+// CR LF after that fragment, turning it into a record of wrong numbers for
+// good: of the part, only whole lines may stay.
+TEST(FaultInjectionTest, FullDiskLeavesNoPartOfALine) {
   CheckSplitFaults(Split::kCreate, /*torn_tail_allowed=*/false, /*short_writes_only=*/true);
   CheckSplitFaults(Split::kUpdate, /*torn_tail_allowed=*/false, /*short_writes_only=*/true);
   CheckBondFixFaults(/*torn_tail_allowed=*/false, /*short_writes_only=*/true);

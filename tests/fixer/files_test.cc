@@ -163,7 +163,7 @@ TEST_F(FilesTest, AShortWriteIsDiskFullAndTheFileIsClosedAllTheSame) {
   files_.output().Write("0123456789abcdefghij");
   fs_.FailWritesAfter(10);
   EXPECT_EQ(ErrorCode::kDiskFull, CodeOf([&] { files_.CloseAll(); }));
-  EXPECT_EQ("0123456789", fs_.Contents("abc.asc"));
+  EXPECT_EQ("", fs_.Contents("abc.asc"));  // no part of a line stays
   EXPECT_FALSE(files_.output_open());
   EXPECT_EQ(0, fs_.open_files());
 }
@@ -201,7 +201,7 @@ TEST_F(FilesTest, ClosingForTheReportWritesOutAndCollectsFailures) {
   files_.output().Write("930301,1\r\n");
   fs_.FailWritesAfter(4);
   EXPECT_EQ((std::vector<ErrorCode>{ErrorCode::kDiskFull}), files_.CloseAllForReport());
-  EXPECT_EQ("9303", fs_.Contents("def.asc"));
+  EXPECT_EQ("", fs_.Contents("def.asc"));
   EXPECT_FALSE(files_.input_open());
   EXPECT_FALSE(files_.output_open());
   EXPECT_EQ(0, fs_.open_files());
