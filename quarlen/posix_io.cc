@@ -94,16 +94,26 @@ RunOutcome Failed(RunFailure failure, FileFault fault) {
   return outcome;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    } else if (put == 0 || errno != EINTR) {
-      return;
-    }
+// An input whose first block is read at once, so that an input that opens
+// but cannot be read (a directory, a failing device) is known before the
+// output is created, which would empty an existing one.
+class FirstBlockRead : public BlockSource {
+ public:
+  explicit FirstBlockRead(std::unique_ptr<BlockSource> source)
+      : source_(std::move(source)), first_(source_->Next()) {}
+  const FileResult<std::span<const std::byte>>& first() const { return first_; }
+  FileResult<std::span<const std::byte>> Next() override {
+    if (first_taken_) return source_->Next();
+    first_taken_ = true;
+    return first_;
   }
-}
+  FileFault Close() override { return source_->Close(); }
+
+ private:
+  std::unique_ptr<BlockSource> source_;
+  FileResult<std::span<const std::byte>> first_;
+  bool first_taken_ = false;
+};
 
 }  // namespace
 
@@ -133,6 +143,14 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
     return files;
   }
 
+  auto input = std::make_unique<FirstBlockRead>(std::move(files.input));
+  if (!input->first().ok()) {
+    files.outcome = Failed(RunFailure::kRead, input->first().fault);
+    files.input = std::move(input);
+    return files;
+  }
+  files.input = std::move(input);
+
   const int out = ::open(names.output.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
@@ -160,8 +178,8 @@ std::optional<std::string> FdLineSource::ReadLine() {
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-void WriteStandardOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+void WriteStandardOutput(std::string_view bytes) { common::WriteAll(STDOUT_FILENO, bytes); }
 
-void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+void WriteStandardError(std::string_view bytes) { common::WriteAll(STDERR_FILENO, bytes); }
 
 }  // namespace quarlen

@@ -78,12 +78,10 @@ TEST(QuarlenFaultsTest, UnreadableInputIsReportedWithStatusOne) {
   }
 }
 
-// The output is created (emptied) before the first byte of the input is
-// read, so an input that opens but cannot be read costs the user the old
-// output. Disabled until the input's first block is read (or a directory
-// refused) before the output is created (quarlen/posix_io.cc,
-// OpenConversionFiles).
-TEST(QuarlenFaultsTest, DISABLED_UnreadableInputLeavesAnExistingOutputAlone) {
+// An input that opens but cannot be read must not cost the user the old
+// output: the output is created (emptied) only once the input's first
+// block has been read.
+TEST(QuarlenFaultsTest, UnreadableInputLeavesAnExistingOutputAlone) {
   TempDir dir;
   for (const Unreadable& input : UnreadableInputs(dir)) {
     SCOPED_TRACE(input.what);
