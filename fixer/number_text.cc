@@ -552,61 +552,7 @@ std::optional<float> ParsePlainDecimal(std::string_view field) {
   return negative ? -value : value;
 }
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-
-// The high bit of every byte of `word` that is not a digit. A borrow or
-// carry only moves towards higher bytes and digits cause none, so the
-// lowest byte marked is exact, which is all the callers use.
-std::uint64_t NonDigitBytes(std::uint64_t word) {
-  return ((word - kEachByte * '0') | (word + kEachByte * (0x7F - '9'))) & (kEachByte * 0x80);
-}
-
-// The index of the lowest byte marked in `marks` (8 when none is).
-int LowestMarked(std::uint64_t marks) { return std::countr_zero(marks) / 8; }
-
-// The value of the `count` (1 to 8) digit bytes at the bottom of `word`,
-// the first digit lowest: moved to the top (leading zeros below them), then
-// pairs, quadruples and octets of digits joined by lanes.
-std::uint32_t DigitsValue(std::uint64_t word, int count) {
-  std::uint64_t v = (word & (kEachByte * 0x0F)) << (8 * (8 - count));
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-  return static_cast<std::uint32_t>(v * 10000 + (v >> 32));
-}
-
 }  // namespace
-
-std::optional<PlainNumber> ReadPlainNumber(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kPlainNumberLookahead) return std::nullopt;
-  const bool negative = bytes[0] == '-';
-  const std::size_t sign = negative ? 1 : 0;
-  std::uint64_t word;
-  std::memcpy(&word, bytes.data() + sign, 8);
-  static_assert(std::endian::native == std::endian::little,
-                "the field's first byte is the word's lowest");
-  const int before_point = LowestMarked(NonDigitBytes(word));
-  int digits = before_point;
-  int decimals = 0;
-  std::size_t size = sign + static_cast<std::size_t>(digits);
-  if (before_point < 8 && ((word >> (8 * before_point)) & 0xFF) == '.') {
-    // The point taken out: the bytes after it move down one place, and the
-    // top byte becomes 0, a non-digit.
-    const std::uint64_t below = (std::uint64_t{1} << (8 * before_point)) - 1;
-    word = (word & below) | ((word >> 8) & ~below);
-    digits = LowestMarked(NonDigitBytes(word));
-    decimals = digits - before_point;
-    size = sign + static_cast<std::size_t>(digits) + 1;
-  }
-  if (digits == 0) return std::nullopt;
-  const std::uint32_t significand = DigitsValue(word, digits);
-  // Zero, and negative zero, read as +0.
-  if (significand == 0) return PlainNumber{0.0f, size};
-  // Both operands exact doubles: one division is the nearest double, as in
-  // ParsePlainDecimal.
-  const auto value =
-      static_cast<float>(static_cast<double>(significand) / kExactPowersOfTen[decimals]);
-  return PlainNumber{negative ? -value : value, size};
-}
 
 NumberParse ParseNumber(std::string_view field, FieldKind kind) {
   if (const std::optional<float> plain = ParsePlainDecimal(field)) {

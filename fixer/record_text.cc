@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fixer/number_text.h"
+#include "fixer/plain_number.h"
 
 namespace fixer {
 namespace {
@@ -223,18 +224,39 @@ SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
   return record;
 }
 
-void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, Where where) {
-  // Each number is written where the line goes on; the room covers the
-  // last one's full kNumberTextRoom.
-  char line[7 * kNumberTextRoom + 8];
+namespace {
+
+// The symbol file line of `values`, each text written by `write(out,
+// value)`, which returns the text's end; the room covers the last text's
+// full kNumberTextRoom. Returns the line's size.
+template <typename WriteText>
+std::size_t SymbolLine(char (&line)[7 * kNumberTextRoom + 8], const SymbolRecord& values,
+                       WriteText write) {
   char* end = line;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) *end++ = ',';
-    end = WriteNumber(end, values[i], NumberForm::kFile);
+    end = write(end, values[i]);
   }
   *end++ = '\r';
   *end++ = '\n';
-  out.Write(std::string_view(line, static_cast<std::size_t>(end - line)), where);
+  return static_cast<std::size_t>(end - line);
+}
+
+}  // namespace
+
+void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, Where where) {
+  char line[7 * kNumberTextRoom + 8];
+  const std::size_t size = SymbolLine(
+      line, values, [](char* at, float v) { return WriteNumber(at, v, NumberForm::kFile); });
+  out.Write(std::string_view(line, size), where);
+}
+
+void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, NumberTexts& texts,
+                       Where where) {
+  char line[7 * kNumberTextRoom + 8];
+  const std::size_t size =
+      SymbolLine(line, values, [&texts](char* at, float v) { return texts.Write(at, v); });
+  out.Write(std::string_view(line, size), where);
 }
 
 namespace {
@@ -257,18 +279,36 @@ void NextPrintZone(common::Screen& screen) {
   }
 }
 
-void PrintItems(common::Screen& screen, std::span<const PrintItem> items) {
+namespace {
+
+// PrintItems with each number's text written by `write(out, value)`, which
+// returns the text's end.
+template <typename WriteText>
+void PrintItemsWith(common::Screen& screen, std::span<const PrintItem> items,
+                    WriteText write) {
   char text[kNumberTextRoom];
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) NextPrintZone(screen);
     if (const auto* number = std::get_if<float>(&items[i])) {
-      const char* end = WriteNumber(text, *number, NumberForm::kScreen);
+      const char* end = write(text, *number);
       screen.WriteItem(std::string_view(text, static_cast<std::size_t>(end - text)));
     } else {
       screen.WriteItem(std::get<std::string_view>(items[i]));
     }
   }
   screen.LineEnd();
+}
+
+}  // namespace
+
+void PrintItems(common::Screen& screen, std::span<const PrintItem> items) {
+  PrintItemsWith(screen, items,
+                 [](char* at, float v) { return WriteNumber(at, v, NumberForm::kScreen); });
+}
+
+void PrintItems(common::Screen& screen, std::span<const PrintItem> items,
+                NumberTexts& texts) {
+  PrintItemsWith(screen, items, [&texts](char* at, float v) { return texts.Write(at, v); });
 }
 
 }  // namespace fixer

@@ -20,6 +20,7 @@
 
 #include "common/screen.h"
 #include "fixer/files.h"
+#include "fixer/number_text.h"
 
 namespace fixer {
 
@@ -42,6 +43,9 @@ SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
 // The seven values in file form, separated by commas, then CR LF.
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
                        Where where = Where::current());
+// The same, the texts taken through `texts` (file form).
+void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
+                       NumberTexts& texts, Where where = Where::current());
 
 // One item of a print list: a text, or a number shown in screen form.
 using PrintItem = std::variant<std::string_view, float>;
@@ -49,6 +53,9 @@ using PrintItem = std::variant<std::string_view, float>;
 // Writes the items from the writing position in print zones of 14 columns
 // and ends with a new line.
 void PrintItems(common::Screen& screen, std::span<const PrintItem> items);
+// The same, the numbers' texts taken through `texts` (screen form).
+void PrintItems(common::Screen& screen, std::span<const PrintItem> items,
+                NumberTexts& texts);
 // The move to the next print zone that PrintItems makes between two items.
 void NextPrintZone(common::Screen& screen);
 

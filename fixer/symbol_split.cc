@@ -8,6 +8,7 @@
 
 #include "common/cp437.h"
 #include "common/error.h"
+#include "fixer/number_text.h"
 #include "fixer/record_text.h"
 
 namespace fixer {
@@ -55,11 +56,11 @@ SymbolRecord LineValues(const QuoteRecord& record) {
 }
 
 void Echo(common::Screen& screen, const QuoteRecord& record,
-          const SymbolRecord& values) {
+          const SymbolRecord& values, NumberTexts& texts) {
   std::array<PrintItem, 8> items;
   items[0] = std::string_view(record.symbol);
   for (std::size_t i = 0; i < values.size(); ++i) items[i + 1] = values[i];
-  PrintItems(screen, items);
+  PrintItems(screen, items, texts);
 }
 
 void Split(Context& context, Action action) {
@@ -73,6 +74,8 @@ void Split(Context& context, Action action) {
   std::string previous;
   std::string name;
   QuoteRecord record;
+  NumberTexts file_texts(NumberForm::kFile);
+  NumberTexts screen_texts(NumberForm::kScreen);
   while (!AtEndOfData(in)) {
     ReadQuoteRecord(in, record);
     // An empty first symbol opens nothing: the write below then finds no
@@ -89,10 +92,10 @@ void Split(Context& context, Action action) {
     }
     const SymbolRecord values = LineValues(record);
     if (action == Action::kUpdate) {
-      Echo(context.console.screen(), record, values);
+      Echo(context.console.screen(), record, values, screen_texts);
       context.console.Show(false);
     }
-    WriteSymbolRecord(files.output(), values);
+    WriteSymbolRecord(files.output(), values, file_texts);
   }
   files.CloseAll();
 }
