@@ -50,48 +50,87 @@ inline std::uint32_t DigitsValue(std::uint64_t word, int count) {
 
 }  // namespace plain_number
 
+// The shape of a plain field, as ScanPlainNumber finds it.
+struct PlainField {
+  std::uint64_t word = 0;  // the digits, the point taken out, first lowest
+  int digits = 0;          // 1 to 8
+  int decimals = 0;        // digits after the point
+  bool negative = false;
+  // The field is the text FormatNumber writes for its value in file form,
+  // so a writer may copy it: at most 7 digits, the first not 0 (but "0"
+  // itself; so no value below .1, where near .001 a single's 7 digits
+  // differ from the field's), no trailing zero after the point nor a point
+  // without digits after it, and not a negative zero. Checked against
+  // FormatNumber for every plain field of up to 8 bytes.
+  bool written_form = false;
+  std::size_t size = 0;  // bytes, the sign and the point included
+  // The field's first byte; kPlainNumberLookahead bytes may be read there.
+  const char* text = nullptr;
+};
+
 // The plain field at the start of `bytes`: an optional "-", then digits
-// with at most one point, at most 8 bytes of them. Gives the field's size
-// and its value, which is ParseNumber's for those bytes alone; nothing when
-// `bytes` has fewer than kPlainNumberLookahead bytes (all of which it
-// reads) or no digit comes before the first byte that is neither digit nor
-// the one point. The caller checks that the field's separator stands at
-// `size`: any other byte there (a digit or a point when the field goes on
-// past 8 bytes or holds a second point, a blank, an exponent) means the
-// field is not plain.
-//
-// The value: at most 8 digits make a significand below 2^53 and at most 8
-// decimals a power of ten that is an exact double, so one IEEE division is
-// the nearest double, as ParseNumber makes it, and the single follows.
-inline std::optional<PlainNumber> ReadPlainNumber(std::span<const std::uint8_t> bytes) {
+// with at most one point, at most 8 bytes of them. Gives its shape;
+// nothing when `bytes` has fewer than kPlainNumberLookahead bytes (all of
+// which it reads) or no digit comes before the first byte that is neither
+// digit nor the one point. The caller checks that the field's separator
+// stands at `size`: any other byte there (a digit or a point when the
+// field goes on past 8 bytes or holds a second point, a blank, an
+// exponent) means the field is not plain.
+inline std::optional<PlainField> ScanPlainNumber(std::span<const std::uint8_t> bytes) {
   using namespace plain_number;
   if (bytes.size() < kPlainNumberLookahead) return std::nullopt;
-  const bool negative = bytes[0] == '-';
-  const std::size_t sign = negative ? 1 : 0;
+  PlainField field;
+  field.negative = bytes[0] == '-';
+  const std::size_t sign = field.negative ? 1 : 0;
   std::uint64_t word;
   std::memcpy(&word, bytes.data() + sign, 8);
   static_assert(std::endian::native == std::endian::little,
                 "the field's first byte is the word's lowest");
   const int before_point = LowestMarked(NonDigitBytes(word));
-  int digits = before_point;
-  int decimals = 0;
-  std::size_t size = sign + static_cast<std::size_t>(digits);
-  if (before_point < 8 && ((word >> (8 * before_point)) & 0xFF) == '.') {
+  const bool has_point =
+      before_point < 8 && ((word >> (8 * before_point)) & 0xFF) == '.';
+  field.digits = before_point;
+  if (has_point) {
     // The point taken out: the bytes after it move down one place, and the
     // top byte becomes 0, a non-digit.
     const std::uint64_t below = (std::uint64_t{1} << (8 * before_point)) - 1;
     word = (word & below) | ((word >> 8) & ~below);
-    digits = LowestMarked(NonDigitBytes(word));
-    decimals = digits - before_point;
-    size = sign + static_cast<std::size_t>(digits) + 1;
+    field.digits = LowestMarked(NonDigitBytes(word));
+    field.decimals = field.digits - before_point;
   }
-  if (digits == 0) return std::nullopt;
-  const std::uint32_t significand = DigitsValue(word, digits);
+  if (field.digits == 0) return std::nullopt;
+  field.word = word;
+  field.text = reinterpret_cast<const char*>(bytes.data());
+  field.size = sign + static_cast<std::size_t>(field.digits) + (has_point ? 1 : 0);
+  const auto first = static_cast<std::uint8_t>(word & 0xFF);
+  const auto last = static_cast<std::uint8_t>((word >> (8 * (field.digits - 1))) & 0xFF);
+  const bool lone_zero = !has_point && field.digits == 1 && first == '0';
+  field.written_form =
+      field.digits <= 7 &&
+      (lone_zero ? !field.negative
+                 : first != '0' && (!has_point || (field.decimals > 0 && last != '0')));
+  return field;
+}
+
+// The value of a scanned field: ParseNumber's for the field's bytes. At
+// most 8 digits make a significand below 2^53 and at most 8 decimals a
+// power of ten that is an exact double, so one IEEE division is the
+// nearest double, as ParseNumber makes it, and the single follows.
+inline float PlainValue(const PlainField& field) {
+  using namespace plain_number;
+  const std::uint32_t significand = DigitsValue(field.word, field.digits);
   // Zero, and negative zero, read as +0.
-  if (significand == 0) return PlainNumber{0.0f, size};
+  if (significand == 0) return 0.0f;
   const auto value = static_cast<float>(static_cast<double>(significand) /
-                                        kPowersOfTen[static_cast<std::size_t>(decimals)]);
-  return PlainNumber{negative ? -value : value, size};
+                                        kPowersOfTen[static_cast<std::size_t>(field.decimals)]);
+  return field.negative ? -value : value;
+}
+
+// ScanPlainNumber and PlainValue together.
+inline std::optional<PlainNumber> ReadPlainNumber(std::span<const std::uint8_t> bytes) {
+  const std::optional<PlainField> field = ScanPlainNumber(bytes);
+  if (!field) return std::nullopt;
+  return PlainNumber{PlainValue(*field), field->size};
 }
 
 }  // namespace fixer

@@ -149,15 +149,40 @@ float ReadNumber(InputFile& in, std::string& field, const Where& where) {
   return parse.value;
 }
 
-// The common record of a download file, read straight from the buffered
-// bytes: the quoted symbol first, a comma right after it, then seven number
-// fields each ended by a comma, the last by CR LF, and no blank anywhere.
-// The items are the ones the general reader finds there, and the numbers
-// go through the same syntax. Anything else (blanks, other line ends, a
-// NUL or a byte 26, a number that fails, a record running past the
-// buffered bytes) gives false with nothing consumed, and the general reader
-// takes the record.
-bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, const Where& where) {
+// The record as ReadPlainQuoteRecord takes it, or false. Nothing consumed.
+bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord& record,
+                          std::size_t& size) {
+  if (bytes.empty() || bytes[0] != kQuote) return false;
+  const std::size_t symbol_size = Span(bytes.subspan(1), kStopsQuoted);
+  std::size_t pos = 1 + symbol_size;
+  if (pos + 1 >= bytes.size() || bytes[pos] != kQuote || bytes[pos + 1] != kComma) {
+    return false;
+  }
+  pos += 2;
+  for (std::size_t i = 0; i < record.numbers.size(); ++i) {
+    const std::optional<PlainField> field = ScanPlainNumber(bytes.subspan(pos));
+    if (!field) return false;
+    const std::size_t stop = pos + field->size;
+    const bool last = i + 1 == record.numbers.size();
+    if (last ? stop + 1 >= bytes.size() || bytes[stop] != kCr || bytes[stop + 1] != kLf
+             : stop >= bytes.size() || bytes[stop] != kComma) {
+      return false;
+    }
+    record.numbers[i] = *field;
+    pos = stop + (last ? 2 : 1);
+  }
+  record.symbol = AsText(bytes.subspan(1, symbol_size));
+  size = pos;
+  return true;
+}
+
+// The same record with its fields read for their values, any field the
+// plain reading does not take parsed by the general syntax: more records
+// take this path (long fields, a record near the end of the buffered
+// bytes). Gives false, with nothing consumed, for anything else: blanks,
+// other line ends, a NUL or a byte 26, a number that fails, a record
+// running past the buffered bytes.
+bool ReadPlainQuoteRecordValues(InputFile& in, QuoteRecord& record, const Where& where) {
   const std::span<const std::uint8_t> bytes = in.Buffered(where);
   if (bytes.empty() || bytes[0] != kQuote) return false;
   const std::size_t symbol_size = Span(bytes.subspan(1), kStopsQuoted);
@@ -211,10 +236,17 @@ float ReadNumberItem(InputFile& in, Where where) {
 }
 
 void ReadQuoteRecord(InputFile& in, QuoteRecord& record, Where where) {
-  if (ReadPlainQuoteRecord(in, record, where)) return;
+  if (ReadPlainQuoteRecordValues(in, record, where)) return;
   ReadTextItemInto(in, record.symbol, where);
   std::string field;
   for (float& number : record.numbers) number = ReadNumber(in, field, where);
+}
+
+bool ReadPlainQuoteRecord(InputFile& in, PlainQuoteRecord& record, Where where) {
+  std::size_t size = 0;
+  if (!ScanPlainQuoteRecord(in.Buffered(where), record, size)) return false;
+  in.Skip(size);
+  return true;
 }
 
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
@@ -257,6 +289,36 @@ void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, NumberTexts&
   const std::size_t size =
       SymbolLine(line, values, [&texts](char* at, float v) { return texts.Write(at, v); });
   out.Write(std::string_view(line, size), where);
+}
+
+void WritePlainSymbolRecord(OutputFile& out, const std::array<const PlainField*, 7>& fields,
+                            NumberTexts& texts, Where where) {
+  char line[7 * kNumberTextRoom + 8];
+  char* end = line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) *end++ = ',';
+    const PlainField& field = *fields[i];
+    if (field.written_form) {
+      // A fixed copy of the lookahead, which covers the longest field.
+      std::memcpy(end, field.text, kPlainNumberLookahead);
+      end += field.size;
+    } else {
+      end = texts.Write(end, PlainValue(field));
+    }
+  }
+  *end++ = '\r';
+  *end++ = '\n';
+  out.Write(std::string_view(line, static_cast<std::size_t>(end - line)), where);
+}
+
+char* WritePlainScreenText(char* out, const PlainField& field, NumberTexts& texts) {
+  if (!field.written_form) return texts.Write(out, PlainValue(field));
+  // The sign slot: a negative field brings its "-".
+  if (!field.negative) *out++ = ' ';
+  std::memcpy(out, field.text, kPlainNumberLookahead);
+  out += field.size;
+  *out++ = ' ';
+  return out;
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "common/screen.h"
 #include "fixer/files.h"
 #include "fixer/number_text.h"
+#include "fixer/plain_number.h"
 
 namespace fixer {
 
@@ -31,6 +32,15 @@ struct QuoteRecord {
 
 using SymbolRecord = std::array<float, 7>;
 
+// The common record of a download file, in place in the input buffer: the
+// quoted symbol first, a comma right after it, then seven plain number
+// fields (see ScanPlainNumber) each ended by a comma, the last by CR LF,
+// and no blank anywhere. Valid until the next read from the file.
+struct PlainQuoteRecord {
+  std::string_view symbol;
+  std::array<PlainField, 7> numbers;  // columns 2 to 8
+};
+
 // True when no byte is left or the next byte is 26; consumes nothing.
 bool AtEndOfData(InputFile& in, Where where = Where::current());
 std::string ReadTextItem(InputFile& in, Where where = Where::current());
@@ -38,6 +48,11 @@ float ReadNumberItem(InputFile& in, Where where = Where::current());
 // Reads into `record`, reusing its storage.
 void ReadQuoteRecord(InputFile& in, QuoteRecord& record,
                      Where where = Where::current());
+// Reads the next record into `record` and consumes it when it is plain;
+// gives false, with nothing consumed, for any other record, which the
+// general reader then takes. Its items are those ReadQuoteRecord reads.
+bool ReadPlainQuoteRecord(InputFile& in, PlainQuoteRecord& record,
+                          Where where = Where::current());
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
 
 // The seven values in file form, separated by commas, then CR LF.
@@ -46,6 +61,15 @@ void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
 // The same, the texts taken through `texts` (file form).
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
                        NumberTexts& texts, Where where = Where::current());
+
+// The symbol file line of plain fields, in the order given, as
+// WriteSymbolRecord writes their values: a field in written form copied,
+// any other through `texts` (file form).
+void WritePlainSymbolRecord(OutputFile& out, const std::array<const PlainField*, 7>& fields,
+                            NumberTexts& texts, Where where = Where::current());
+// The screen form of a plain field's value at `out` (kNumberTextRoom bytes
+// of room), as WriteNumber writes it; returns the end.
+char* WritePlainScreenText(char* out, const PlainField& field, NumberTexts& texts);
 
 // One item of a print list: a text, or a number shown in screen form.
 using PrintItem = std::variant<std::string_view, float>;

@@ -48,11 +48,20 @@ void BuildSymbolFileName(std::string_view symbol, std::string& name) {
   name.append(".ASC");
 }
 
-// The seven numbers in the order of a symbol file line: columns 2, 7, 4,
-// 5, 6, 3 and 8.
+// The order of a symbol file line: columns 2, 7, 4, 5, 6, 3 and 8, as
+// places in the record's numbers (columns 2 to 8).
+constexpr std::array<std::size_t, 7> kLineOrder = {0, 5, 2, 3, 4, 1, 6};
+
 SymbolRecord LineValues(const QuoteRecord& record) {
-  const auto& n = record.numbers;  // n[0] is column 2
-  return {n[0], n[5], n[2], n[3], n[4], n[1], n[6]};
+  SymbolRecord values;
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = record.numbers[kLineOrder[i]];
+  return values;
+}
+
+std::array<const PlainField*, 7> LineFields(const PlainQuoteRecord& record) {
+  std::array<const PlainField*, 7> fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = &record.numbers[kLineOrder[i]];
+  return fields;
 }
 
 void Echo(common::Screen& screen, const QuoteRecord& record,
@@ -63,33 +72,75 @@ void Echo(common::Screen& screen, const QuoteRecord& record,
   PrintItems(screen, items, texts);
 }
 
+// The same print list with the numbers given as their screen texts, which
+// PrintItems writes as it writes a number's.
+void EchoPlain(common::Screen& screen, const PlainQuoteRecord& record, NumberTexts& texts) {
+  const std::array<const PlainField*, 7> fields = LineFields(record);
+  char text[7][kNumberTextRoom];
+  std::array<PrintItem, 8> items;
+  items[0] = record.symbol;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const char* end = WritePlainScreenText(text[i], *fields[i], texts);
+    items[i + 1] = std::string_view(text[i], static_cast<std::size_t>(end - text[i]));
+  }
+  PrintItems(screen, items);
+}
+
+// The per-run state of the split: the output file of the current symbol.
+class Splitter {
+ public:
+  Splitter(Files& files, Action action) : files_(files), action_(action) {}
+
+  // Makes the symbol file of `symbol` file 2 when the symbol changes. An
+  // empty first symbol opens nothing: the write then finds no file 2 and
+  // raises "Bad file name or number".
+  void Select(std::string_view symbol) {
+    if (symbol == previous_) return;
+    files_.CloseOutput();
+    BuildSymbolFileName(symbol, name_);
+    if (action_ == Action::kCreate && created_.insert(name_).second) {
+      files_.CreateOutput(name_);
+    } else {
+      files_.AppendOutput(name_);
+    }
+    previous_.assign(symbol);
+  }
+
+ private:
+  Files& files_;
+  Action action_;
+  // A symbol file met again in this run is appended to, so that no record
+  // of the run is lost (symbols that come back, share a prefix or differ
+  // only in letter case).
+  std::set<std::string> created_;
+  std::string previous_;
+  std::string name_;
+};
+
 void Split(Context& context, Action action) {
   Files& files = context.files;
   files.OpenInput(kDownloadFile);
   InputFile& in = files.input();
-  // A symbol file met again in this run is appended to, so that no record
-  // of the run is lost (symbols that come back, share a prefix or differ
-  // only in letter case).
-  std::set<std::string> created;
-  std::string previous;
-  std::string name;
+  Splitter splitter(files, action);
+  // The common record is taken in place, its fields copied where they are
+  // already written as the line writes them; any other goes through the
+  // general reader and its values.
+  PlainQuoteRecord plain;
   QuoteRecord record;
   NumberTexts file_texts(NumberForm::kFile);
   NumberTexts screen_texts(NumberForm::kScreen);
   while (!AtEndOfData(in)) {
-    ReadQuoteRecord(in, record);
-    // An empty first symbol opens nothing: the write below then finds no
-    // file 2 and raises "Bad file name or number".
-    if (record.symbol != previous) {
-      files.CloseOutput();
-      BuildSymbolFileName(record.symbol, name);
-      if (action == Action::kCreate && created.insert(name).second) {
-        files.CreateOutput(name);
-      } else {
-        files.AppendOutput(name);
+    if (ReadPlainQuoteRecord(in, plain)) {
+      splitter.Select(plain.symbol);
+      if (action == Action::kUpdate) {
+        EchoPlain(context.console.screen(), plain, screen_texts);
+        context.console.Show(false);
       }
-      previous.assign(record.symbol);
+      WritePlainSymbolRecord(files.output(), LineFields(plain), file_texts);
+      continue;
     }
+    ReadQuoteRecord(in, record);
+    splitter.Select(record.symbol);
     const SymbolRecord values = LineValues(record);
     if (action == Action::kUpdate) {
       Echo(context.console.screen(), record, values, screen_texts);
