@@ -52,9 +52,9 @@ inline std::uint32_t DigitsValue(std::uint64_t word, int count) {
 
 // The shape of a plain field, as ScanPlainNumber finds it.
 struct PlainField {
-  std::uint64_t word = 0;  // the digits, the point taken out, first lowest
-  int digits = 0;          // 1 to 8
-  int decimals = 0;        // digits after the point
+  std::uint64_t word = 0;    // the digits, the point taken out, first lowest
+  std::uint32_t digits = 0;    // 1 to 8
+  std::uint32_t decimals = 0;  // digits after the point
   bool negative = false;
   // The field is the text FormatNumber writes for its value in file form,
   // so a writer may copy it: at most 7 digits, the first not 0 (but "0"
@@ -63,25 +63,25 @@ struct PlainField {
   // without digits after it, and not a negative zero. Checked against
   // FormatNumber for every plain field of up to 8 bytes.
   bool written_form = false;
-  std::size_t size = 0;  // bytes, the sign and the point included
+  std::uint32_t size = 0;  // bytes, the sign and the point included
   // The field's first byte; kPlainNumberLookahead bytes may be read there.
   const char* text = nullptr;
 };
 
 // The plain field at the start of `bytes`: an optional "-", then digits
-// with at most one point, at most 8 bytes of them. Gives its shape;
-// nothing when `bytes` has fewer than kPlainNumberLookahead bytes (all of
-// which it reads) or no digit comes before the first byte that is neither
-// digit nor the one point. The caller checks that the field's separator
-// stands at `size`: any other byte there (a digit or a point when the
-// field goes on past 8 bytes or holds a second point, a blank, an
-// exponent) means the field is not plain.
-inline std::optional<PlainField> ScanPlainNumber(std::span<const std::uint8_t> bytes) {
+// with at most one point, at most 8 bytes of them. Puts its shape into
+// `field`; false, `field` left as it was, when `bytes` has fewer than
+// kPlainNumberLookahead bytes (all of which it reads) or no digit comes
+// before the first byte that is neither digit nor the one point. The
+// caller checks that the field's separator stands at `size`: any other
+// byte there (a digit or a point when the field goes on past 8 bytes or
+// holds a second point, a blank, an exponent) means the field is not
+// plain.
+inline bool ScanPlainNumber(std::span<const std::uint8_t> bytes, PlainField& field) {
   using namespace plain_number;
-  if (bytes.size() < kPlainNumberLookahead) return std::nullopt;
-  PlainField field;
-  field.negative = bytes[0] == '-';
-  const std::size_t sign = field.negative ? 1 : 0;
+  if (bytes.size() < kPlainNumberLookahead) return false;
+  const bool negative = bytes[0] == '-';
+  const std::uint32_t sign = negative ? 1 : 0;
   std::uint64_t word;
   std::memcpy(&word, bytes.data() + sign, 8);
   static_assert(std::endian::native == std::endian::little,
@@ -89,27 +89,29 @@ inline std::optional<PlainField> ScanPlainNumber(std::span<const std::uint8_t> b
   const int before_point = LowestMarked(NonDigitBytes(word));
   const bool has_point =
       before_point < 8 && ((word >> (8 * before_point)) & 0xFF) == '.';
-  field.digits = before_point;
+  int digits = before_point;
   if (has_point) {
     // The point taken out: the bytes after it move down one place, and the
     // top byte becomes 0, a non-digit.
     const std::uint64_t below = (std::uint64_t{1} << (8 * before_point)) - 1;
     word = (word & below) | ((word >> 8) & ~below);
-    field.digits = LowestMarked(NonDigitBytes(word));
-    field.decimals = field.digits - before_point;
+    digits = LowestMarked(NonDigitBytes(word));
   }
-  if (field.digits == 0) return std::nullopt;
-  field.word = word;
-  field.text = reinterpret_cast<const char*>(bytes.data());
-  field.size = sign + static_cast<std::size_t>(field.digits) + (has_point ? 1 : 0);
+  if (digits == 0) return false;
   const auto first = static_cast<std::uint8_t>(word & 0xFF);
-  const auto last = static_cast<std::uint8_t>((word >> (8 * (field.digits - 1))) & 0xFF);
-  const bool lone_zero = !has_point && field.digits == 1 && first == '0';
+  const auto last = static_cast<std::uint8_t>((word >> (8 * (digits - 1))) & 0xFF);
+  const int decimals = digits - before_point;
+  const bool lone_zero = !has_point && digits == 1 && first == '0';
+  field.word = word;
+  field.digits = static_cast<std::uint32_t>(digits);
+  field.decimals = static_cast<std::uint32_t>(decimals);
+  field.negative = negative;
   field.written_form =
-      field.digits <= 7 &&
-      (lone_zero ? !field.negative
-                 : first != '0' && (!has_point || (field.decimals > 0 && last != '0')));
-  return field;
+      digits <= 7 && (lone_zero ? !negative
+                                : first != '0' && (!has_point || (decimals > 0 && last != '0')));
+  field.size = sign + static_cast<std::uint32_t>(digits) + (has_point ? 1 : 0);
+  field.text = reinterpret_cast<const char*>(bytes.data());
+  return true;
 }
 
 // The value of a scanned field: ParseNumber's for the field's bytes. At
@@ -118,19 +120,19 @@ inline std::optional<PlainField> ScanPlainNumber(std::span<const std::uint8_t> b
 // nearest double, as ParseNumber makes it, and the single follows.
 inline float PlainValue(const PlainField& field) {
   using namespace plain_number;
-  const std::uint32_t significand = DigitsValue(field.word, field.digits);
+  const std::uint32_t significand = DigitsValue(field.word, static_cast<int>(field.digits));
   // Zero, and negative zero, read as +0.
   if (significand == 0) return 0.0f;
   const auto value = static_cast<float>(static_cast<double>(significand) /
-                                        kPowersOfTen[static_cast<std::size_t>(field.decimals)]);
+                                        kPowersOfTen[field.decimals]);
   return field.negative ? -value : value;
 }
 
 // ScanPlainNumber and PlainValue together.
 inline std::optional<PlainNumber> ReadPlainNumber(std::span<const std::uint8_t> bytes) {
-  const std::optional<PlainField> field = ScanPlainNumber(bytes);
-  if (!field) return std::nullopt;
-  return PlainNumber{PlainValue(*field), field->size};
+  PlainField field;
+  if (!ScanPlainNumber(bytes, field)) return std::nullopt;
+  return PlainNumber{PlainValue(field), field.size};
 }
 
 }  // namespace fixer

@@ -160,15 +160,14 @@ bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord&
   }
   pos += 2;
   for (std::size_t i = 0; i < record.numbers.size(); ++i) {
-    const std::optional<PlainField> field = ScanPlainNumber(bytes.subspan(pos));
-    if (!field) return false;
-    const std::size_t stop = pos + field->size;
+    PlainField& field = record.numbers[i];
+    if (!ScanPlainNumber(bytes.subspan(pos), field)) return false;
+    const std::size_t stop = pos + field.size;
     const bool last = i + 1 == record.numbers.size();
     if (last ? stop + 1 >= bytes.size() || bytes[stop] != kCr || bytes[stop + 1] != kLf
              : stop >= bytes.size() || bytes[stop] != kComma) {
       return false;
     }
-    record.numbers[i] = *field;
     pos = stop + (last ? 2 : 1);
   }
   record.symbol = AsText(bytes.subspan(1, symbol_size));
