@@ -1,6 +1,7 @@
 #include "common/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace common {
 
@@ -39,7 +40,26 @@ void Screen::WriteChar(std::uint8_t ch) {
 }
 
 void Screen::Write(std::string_view bytes) {
-  for (char c : bytes) WriteChar(static_cast<std::uint8_t>(c));
+  // As WriteChar byte by byte, a run that fits the row at a time: a row's
+  // cells lie together, and only the run's last byte can leave the
+  // position pending.
+  while (!bytes.empty()) {
+    if (pending_) LineEnd();
+    const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
+    const std::size_t count = std::min(room, bytes.size());
+    Cell* run = &cell(row_, column_);
+    for (std::size_t i = 0; i < count; ++i) {
+      run[i] = Cell{static_cast<std::uint8_t>(bytes[i]), fg_, bg_};
+    }
+    if (count == room) {
+      column_ = kColumns;
+      pending_ = true;
+    } else {
+      column_ += static_cast<int>(count);
+    }
+    version_ += count;
+    bytes.remove_prefix(count);
+  }
 }
 
 void Screen::LineEnd() {
@@ -57,8 +77,13 @@ void Screen::LineEnd() {
 
 void Screen::ScrollUp() {
   // Row 1 leaves the ring and its place becomes the new, blank row 24.
-  auto row = cells_.begin() + top_ * kColumns;
-  std::fill(row, row + kColumns, Cell{' ', fg_, bg_});
+  // A blank run of 16 cells copied five times: a fill cell by cell of the
+  // 3-byte cells costs a store each, and the echo scrolls once a record.
+  static_assert(kColumns % 16 == 0);
+  std::array<Cell, 16> blanks;
+  blanks.fill(Cell{' ', fg_, bg_});
+  Cell* row = cells_.data() + top_ * kColumns;
+  for (int i = 0; i < kColumns; i += 16) std::memcpy(row + i, blanks.data(), sizeof blanks);
   top_ = (top_ + 1) % kScrollRows;
 }
 

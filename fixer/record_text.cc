@@ -334,7 +334,9 @@ void NextPrintZone(common::Screen& screen) {
   const int column = ZeroBasedColumn(screen);
   const int skip = kZoneWidth - column % kZoneWidth;
   if (common::kColumns - column >= skip + kZoneWidth) {
-    for (int i = 0; i < skip; ++i) screen.WriteChar(' ');
+    static constexpr std::string_view kBlanks = "              ";
+    static_assert(kBlanks.size() == kZoneWidth);
+    screen.Write(kBlanks.substr(0, static_cast<std::size_t>(skip)));
   } else if (column != 0) {
     screen.LineEnd();
   }
