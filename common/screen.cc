@@ -1,6 +1,8 @@
 #include "common/screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace common {
@@ -39,6 +41,35 @@ void Screen::WriteChar(std::uint8_t ch) {
   ++version_;
 }
 
+namespace {
+
+// Cells are written four at a time as the 12 bytes they occupy: the
+// colours' bytes fixed, the characters put between them.
+static_assert(sizeof(Cell) == 3 && offsetof(Cell, fg) == 1 && offsetof(Cell, bg) == 2);
+static_assert(std::endian::native == std::endian::little);
+
+void WriteRun(Cell* cells, std::string_view bytes, std::uint8_t fg, std::uint8_t bg) {
+  const std::uint64_t f = fg;
+  const std::uint64_t b = bg;
+  // Bytes 0-7: c0 fg bg c1 fg bg c2 fg; bytes 8-11: bg c3 fg bg.
+  const std::uint64_t low_colours = f << 8 | b << 16 | f << 32 | b << 40 | f << 56;
+  const std::uint32_t high_colours = static_cast<std::uint32_t>(b | f << 16 | b << 24);
+  std::size_t i = 0;
+  for (; i + 4 <= bytes.size(); i += 4) {
+    const auto c = [&](std::size_t k) {
+      return std::uint64_t{static_cast<std::uint8_t>(bytes[i + k])};
+    };
+    const std::uint64_t low = low_colours | c(0) | c(1) << 24 | c(2) << 48;
+    const auto high = static_cast<std::uint32_t>(high_colours | c(3) << 8);
+    auto* at = reinterpret_cast<unsigned char*>(cells + i);
+    std::memcpy(at, &low, 8);
+    std::memcpy(at + 8, &high, 4);
+  }
+  for (; i < bytes.size(); ++i) cells[i] = Cell{static_cast<std::uint8_t>(bytes[i]), fg, bg};
+}
+
+}  // namespace
+
 void Screen::Write(std::string_view bytes) {
   // As WriteChar byte by byte, a run that fits the row at a time: a row's
   // cells lie together, and only the run's last byte can leave the
@@ -47,10 +78,7 @@ void Screen::Write(std::string_view bytes) {
     if (pending_) LineEnd();
     const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
     const std::size_t count = std::min(room, bytes.size());
-    Cell* run = &cell(row_, column_);
-    for (std::size_t i = 0; i < count; ++i) {
-      run[i] = Cell{static_cast<std::uint8_t>(bytes[i]), fg_, bg_};
-    }
+    WriteRun(&cell(row_, column_), bytes.substr(0, count), fg_, bg_);
     if (count == room) {
       column_ = kColumns;
       pending_ = true;
@@ -77,13 +105,10 @@ void Screen::LineEnd() {
 
 void Screen::ScrollUp() {
   // Row 1 leaves the ring and its place becomes the new, blank row 24.
-  // A blank run of 16 cells copied five times: a fill cell by cell of the
-  // 3-byte cells costs a store each, and the echo scrolls once a record.
-  static_assert(kColumns % 16 == 0);
-  std::array<Cell, 16> blanks;
-  blanks.fill(Cell{' ', fg_, bg_});
-  Cell* row = cells_.data() + top_ * kColumns;
-  for (int i = 0; i < kColumns; i += 16) std::memcpy(row + i, blanks.data(), sizeof blanks);
+  // Blanks in the current colours, kept ready: the echo scrolls once a
+  // record.
+  if (blank_row_[0] != Cell{' ', fg_, bg_}) blank_row_.fill(Cell{' ', fg_, bg_});
+  std::memcpy(cells_.data() + top_ * kColumns, blank_row_.data(), sizeof blank_row_);
   top_ = (top_ + 1) % kScrollRows;
 }
 

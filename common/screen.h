@@ -90,6 +90,8 @@ class Screen {
   void ScrollUp();
 
   std::array<Cell, kRows * kColumns> cells_;
+  // A row of blanks in the colours of the last scroll, for the next one.
+  std::array<Cell, kColumns> blank_row_{};
   int top_ = 0;  // ring place of row 1
   int row_ = 1;
   int column_ = 1;
