@@ -71,6 +71,35 @@ void BM_ReadQuoteWriteSymbol(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadQuoteWriteSymbol)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// The same pass as the split makes it: records taken in place, fields in
+// their written form copied, the rest through the memo of number texts.
+void BM_ReadPlainWritePlain(benchmark::State& state) {
+  const std::size_t records = static_cast<std::size_t>(state.range(0));
+  const std::string bytes = Repeated(records);
+  for (auto _ : state) {
+    fixer::InputFile in(std::make_unique<MemoryFile>(&bytes));
+    fixer::OutputFile out(std::make_unique<MemoryFile>());
+    fixer::NumberTexts texts(fixer::NumberForm::kFile);
+    fixer::PlainQuoteRecord plain;
+    fixer::QuoteRecord r;
+    while (!fixer::AtEndOfData(in)) {
+      if (fixer::ReadPlainQuoteRecord(in, plain)) {
+        const auto& n = plain.numbers;
+        fixer::WritePlainSymbolRecord(out, {&n[0], &n[5], &n[2], &n[3], &n[4], &n[1], &n[6]},
+                                      texts);
+        continue;
+      }
+      fixer::ReadQuoteRecord(in, r);
+      const auto& n = r.numbers;
+      fixer::WriteSymbolRecord(out, {n[0], n[5], n[2], n[3], n[4], n[1], n[6]}, texts);
+    }
+    out.Close();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadPlainWritePlain)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 void BM_ReadQuoteRecord(benchmark::State& state) {
   const std::size_t records = static_cast<std::size_t>(state.range(0));
   const std::string bytes = Repeated(records);
