@@ -217,29 +217,54 @@ void PosixFileSystem::ForgetListing(const std::string& directory) {
 }
 
 std::string PosixFileSystem::Resolve(std::string_view name) {
+  bool existed = false;
+  return ResolveExisting(name, existed);
+}
+
+// Tells in `existed` whether the name resolved stands for a file now there.
+// While the listing of the name's directory is trusted, it answers without
+// a look at the name itself: a name it does not hold is new, and one it
+// holds in this spelling is there. Only a name it holds in another
+// spelling is looked at, as an exact spelling that is there wins.
+std::string PosixFileSystem::ResolveExisting(std::string_view name, bool& existed) {
   const std::string spelled(name);
-  if (spelled.empty() || Exists(spelled)) return spelled;
+  existed = false;
+  if (spelled.empty()) return spelled;
   const std::string prefix = DirectoryPrefix(name);
   const std::string base(name.substr(prefix.size()));
+  const bool listed = listing_.valid && listing_.directory == prefix && !base.empty();
+  if (!listed && Exists(spelled)) {
+    existed = true;
+    return spelled;
+  }
   if (base.empty()) return spelled;
   const std::string* match = ListedMatch(prefix, base);
-  return match ? prefix + *match : spelled;
+  if (match == nullptr) {
+    // Unless looked at above, the name is new when the listing is still
+    // trusted (the directory unreadable leaves it untrusted).
+    if (listed && !listing_.valid) existed = Exists(spelled);
+    return spelled;
+  }
+  existed = true;
+  if (*match == base || (listed && Exists(spelled))) return spelled;
+  return prefix + *match;
 }
 
 FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
                                                         OpenMode mode) {
-  const std::string path = Resolve(name);
-  const bool existed = mode == OpenMode::kRead || Exists(path);
+  bool existed = false;
+  const std::string path = ResolveExisting(name, existed);
   int fd;
   do {
     fd = ::open(path.c_str(), FlagsFor(mode) | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {nullptr, FaultOfCall(path)};
-  if (!existed) KeepListingAfterCreate(path);
+  if (mode != OpenMode::kRead && !existed) KeepListingAfterCreate(path);
   auto file = std::make_unique<PosixFile>(fd);
-  // A directory opens for reading on POSIX; here it is a refused file.
+  // A directory opens for reading on POSIX; here it is a refused file. For
+  // writing, open itself refuses it (EISDIR).
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (mode == OpenMode::kRead && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     return {nullptr, FileFault::kAccessDenied};
   }
   return {std::move(file), FileFault::kNone};

@@ -31,6 +31,7 @@ class PosixFileSystem : public FileSystem {
     timespec changed{};
     std::unordered_map<std::string, std::string> by_folded_name;
   };
+  std::string ResolveExisting(std::string_view name, bool& existed);
   const std::string* ListedMatch(const std::string& directory, const std::string& base);
   void NoteCreated(const std::string& directory, const std::string& base);
   void ForgetListing(const std::string& directory);
