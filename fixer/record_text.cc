@@ -322,25 +322,77 @@ char* WritePlainScreenText(char* out, const PlainField& field, NumberTexts& text
 
 namespace {
 
-// The cursor column counted from 0; the pending position past column 80
-// counts as 80, so that no room is left on the row.
-int ZeroBasedColumn(const common::Screen& screen) { return screen.column() - 1; }
-
 constexpr int kZoneWidth = 14;
 
-}  // namespace
-
-void NextPrintZone(common::Screen& screen) {
-  const int column = ZeroBasedColumn(screen);
+// The move to the next print zone on `out`, a screen or a row being
+// composed for it.
+template <typename Out>
+void NextZone(Out& out) {
+  // The column counted from 0; the pending position past column 80 counts
+  // as 80, so that no room is left on the row.
+  const int column = out.column() - 1;
   const int skip = kZoneWidth - column % kZoneWidth;
   if (common::kColumns - column >= skip + kZoneWidth) {
     static constexpr std::string_view kBlanks = "              ";
     static_assert(kBlanks.size() == kZoneWidth);
-    screen.Write(kBlanks.substr(0, static_cast<std::size_t>(skip)));
+    out.Write(kBlanks.substr(0, static_cast<std::size_t>(skip)));
   } else if (column != 0) {
-    screen.LineEnd();
+    out.LineEnd();
   }
 }
+
+// The bytes of a print list that stay within the writing row, gathered and
+// written to the screen as one run at the row's end: the screen ends as
+// the writes one by one leave it. A write that would reach the row's last
+// column or wrap goes to the screen as it comes.
+class RowComposer {
+ public:
+  explicit RowComposer(common::Screen& screen) : screen_(screen), start_(screen.column()) {}
+  RowComposer(const RowComposer&) = delete;
+  RowComposer& operator=(const RowComposer&) = delete;
+
+  int column() const { return start_ + static_cast<int>(size_); }
+
+  void Write(std::string_view text) {
+    if (column() + static_cast<int>(text.size()) <= common::kColumns) {
+      std::memcpy(row_ + size_, text.data(), text.size());
+      size_ += text.size();
+      return;
+    }
+    Flush();
+    screen_.Write(text);
+    start_ = screen_.column();
+  }
+
+  void WriteItem(std::string_view text) {
+    const int room = common::kColumns + 1 - column();
+    if (static_cast<int>(text.size()) > room && column() != 1) LineEnd();
+    Write(text);
+  }
+
+  void LineEnd() {
+    Flush();
+    screen_.LineEnd();
+    start_ = screen_.column();
+  }
+
+ private:
+  void Flush() {
+    if (size_ == 0) return;
+    screen_.Write(std::string_view(row_, size_));
+    size_ = 0;
+    start_ = screen_.column();
+  }
+
+  common::Screen& screen_;
+  int start_;  // the screen's column, where the gathered bytes go
+  char row_[common::kColumns];
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+void NextPrintZone(common::Screen& screen) { NextZone(screen); }
 
 namespace {
 
@@ -349,17 +401,18 @@ namespace {
 template <typename WriteText>
 void PrintItemsWith(common::Screen& screen, std::span<const PrintItem> items,
                     WriteText write) {
+  RowComposer row(screen);
   char text[kNumberTextRoom];
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) NextPrintZone(screen);
+    if (i > 0) NextZone(row);
     if (const auto* number = std::get_if<float>(&items[i])) {
       const char* end = write(text, *number);
-      screen.WriteItem(std::string_view(text, static_cast<std::size_t>(end - text)));
+      row.WriteItem(std::string_view(text, static_cast<std::size_t>(end - text)));
     } else {
-      screen.WriteItem(std::get<std::string_view>(items[i]));
+      row.WriteItem(std::get<std::string_view>(items[i]));
     }
   }
-  screen.LineEnd();
+  row.LineEnd();
 }
 
 }  // namespace
