@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <new>
-#include <string>
 
 #include "common/command.h"
 #include "common/error.h"
@@ -23,9 +22,7 @@ namespace {
 // The report of a start that failed before the menu: no location, no key.
 // Written straight to standard output: the terminal session is gone.
 int StartFailed() {
-  const std::string text = fixer::EarlyFailureReport();
-  const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-  (void)written;
+  common::WriteAll(STDOUT_FILENO, fixer::EarlyFailureReport());
   return fixer::kFatalExitStatus;
 }
 
