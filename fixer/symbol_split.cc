@@ -129,16 +129,18 @@ void Split(Context& context, Action action) {
   QuoteRecord record;
   NumberTexts file_texts(NumberForm::kFile);
   NumberTexts screen_texts(NumberForm::kScreen);
-  while (!AtEndOfData(in)) {
-    if (ReadPlainQuoteRecord(in, plain)) {
+  for (;;) {
+    // A plain record never stands at the end of the data, so the end is
+    // looked for only when a record is not plain.
+    while (ReadPlainQuoteRecord(in, plain)) {
       splitter.Select(plain.symbol);
       if (action == Action::kUpdate) {
         EchoPlain(context.console.screen(), plain, screen_texts);
         context.console.Show(false);
       }
       WritePlainSymbolRecord(files.output(), LineFields(plain), file_texts);
-      continue;
     }
+    if (AtEndOfData(in)) break;
     ReadQuoteRecord(in, record);
     splitter.Select(record.symbol);
     const SymbolRecord values = LineValues(record);
