@@ -324,7 +324,18 @@ namespace {
 
 constexpr int kZoneWidth = 14;
 
-// The move to the next print zone on `out`, a screen or a row being
+constexpr std::string_view kBlanks = "              ";
+static_assert(kBlanks.size() == kZoneWidth);
+
+// The skip to the next zone, on the screen itself.
+struct ScreenZones {
+  common::Screen& screen;
+  int column() const { return screen.column(); }
+  void WriteBlanks(std::size_t count) { screen.Write(kBlanks.substr(0, count)); }
+  void LineEnd() { screen.LineEnd(); }
+};
+
+// The move to the next print zone on `out`, the screen or a row being
 // composed for it.
 template <typename Out>
 void NextZone(Out& out) {
@@ -333,9 +344,7 @@ void NextZone(Out& out) {
   const int column = out.column() - 1;
   const int skip = kZoneWidth - column % kZoneWidth;
   if (common::kColumns - column >= skip + kZoneWidth) {
-    static constexpr std::string_view kBlanks = "              ";
-    static_assert(kBlanks.size() == kZoneWidth);
-    out.Write(kBlanks.substr(0, static_cast<std::size_t>(skip)));
+    out.WriteBlanks(static_cast<std::size_t>(skip));
   } else if (column != 0) {
     out.LineEnd();
   }
@@ -347,7 +356,9 @@ void NextZone(Out& out) {
 // column or wrap goes to the screen as it comes.
 class RowComposer {
  public:
-  explicit RowComposer(common::Screen& screen) : screen_(screen), start_(screen.column()) {}
+  explicit RowComposer(common::Screen& screen) : screen_(screen), start_(screen.column()) {
+    std::memset(row_, ' ', sizeof row_);
+  }
   RowComposer(const RowComposer&) = delete;
   RowComposer& operator=(const RowComposer&) = delete;
 
@@ -362,6 +373,16 @@ class RowComposer {
     Flush();
     screen_.Write(text);
     start_ = screen_.column();
+  }
+
+  // A skip to a print zone: the gathered row is blank where nothing was
+  // written, so a skip within the row only moves on.
+  void WriteBlanks(std::size_t count) {
+    if (column() + static_cast<int>(count) <= common::kColumns) {
+      size_ += count;
+      return;
+    }
+    Write(kBlanks.substr(0, count));
   }
 
   void WriteItem(std::string_view text) {
@@ -380,6 +401,7 @@ class RowComposer {
   void Flush() {
     if (size_ == 0) return;
     screen_.Write(std::string_view(row_, size_));
+    std::memset(row_, ' ', size_);
     size_ = 0;
     start_ = screen_.column();
   }
@@ -392,7 +414,10 @@ class RowComposer {
 
 }  // namespace
 
-void NextPrintZone(common::Screen& screen) { NextZone(screen); }
+void NextPrintZone(common::Screen& screen) {
+  ScreenZones zones{screen};
+  NextZone(zones);
+}
 
 namespace {
 
