@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test test-sanitize fuzz run bench clean
+.PHONY: all setup configure build test test-sanitize fuzz run bench screenshot clean
 
 all: build
 
@@ -41,6 +41,10 @@ run: build
 
 bench: build
 	@scripts/bench.sh $(BUILD)
+
+# docs/menu.png and docs/closing.png, drawn from the running fixer.
+screenshot: build
+	@scripts/screenshot.sh $(BUILD)
 
 clean:
 	rm -rf build

@@ -5,9 +5,7 @@ set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 demo="$build/demo"
-rm -rf "$demo"
-mkdir -p "$demo"
-cp "$root"/demo/data.out "$root"/demo/tr.asc "$root"/demo/datafix.bat "$demo"/
+"$root/scripts/seed_demo.sh" "$demo"
 cd "$demo"
 echo "Demo folder: $demo"
 export PATH="$build:$PATH"

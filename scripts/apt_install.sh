@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs the Debian packages named as arguments: directly as root, else
+# through sudo (never asking for a password when no one is there to type it).
+set -euo pipefail
+[ $# -gt 0 ] || exit 0
+echo "Installing: $*"
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  if [ -t 0 ]; then SUDO=(sudo); else SUDO=(sudo -n); fi
+fi
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@"
