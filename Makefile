@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test test-sanitize fuzz run bench clean
+.PHONY: all setup configure build test test-sanitize fuzz run bench install package clean
 
 all: build
 
@@ -41,6 +41,17 @@ run: build
 
 bench: build
 	@scripts/bench.sh $(BUILD)
+
+# The two programs and their manual pages under PREFIX/bin and
+# PREFIX/share/man/man1; DESTDIR, when given, is put in front of PREFIX.
+PREFIX ?= /usr/local
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target fixer quarlen man_pages
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, written to $(BUILD)/packages/.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build
