@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test test-sanitize fuzz run bench install package clean
+.PHONY: all setup configure build test test-sanitize fuzz run bench install package check-package clean
 
 all: build
 
@@ -52,6 +52,10 @@ install: configure
 # The Debian package, written to $(BUILD)/packages/.
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# Builds the package, installs it, runs the installed programs, removes it.
+check-package:
+	@scripts/check_package.sh $(BUILD)
 
 clean:
 	rm -rf build
