@@ -62,5 +62,5 @@ else()
 endif()
 # `make package_source` packs the sources alone.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/")
 include(CPack)
