@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test test-sanitize fuzz run bench screenshot clean
+.PHONY: all setup configure build test test-sanitize fuzz run bench screenshot install package check-package clean
 
 all: build
 
@@ -45,6 +45,21 @@ bench: build
 # docs/menu.png and docs/closing.png, drawn from the running fixer.
 screenshot: build
 	@scripts/screenshot.sh $(BUILD)
+
+# The two programs and their manual pages under PREFIX/bin and
+# PREFIX/share/man/man1; DESTDIR, when given, is put in front of PREFIX.
+PREFIX ?= /usr/local
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target fixer quarlen man_pages
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, written to $(BUILD)/packages/.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Builds the package, installs it, runs the installed programs, removes it.
+check-package:
+	@scripts/check_package.sh $(BUILD)
 
 clean:
 	rm -rf build
