@@ -59,17 +59,20 @@ std::string BatchFile(std::string_view word) {
   return name;
 }
 
-// A batch file written with CR LF line ends, as the text that the
+// A batch file written with CR LF line ends, as the script that the
 // processor should run: the CR of each line end removed, since a POSIX
 // shell would take it for a part of the command. Empty when the file has no
-// CR LF (it then runs as it is) or is too large to pass as an argument.
+// CR LF (it then runs as it is). A file small enough to pass as one
+// argument is its own text; a larger one is read by the processor itself
+// through a short script that removes the CRs as it reads.
 std::string TextWithoutCarriageReturns(const std::string& script) {
   constexpr std::size_t kLargest = 64 * 1024;
   std::ifstream in(script, std::ios::binary);
   std::string text(kLargest + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kLargest || text.find("\r\n") == std::string::npos) return {};
+  if (text.find("\r\n") == std::string::npos) return {};
+  if (text.size() > kLargest) return "eval \"$(sed 's/\r$//' \"$0\")\"";
   std::string plain;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];

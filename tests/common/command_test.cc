@@ -100,6 +100,16 @@ TEST_F(CommandTest, RunsABatchFileWithCarriageReturnLineEnds) {
   EXPECT_EQ("ran one\ndatafix.bat\na\rb", Get("marker"));
 }
 
+// One too large to pass as an argument (a long history of comments) too.
+TEST_F(CommandTest, RunsALargeBatchFileWithCarriageReturnLineEnds) {
+  std::string text = "echo \"ran $1\" > marker\r\n";
+  while (text.size() < 200 * 1024) text += "# an old note of the download set-up\r\n";
+  text += "echo \"$0\" >> marker\r\n";
+  Put("datafix.bat", text, 0644);
+  EXPECT_EQ(RunOutcome::kRan, processor_.Run("datafix.bat one"));
+  EXPECT_EQ("ran one\ndatafix.bat\n", Get("marker"));
+}
+
 TEST_F(CommandTest, GivesTheProcessorWhatEachCommandNeeds) {
   Put("datafix.bat", "", 0644);
   RecordArguments();
