@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test test-sanitize fuzz run bench clean
+.PHONY: all setup configure build test test-sanitize fuzz run bench bench-smoke clean
 
 all: build
 
@@ -39,8 +39,14 @@ fuzz:
 run: build
 	@scripts/demo.sh $(BUILD)
 
+# Every benchmark beside its peers, RUNS times each (default 3); rewrites
+# docs/benchmarks.md and docs/benchmarks.png. bench-smoke: the same on tiny
+# data, once, into a temporary folder; fails when an output differs.
 bench: build
 	@scripts/bench.sh $(BUILD)
+
+bench-smoke: build
+	@scripts/bench.sh --smoke $(BUILD)
 
 clean:
 	rm -rf build
