@@ -54,10 +54,12 @@ $1 == "note" { nl++; lkind[nl] = "note"; lstatus[nl] = ""; ltext[nl] = $2 }
 END {
   print "# Benchmarks\n"
   runs = info["runs"] == 1 ? "from one run" : "the median of " info["runs"] " runs"
-  printf "Made by `%s` on %s. Each time is %s. The data are\n", info["command"], info["date"], runs
-  print "generated anew (seeded) in a temporary folder, and the inputs are read from"
-  print "the page cache. Peak RSS is that of GNU time (`/usr/bin/time -f %M`), the"
-  print "largest of the runs.\n"
+  printf "Made by `%s` on %s. Each time is %s.\n", info["command"], info["date"], runs
+  print "The data are generated anew (seeded) in a temporary folder, and the inputs"
+  print "are read from the page cache. Peak RSS is that of GNU time"
+  print "(`/usr/bin/time -f %M`), the largest of the runs. `make bench RUNS=5` takes"
+  print "more runs; `make bench-smoke` runs the same on tiny data, once, and leaves"
+  print "this file alone.\n"
   print "| machine | |\n| --- | --- |"
   printf "| CPU | %s, %s cores |\n| kernel | %s |\n| memory | %s |\n", info["cpu"], info["cores"], info["kernel"], info["memory"]
   printf "| load average (1, 5, 15 min) | %s at the start, %s at the end |\n", info["load_start"], info["load_end"]
@@ -110,6 +112,7 @@ $1 == "row" {
   if (!((panel, name) in tx)) { tx[panel, name] = ++nt[panel]; tname[panel, nt[panel]] = name }
   if (!((panel, $3) in sx)) { sx[panel, $3] = ++ns[panel]; sname[panel, ns[panel]] = $3 }
   k++; kp[k] = panel; kt[k] = tx[panel, name]; ks[k] = sx[panel, $3]
+  t = tx[panel, name]; tn[panel, t]++; tsizes[panel, t] = tsizes[panel, t] (tn[panel, t] > 1 ? ", " : "") $3
   kv[k] = $8 / 1e6 / $6  # MB/s or million records/s
 }
 END {
@@ -128,7 +131,11 @@ END {
     f = dir "/" p ".gp"
     printf "w = %.4f; n = %d; lo = %.6g; hi = %.6g\n", 0.8 / ns[p], nt[p], lo[p], hi[p] >f
     printf "set xtics (" >f
-    for (t = 1; t <= nt[p]; t++) printf "%s\"%s\" %d", (t > 1 ? ", " : ""), tname[p, t], t >f
+    for (t = 1; t <= nt[p]; t++) {
+      # A tool run on some of the sizes only says which.
+      only = tn[p, t] < ns[p] ? "\\n(" tsizes[p, t] " only)" : ""
+      printf "%s\"%s%s\" %d", (t > 1 ? ", " : ""), tname[p, t], only, t >f
+    }
     print ")" >f
     # The legend: a colour per input size.
     printf "keys = \"" >f
@@ -141,7 +148,7 @@ END {
 {
   echo "set output '$png'"
   cat <<'GP'
-set terminal pngcairo size 1100,1000 font "DejaVu Sans,12"
+set terminal pngcairo size 1100,1060 font "DejaVu Sans,12"
 set linetype 1 lc rgb "#3b6fb6"
 set linetype 2 lc rgb "#e07b24"
 set linetype 3 lc rgb "#4f9a3a"
@@ -159,13 +166,15 @@ GP
 set title "quarlen: CSV to tab-separated text (higher is better)"
 set ylabel "MB/s, log scale"
 set logscale y
-base = 10 ** floor(log10(lo))
+set bmargin 4  # room for a second line under a tool's name
+base = 10 ** floor(log10(lo / 3))
 set yrange [base:hi * 4]
 set xrange [0.4:n + 0.6]
 plot '$data/csv.dat' using 1:2:(\$1 - w / 2):(\$1 + w / 2):(base):2:4 with boxxyerror lc variable notitle, \\
   '' using 1:2:3 with labels offset 0,0.7 font ",10" notitle, \\
   @keys
 unset logscale y
+set bmargin
 GP
   fi
   if [[ -s $data/split.dat ]]; then
