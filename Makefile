@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test test-sanitize fuzz run bench screenshot install package check-package clean
+.PHONY: all setup configure build test test-sanitize fuzz run bench bench-smoke screenshot install package check-package clean
 
 all: build
 
@@ -39,6 +39,9 @@ fuzz:
 run: build
 	@scripts/demo.sh $(BUILD)
 
+# Every benchmark beside its peers, RUNS times each (default 3); rewrites
+# docs/benchmarks.md and docs/benchmarks.png. bench-smoke: the same on tiny
+# data, once, into a temporary folder; fails when an output differs.
 bench: build
 	@scripts/bench.sh $(BUILD)
 
@@ -60,6 +63,9 @@ package: build
 # Builds the package, installs it, runs the installed programs, removes it.
 check-package:
 	@scripts/check_package.sh $(BUILD)
+
+bench-smoke: build
+	@scripts/bench.sh --smoke $(BUILD)
 
 clean:
 	rm -rf build

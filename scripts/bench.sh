@@ -1,16 +1,99 @@
 #!/usr/bin/env bash
-# Runs every benchmark: the Google Benchmark binaries, then the whole-program
-# comparisons with peer tools (the split against mawk; quarlen against cat,
-# tr, Miller and mawk).
+# Runs every benchmark and writes the report: the Google Benchmark cases
+# (their raw output on the console and folded in the report), quarlen
+# beside its peers (bench/quarlen_compare.sh), the split beside awk and the
+# split with its echo in tmux (bench/split_bench.sh); then benchmarks.md
+# and benchmarks.png (bench/report.sh) in docs/.
+#
+# usage: scripts/bench.sh [--smoke] [--out DIR] [BUILD]
+#   BUILD    the Release build folder (default build/release)
+#   --smoke  the whole run on tiny data (1 MB, 20,000 records), once, for
+#            CI: missing peers are skipped, not installed, and the report
+#            goes to a temporary folder; it fails on a script error or when
+#            an output differs from its reference
+#   --out    the report's folder instead (kept)
+# Environment: RUNS, timed runs per row, the median counts (default 3).
+# Missing peers (Miller, csvkit, gawk, gnuplot) are installed with apt-get
+# when possible, else skipped with a note.
 set -euo pipefail
-build=$(cd "${1:-build/release}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-for bin in "$build"/*_bench; do
-  [ -x "$bin" ] || continue
-  echo "== $(basename "$bin")"
-  "$bin" --benchmark_min_time=0.5
+smoke=0 out="" build=""
+while (($#)); do
+  case $1 in
+    --smoke) smoke=1 ;;
+    --out) out=$2; shift ;;
+    -*) echo "usage: scripts/bench.sh [--smoke] [--out DIR] [BUILD]" >&2; exit 2 ;;
+    *) build=$1 ;;
+  esac
+  shift
 done
-echo "== split_bench.sh"
-"$root/bench/split_bench.sh" "$build/fixer" 1000000 5000000
-echo "== quarlen_compare.sh"
-QUARLEN="$build/quarlen" "$root/bench/quarlen_compare.sh"
+build=$(cd "${build:-build/release}" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export BENCH_RESULTS=$work/results.tsv
+: >"$BENCH_RESULTS"
+if ((smoke)); then
+  export RUNS=1 BENCH_INSTALL=0
+  csv_sizes=1 split_sizes=20000 min_time=0.001 command="scripts/bench.sh --smoke"
+  out=${out:-$work/report}
+else
+  export RUNS=${RUNS:-3} BENCH_INSTALL=${BENCH_INSTALL:-1}
+  csv_sizes="100 1000" split_sizes="1000000 5000000" min_time=0.5 command="make bench"
+  [[ $RUNS == 3 ]] || command="make bench RUNS=$RUNS"
+  out=${out:-$root/docs}
+fi
+source "$root/bench/lib.sh"
+info() { printf 'info\t%s\t%s\n' "$1" "$2" >>"$BENCH_RESULTS"; }
+version() { printf 'version\t%s\t%s\n' "$1" "$2" >>"$BENCH_RESULTS"; }
+
+# The peers, installed in one go; the scripts below then only skip.
+peers="mlr:miller csvformat:csvkit gawk:gawk gnuplot:gnuplot-nox tmux:tmux"
+missing=()
+for peer in $peers; do command -v "${peer%%:*}" >/dev/null 2>&1 || missing+=("${peer#*:}"); done
+((${#missing[@]} == 0)) || bench_install "${missing[@]}" || true
+export BENCH_INSTALL=0
+command -v gnuplot >/dev/null 2>&1 || bench_note "gnuplot (Debian package gnuplot-nox) is not installed: no chart"
+
+info command "$command"
+info runs "$RUNS"
+info date "$(date -u '+%Y-%m-%d %H:%M UTC')"
+info cpu "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
+info cores "$(nproc)"
+info kernel "$(uname -srm)"
+info memory "$(mawk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)"
+info load_start "$(cut -d' ' -f1-3 /proc/loadavg)"
+info fs "$(df -T "$work" | mawk 'NR == 2 { print $2 }') (${TMPDIR:-/tmp})"
+
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+[[ $build_type == Release ]] || bench_note "the build in $build is $build_type, not Release"
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+git -C "$root" diff --quiet HEAD 2>/dev/null || commit="$commit with changes"
+version "quarlen, fixer" "commit $commit, $build_type, $("$compiler" --version | head -1)"
+version "cat, tr" "$(cat --version | head -1)"
+version mawk "$(mawk -W version 2>&1 | head -1)"
+command -v gawk >/dev/null && version gawk "$(gawk --version | head -1 | cut -d, -f1)"
+command -v mlr >/dev/null && version Miller "$(mlr --version)"
+command -v csvformat >/dev/null && version csvkit "$(csvformat --version 2>&1)"
+command -v tmux >/dev/null && version tmux "$(tmux -V)"
+command -v gnuplot >/dev/null && version gnuplot "$(gnuplot --version)"
+
+status=0
+for bin in "$build"/*_bench; do
+  [[ -x $bin ]] || continue
+  echo "== $(basename "$bin")"
+  "$bin" --benchmark_min_time="$min_time" 2>&1 | tee -a "$work/gbench.txt" || status=1
+done
+SIZES=$csv_sizes "$root/bench/quarlen_compare.sh" "$build/quarlen" || status=1
+# shellcheck disable=SC2086  # the sizes are words
+"$root/bench/split_bench.sh" "$build/fixer" $split_sizes || status=1
+info load_end "$(cut -d' ' -f1-3 /proc/loadavg)"
+
+"$root/bench/report.sh" "$BENCH_RESULTS" "$out" "$work/gbench.txt"
+if ((smoke)); then
+  echo "== report (in $out)"
+  sed '/^<details>/,$d' "$out/benchmarks.md"
+else
+  echo "== wrote $out/benchmarks.md and $out/benchmarks.png"
+fi
+((status == 0)) || { echo "bench: a run failed or an output differs from its reference" >&2; exit 1; }

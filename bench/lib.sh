@@ -1,0 +1,96 @@
+# Shared by the whole-program benchmarks (sourced from bash): getting the
+# peer tools, timing a run several times, and noting the results.
+#
+# Environment:
+#   RUNS           timed runs of each row; the median counts (default 3)
+#   BENCH_INSTALL  1: a missing peer is installed with apt-get, as root or
+#                  through sudo -n, when possible (default); 0: it is skipped
+#   BENCH_RESULTS  file that the rows, checks and notes are appended to, one
+#                  tab-separated line each (unset: console only)
+#   BENCH_TMP      folder for the timing files (set by bench_start)
+
+RUNS=${RUNS:-3}
+
+# Makes the folder for the timing files and removes it at the end, with
+# whatever the script put in it. The script's own data goes there too.
+bench_start() {
+  BENCH_TMP=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
+  trap 'rm -rf "$BENCH_TMP"' EXIT
+  [[ -x /usr/bin/time ]] || { echo "GNU time (/usr/bin/time) is needed" >&2; exit 1; }
+  command -v mawk >/dev/null || { echo "mawk is needed to make the data" >&2; exit 1; }
+}
+
+# Installs Debian packages when allowed; fails when that cannot be done.
+bench_install() {
+  [[ ${BENCH_INSTALL:-1} == 1 ]] || return 1
+  local sudo=()
+  if [[ $(id -u) != 0 ]]; then
+    sudo -n true 2>/dev/null || return 1
+    sudo=(sudo -n)
+  fi
+  echo "installing: $*" >&2
+  "${sudo[@]}" apt-get update -qq >/dev/null 2>&1 || true
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "$@" >/dev/null 2>&1
+}
+
+# True when COMMAND is there, installing PACKAGE first when it is missing;
+# a peer that cannot be had is skipped with a note.
+bench_peer() {  # command package
+  command -v "$1" >/dev/null 2>&1 && return 0
+  bench_install "$2" && command -v "$1" >/dev/null 2>&1 && return 0
+  bench_note "$1 (Debian package $2) is not installed: its rows are skipped"
+  return 1
+}
+
+bench_note() {
+  echo "note: $*" >&2
+  [[ -z ${BENCH_RESULTS:-} ]] || printf 'note\t%s\n' "$*" >>"$BENCH_RESULTS"
+}
+
+# KIND is check (an output beside its reference: STATUS same or DIFFER) or
+# goal (a speed or memory goal, shown only: STATUS ok or miss).
+bench_check() {  # kind status text
+  echo "$1: $2: $3"
+  [[ -z ${BENCH_RESULTS:-} ]] || printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$BENCH_RESULTS"
+}
+
+# Runs COMMAND once under GNU time; sets BENCH_NS (elapsed nanoseconds)
+# and BENCH_KB (its peak RSS, the largest of the processes it waited for).
+# The caller's redirections apply to the command.
+bench_once() {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f %M -o "$BENCH_TMP/rss" "$@" || { echo "failed: $*" >&2; exit 1; }
+  end=$(date +%s%N)
+  BENCH_NS=$((end - start))
+  BENCH_KB=$(tail -1 "$BENCH_TMP/rss")
+}
+
+# Calls PREPARE and then RUNNER (which sets BENCH_NS and BENCH_KB) RUNS
+# times; sets BENCH_S to the median seconds and BENCH_KB to the largest
+# peak RSS of the runs. Only the runner is timed.
+bench_median() {  # prepare runner [args...]
+  local prepare=$1 times=() kb=0 run
+  shift
+  for ((run = 0; run < RUNS; run++)); do
+    $prepare
+    "$@"
+    times+=("$BENCH_NS")
+    ((BENCH_KB > kb)) && kb=$BENCH_KB
+  done
+  BENCH_S=$(printf '%s\n' "${times[@]}" | sort -n | mawk '{ v[NR] = $1 }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.4f", m / 1e9 }')
+  BENCH_KB=$kb
+}
+
+# Notes a timed row: SECTION groups the rows of one table, SIZE is the
+# input's label, ROLE is ours (what the peers of the group are held to) or
+# peer, AMOUNT the bytes or records handled (UNIT says which).
+bench_row() {  # section size tool role amount unit
+  mawk -v s="$BENCH_S" -v k="$BENCH_KB" -v a="$5" -v u="$6" -v name="$3" 'BEGIN {
+    rate = u == "bytes" ? sprintf("%8.1f MB/s", a / 1e6 / s) : sprintf("%8.3f M records/s", a / 1e6 / s)
+    printf "  %-10s %9.3f s %s %8.1f MB peak RSS\n", name, s, rate, k / 1024 }'
+  [[ -z ${BENCH_RESULTS:-} ]] ||
+    printf 'row\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$BENCH_S" "$BENCH_KB" \
+      "$5" "$6" >>"$BENCH_RESULTS"
+}

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Writes benchmarks.md (tables) and, with gnuplot, benchmarks.png (a bar
+# chart of the throughputs) into OUT_DIR from the lines that the benchmark
+# scripts noted in RESULTS (see bench/lib.sh): info and version lines from
+# scripts/bench.sh, rows, checks, goals and notes. RAW, when given, is the
+# console output of the Google Benchmark cases, kept in a folded section.
+#
+# usage: bench/report.sh RESULTS OUT_DIR [RAW]
+set -euo pipefail
+results=$1 out=$2 raw=${3:-}
+mkdir -p "$out"
+md=$out/benchmarks.md png=$out/benchmarks.png
+chart=0
+command -v gnuplot >/dev/null 2>&1 && chart=1
+
+# The tables. A row's ratio is its time over the time of the group's own
+# program (the row whose role is ours) on the same input.
+mawk -F '\t' -v chart="$chart" '
+function mb(kb) { return sprintf("%.1f", kb / 1024) }
+function rate(i) {
+  if (unit[i] == "bytes") return sprintf(amount[i] / 1e6 / secs[i] < 100 ? "%.1f" : "%.0f", amount[i] / 1e6 / secs[i])
+  return sprintf("%.3f", amount[i] / 1e6 / secs[i])
+}
+function table(sec, title, what, rate_head, about,    i) {
+  if (!(sec in seen)) return
+  printf "## %s\n\n%s\n\n", title, about
+  printf "| %s | tool | median s | %s | peak RSS MB | time / %s\x27s |\n", what, rate_head, ours_name[sec]
+  print "| --- | --- | ---: | ---: | ---: | ---: |"
+  for (i = 1; i <= n; i++) {
+    if (section[i] != sec) continue
+    ref = ours[sec, size[i]]
+    ratio = ref == "" ? "-" : sprintf("%.2f", secs[i] / secs[ref])
+    name = role[i] == "ours" ? "**" tool[i] "**" : tool[i]
+    printf "| %s | %s | %.3f | %s | %s | %s |\n", size[i], name, secs[i], rate(i), mb(kb[i]), ratio
+  }
+  print ""
+}
+function list(kind, title,    i, any) {
+  for (i = 1; i <= nl; i++) if (lkind[i] == kind) any = 1
+  if (!any) return
+  printf "## %s\n\n", title
+  for (i = 1; i <= nl; i++) if (lkind[i] == kind) printf "- %s%s\n", lstatus[i], ltext[i]
+  print ""
+}
+$1 == "info" { info[$2] = $3 }
+$1 == "version" { nv++; vtool[nv] = $2; vtext[nv] = $3 }
+$1 == "row" {
+  n++; section[n] = $2; size[n] = $3; tool[n] = $4; role[n] = $5
+  secs[n] = $6; kb[n] = $7; amount[n] = $8; unit[n] = $9; seen[$2] = 1
+  if ($5 == "ours") { ours[$2, $3] = n; ours_name[$2] = $4 }
+}
+$1 == "check" || $1 == "goal" { nl++; lkind[nl] = $1; lstatus[nl] = $2 ": "; ltext[nl] = $3 }
+$1 == "note" { nl++; lkind[nl] = "note"; lstatus[nl] = ""; ltext[nl] = $2 }
+END {
+  print "# Benchmarks\n"
+  runs = info["runs"] == 1 ? "from one run" : "the median of " info["runs"] " runs"
+  printf "Made by `%s` on %s. Each time is %s.\n", info["command"], info["date"], runs
+  print "The data are generated anew (seeded) in a temporary folder, and the inputs"
+  print "are read from the page cache. Peak RSS is that of GNU time"
+  print "(`/usr/bin/time -f %M`), the largest of the runs. `make bench RUNS=5` takes"
+  print "more runs; `make bench-smoke` runs the same on tiny data, once, and leaves"
+  print "this file alone.\n"
+  print "| machine | |\n| --- | --- |"
+  printf "| CPU | %s, %s cores |\n| kernel | %s |\n| memory | %s |\n", info["cpu"], info["cores"], info["kernel"], info["memory"]
+  printf "| load average (1, 5, 15 min) | %s at the start, %s at the end |\n", info["load_start"], info["load_end"]
+  printf "| file system of the data | %s |\n\n", info["fs"]
+  print "| tool | version |\n| --- | --- |"
+  for (i = 1; i <= nv; i++) printf "| %s | %s |\n", vtool[i], vtext[i]
+  print ""
+  if (chart) print "![Throughput of quarlen and fixer beside their peers](benchmarks.png)\n"
+  table("csv", "quarlen: CSV to tab-separated text", "input", "MB/s",
+        "`quarlen IN OUT` beside `cat` (the copy limit), `tr \x27,\x27 \x27\\t\x27` (not quote-aware), a\n" \
+        "quote-aware mawk script, Miller (`mlr --icsv --otsv --implicit-csv-header\n" \
+        "--headerless-tsv-output cat`) and csvkit (`csvformat -T`, on the smallest file only:\n" \
+        "it is slow), each writing to a file. The lines are quoted CSV with CR LF ends.")
+  table("split", "fixer: the symbol file split (menu choice 1)", "data.out", "M records/s",
+        "`printf \x271\\r\\n6\\r\\n\x27 | fixer` in a folder holding `data.out` (about 2,000\n" \
+        "symbols, the records of a symbol together), beside mawk and gawk running a script\n" \
+        "that does the same split into the same files.")
+  table("screen", "The split with its echo, in an 80x25 tmux terminal", "data.out", "M records/s",
+        "Menu choice 2 (every record echoed on the screen) beside choice 1, both typed into\n" \
+        "fixer in a real 80x25 terminal; the time is the whole run of fixer.")
+  list("check", "Checks")
+  list("goal", "Goals (they count on the largest file)")
+  list("note", "Notes")
+}' "$results" >"$md"
+
+if [[ -n $raw && -s $raw ]]; then
+  {
+    echo "<details><summary>Google Benchmark cases (raw output)</summary>"
+    echo
+    echo '```'
+    cat "$raw"
+    echo '```'
+    echo
+    echo "</details>"
+  } >>"$md"
+fi
+
+((chart)) || { rm -f "$png"; exit 0; }
+
+# The chart: one panel per program, a cluster of bars per tool, a bar per
+# input size. mawk lays out each panel's bars: "x value label colour".
+data=$(mktemp -d "${TMPDIR:-/tmp}/report.XXXXXX")
+trap 'rm -rf "$data"' EXIT
+mawk -F '\t' -v dir="$data" '
+$1 == "info" { info[$2] = $3 }
+$1 == "row" {
+  panel = $2 == "csv" ? "csv" : "split"
+  name = $2 == "screen" ? $4 " (tmux)" : $4
+  if ($5 == "ours") name = "{/:Bold " name "}"
+  if (!((panel, name) in tx)) { tx[panel, name] = ++nt[panel]; tname[panel, nt[panel]] = name }
+  if (!((panel, $3) in sx)) { sx[panel, $3] = ++ns[panel]; sname[panel, ns[panel]] = $3 }
+  k++; kp[k] = panel; kt[k] = tx[panel, name]; ks[k] = sx[panel, $3]
+  t = tx[panel, name]; tn[panel, t]++; tsizes[panel, t] = tsizes[panel, t] (tn[panel, t] > 1 ? ", " : "") $3
+  kv[k] = $8 / 1e6 / $6  # MB/s or million records/s
+}
+END {
+  runs = info["runs"] == 1 ? "one run" : "median of " info["runs"] " runs"
+  printf "set multiplot layout 2,1 title \"%s, %s; %s, %s cores, load %s at the start\" font \",11\"\n",
+    info["date"], runs, info["cpu"], info["cores"], info["load_start"] >(dir "/title.gp")
+  for (i = 1; i <= k; i++) {
+    p = kp[i]; w = 0.8 / ns[p]
+    x = kt[i] + (ks[i] - (ns[p] + 1) / 2) * w
+    label = p == "csv" ? sprintf("%.0f", kv[i]) : sprintf("%.2f", kv[i])
+    printf "%.4f %.6g %s %d\n", x, kv[i], label, ks[i] >(dir "/" p ".dat")
+    if (!(p in lo) || kv[i] < lo[p]) lo[p] = kv[i]
+    if (!(p in hi) || kv[i] > hi[p]) hi[p] = kv[i]
+  }
+  for (p in nt) {
+    f = dir "/" p ".gp"
+    printf "w = %.4f; n = %d; lo = %.6g; hi = %.6g\n", 0.8 / ns[p], nt[p], lo[p], hi[p] >f
+    printf "set xtics (" >f
+    for (t = 1; t <= nt[p]; t++) {
+      # A tool run on some of the sizes only says which.
+      only = tn[p, t] < ns[p] ? "\\n(" tsizes[p, t] " only)" : ""
+      printf "%s\"%s%s\" %d", (t > 1 ? ", " : ""), tname[p, t], only, t >f
+    }
+    print ")" >f
+    # The legend: a colour per input size.
+    printf "keys = \"" >f
+    for (s = 1; s <= ns[p]; s++)
+      printf "%skeyentry with boxes lc %d title \x27%s\x27", (s > 1 ? ", " : ""), s, sname[p, s] >f
+    print "\"" >f
+  }
+}' "$results"
+
+{
+  echo "set output '$png'"
+  cat <<'GP'
+set terminal pngcairo size 1100,1060 font "DejaVu Sans,12"
+set linetype 1 lc rgb "#3b6fb6"
+set linetype 2 lc rgb "#e07b24"
+set linetype 3 lc rgb "#4f9a3a"
+set linetype 4 lc rgb "#8a5aa8"
+set style fill solid 0.85 border rgb "#333333"
+set grid ytics lc rgb "#cccccc"
+set key top right box opaque samplen 2 spacing 1.3
+set tics nomirror
+set border 3
+GP
+  cat "$data/title.gp"
+  if [[ -s $data/csv.dat ]]; then
+    cat "$data/csv.gp"
+    cat <<GP
+set title "quarlen: CSV to tab-separated text (higher is better)"
+set ylabel "MB/s, log scale"
+set logscale y
+set bmargin 4  # room for a second line under a tool's name
+base = 10 ** floor(log10(lo / 3))
+set yrange [base:hi * 4]
+set xrange [0.4:n + 0.6]
+plot '$data/csv.dat' using 1:2:(\$1 - w / 2):(\$1 + w / 2):(base):2:4 with boxxyerror lc variable notitle, \\
+  '' using 1:2:3 with labels offset 0,0.7 font ",10" notitle, \\
+  @keys
+unset logscale y
+set bmargin
+GP
+  fi
+  if [[ -s $data/split.dat ]]; then
+    cat "$data/split.gp"
+    cat <<GP
+set title "fixer: the symbol file split, menu choice 1 and 2 (higher is better)"
+set ylabel "million records/s"
+set yrange [0:hi * 1.2]
+set xrange [0.4:n + 0.6]
+plot '$data/split.dat' using 1:2:(\$1 - w / 2):(\$1 + w / 2):(0):2:4 with boxxyerror lc variable notitle, \\
+  '' using 1:2:3 with labels offset 0,0.7 font ",10" notitle, \\
+  @keys
+GP
+  fi
+  echo "unset multiplot"
+} >"$data/chart.gp"
+gnuplot "$data/chart.gp"
