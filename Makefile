@@ -45,6 +45,9 @@ run: build
 bench: build
 	@scripts/bench.sh $(BUILD)
 
+bench-smoke: build
+	@scripts/bench.sh --smoke $(BUILD)
+
 # docs/menu.png and docs/closing.png, drawn from the running fixer.
 screenshot: build
 	@scripts/screenshot.sh $(BUILD)
@@ -63,9 +66,6 @@ package: build
 # Builds the package, installs it, runs the installed programs, removes it.
 check-package:
 	@scripts/check_package.sh $(BUILD)
-
-bench-smoke: build
-	@scripts/bench.sh --smoke $(BUILD)
 
 clean:
 	rm -rf build
