@@ -7,6 +7,7 @@
 
 #include "fixer/number_text.h"
 #include "fixer/plain_number.h"
+#include "fixer/plain_record.h"
 
 namespace fixer {
 namespace {
@@ -149,32 +150,6 @@ float ReadNumber(InputFile& in, std::string& field, const Where& where) {
   return parse.value;
 }
 
-// The record as ReadPlainQuoteRecord takes it, or false. Nothing consumed.
-bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord& record,
-                          std::size_t& size) {
-  if (bytes.empty() || bytes[0] != kQuote) return false;
-  const std::size_t symbol_size = Span(bytes.subspan(1), kStopsQuoted);
-  std::size_t pos = 1 + symbol_size;
-  if (pos + 1 >= bytes.size() || bytes[pos] != kQuote || bytes[pos + 1] != kComma) {
-    return false;
-  }
-  pos += 2;
-  for (std::size_t i = 0; i < record.numbers.size(); ++i) {
-    PlainField& field = record.numbers[i];
-    if (!ScanPlainNumber(bytes.subspan(pos), field)) return false;
-    const std::size_t stop = pos + field.size;
-    const bool last = i + 1 == record.numbers.size();
-    if (last ? stop + 1 >= bytes.size() || bytes[stop] != kCr || bytes[stop + 1] != kLf
-             : stop >= bytes.size() || bytes[stop] != kComma) {
-      return false;
-    }
-    pos = stop + (last ? 2 : 1);
-  }
-  record.symbol = AsText(bytes.subspan(1, symbol_size));
-  size = pos;
-  return true;
-}
-
 // The same record with its fields read for their values, any field the
 // plain reading does not take parsed by the general syntax: more records
 // take this path (long fields, a record near the end of the buffered
@@ -183,13 +158,9 @@ bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord&
 // running past the buffered bytes.
 bool ReadPlainQuoteRecordValues(InputFile& in, QuoteRecord& record, const Where& where) {
   const std::span<const std::uint8_t> bytes = in.Buffered(where);
-  if (bytes.empty() || bytes[0] != kQuote) return false;
-  const std::size_t symbol_size = Span(bytes.subspan(1), kStopsQuoted);
-  std::size_t pos = 1 + symbol_size;
-  if (pos + 1 >= bytes.size() || bytes[pos] != kQuote || bytes[pos + 1] != kComma) {
-    return false;
-  }
-  pos += 2;
+  const std::size_t symbol_size = PlainSymbolSize(bytes);
+  if (symbol_size == 0) return false;
+  std::size_t pos = symbol_size;
   std::array<float, 7> numbers;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const std::span<const std::uint8_t> rest = bytes.subspan(pos);
@@ -211,7 +182,7 @@ bool ReadPlainQuoteRecordValues(InputFile& in, QuoteRecord& record, const Where&
     }
     pos = stop + (last ? 2 : 1);
   }
-  record.symbol.assign(AsText(bytes.subspan(1, symbol_size)));
+  record.symbol.assign(AsText(bytes.subspan(1, symbol_size - 3)));
   record.numbers = numbers;
   in.Skip(pos);
   return true;

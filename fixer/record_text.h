@@ -22,6 +22,7 @@
 #include "fixer/files.h"
 #include "fixer/number_text.h"
 #include "fixer/plain_number.h"
+#include "fixer/plain_record.h"
 
 namespace fixer {
 
@@ -31,15 +32,6 @@ struct QuoteRecord {
 };
 
 using SymbolRecord = std::array<float, 7>;
-
-// The common record of a download file, in place in the input buffer: the
-// quoted symbol first, a comma right after it, then seven plain number
-// fields (see ScanPlainNumber) each ended by a comma, the last by CR LF,
-// and no blank anywhere. Valid until the next read from the file.
-struct PlainQuoteRecord {
-  std::string_view symbol;
-  std::array<PlainField, 7> numbers;  // columns 2 to 8
-};
 
 // True when no byte is left or the next byte is 26; consumes nothing.
 bool AtEndOfData(InputFile& in, Where where = Where::current());
