@@ -228,57 +228,62 @@ SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
 
 namespace {
 
-// The symbol file line of `values`, each text written by `write(out,
-// value)`, which returns the text's end; the room covers the last text's
-// full kNumberTextRoom. Returns the line's size.
+// The room a symbol file line is built in: seven texts with their full
+// kNumberTextRoom, the commas and CR LF.
+constexpr std::size_t kLineRoom = 7 * kNumberTextRoom + 8;
+
+// Writes the symbol file line of `values`, each text written by
+// `write(out, value)`, which returns the text's end.
 template <typename WriteText>
-std::size_t SymbolLine(char (&line)[7 * kNumberTextRoom + 8], const SymbolRecord& values,
-                       WriteText write) {
-  char* end = line;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) *end++ = ',';
-    end = write(end, values[i]);
-  }
-  *end++ = '\r';
-  *end++ = '\n';
-  return static_cast<std::size_t>(end - line);
+void WriteSymbolLine(OutputFile& out, const SymbolRecord& values, WriteText write,
+                     Where where) {
+  out.WriteBuilt<kLineRoom>(
+      [&](char* end) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          if (i > 0) *end++ = ',';
+          end = write(end, values[i]);
+        }
+        *end++ = '\r';
+        *end++ = '\n';
+        return end;
+      },
+      where);
 }
 
 }  // namespace
 
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, Where where) {
-  char line[7 * kNumberTextRoom + 8];
-  const std::size_t size = SymbolLine(
-      line, values, [](char* at, float v) { return WriteNumber(at, v, NumberForm::kFile); });
-  out.Write(std::string_view(line, size), where);
+  WriteSymbolLine(
+      out, values, [](char* at, float v) { return WriteNumber(at, v, NumberForm::kFile); },
+      where);
 }
 
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, NumberTexts& texts,
                        Where where) {
-  char line[7 * kNumberTextRoom + 8];
-  const std::size_t size =
-      SymbolLine(line, values, [&texts](char* at, float v) { return texts.Write(at, v); });
-  out.Write(std::string_view(line, size), where);
+  WriteSymbolLine(
+      out, values, [&texts](char* at, float v) { return texts.Write(at, v); }, where);
 }
 
 void WritePlainSymbolRecord(OutputFile& out, const std::array<const PlainField*, 7>& fields,
                             NumberTexts& texts, Where where) {
-  char line[7 * kNumberTextRoom + 8];
-  char* end = line;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) *end++ = ',';
-    const PlainField& field = *fields[i];
-    if (field.written_form) {
-      // A fixed copy of the lookahead, which covers the longest field.
-      std::memcpy(end, field.text, kPlainNumberLookahead);
-      end += field.size;
-    } else {
-      end = texts.Write(end, PlainValue(field));
-    }
-  }
-  *end++ = '\r';
-  *end++ = '\n';
-  out.Write(std::string_view(line, static_cast<std::size_t>(end - line)), where);
+  out.WriteBuilt<kLineRoom>(
+      [&](char* end) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+          if (i > 0) *end++ = ',';
+          const PlainField& field = *fields[i];
+          if (field.written_form) {
+            // A fixed copy of the lookahead, which covers the longest field.
+            std::memcpy(end, field.text, kPlainNumberLookahead);
+            end += field.size;
+          } else {
+            end = texts.Write(end, PlainValue(field));
+          }
+        }
+        *end++ = '\r';
+        *end++ = '\n';
+        return end;
+      },
+      where);
 }
 
 char* WritePlainScreenText(char* out, const PlainField& field, NumberTexts& texts) {
