@@ -56,7 +56,6 @@ struct PlainField {
   // The field's first byte; kPlainNumberLookahead bytes may be read there.
   const char* text = nullptr;
   std::uint32_t size = 0;  // bytes, the sign and the point included
-  bool negative = false;
   // The field is the text FormatNumber writes for its value in file form,
   // so a writer may copy it: at most 7 digits, the first not 0 (but "0"
   // itself; so no value below .1, where near .001 a single's 7 digits
@@ -134,7 +133,6 @@ inline bool ScanPlainNumber(std::span<const std::uint8_t> bytes, PlainField& fie
   const bool lone_zero = !digits.has_point && digits.count == 1 && first == '0';
   field.text = reinterpret_cast<const char*>(bytes.data());
   field.size = sign + static_cast<std::uint32_t>(digits.count) + (digits.has_point ? 1 : 0);
-  field.negative = negative;
   field.written_form =
       digits.count <= 7 &&
       (lone_zero ? !negative
@@ -142,11 +140,15 @@ inline bool ScanPlainNumber(std::span<const std::uint8_t> bytes, PlainField& fie
   return true;
 }
 
+// Whether a scanned field has a sign.
+inline bool PlainNegative(const PlainField& field) { return field.text[0] == '-'; }
+
 // The value of a scanned field: ParseNumber's for the field's bytes.
 inline float PlainValue(const PlainField& field) {
   using namespace plain_number;
-  const auto* body = reinterpret_cast<const std::uint8_t*>(field.text) + (field.negative ? 1 : 0);
-  return Value(ReadDigits(body), field.negative);
+  const bool negative = PlainNegative(field);
+  const auto* body = reinterpret_cast<const std::uint8_t*>(field.text) + (negative ? 1 : 0);
+  return Value(ReadDigits(body), negative);
 }
 
 // ScanPlainNumber and PlainValue together.

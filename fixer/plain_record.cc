@@ -20,7 +20,8 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
 
 // The block scan looks at this many bytes from the first number on, one
 // bit of a 64-bit mask for each, and needs the lookahead of a field that
-// starts at the block's last byte buffered as well.
+// starts at the block's last byte buffered as well (and so the LF after a
+// CR there).
 constexpr std::size_t kBlock = 64;
 constexpr std::size_t kBlockRoom = kBlock + kPlainNumberLookahead - 1;
 
@@ -31,18 +32,20 @@ struct ByteKinds {
   std::uint64_t point = 0;
   std::uint64_t minus = 0;
   std::uint64_t comma = 0;
-  std::uint64_t cr = 0;
+  std::uint64_t number = 0;  // any of the above: a byte a field or its comma may hold
 };
 
+// The kinds of the first 16 x kParts bytes of `block`.
 #if defined(__SSE2__)
+template <int kParts>
 ByteKinds KindsOf(const std::uint8_t* block) {
   ByteKinds kinds;
-  for (int part = 0; part < 4; ++part) {
+  for (int part = 0; part < kParts; ++part) {
     const __m128i bytes =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
     const int shift = 16 * part;
     auto bits = [shift](__m128i marks) {
-      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(marks))} << shift;
+      return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(marks))} << shift;
     };
     // A digit is at most 9 above "0", unsigned.
     const __m128i above_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
@@ -52,14 +55,15 @@ ByteKinds KindsOf(const std::uint8_t* block) {
     kinds.point |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
     kinds.minus |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
     kinds.comma |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
-    kinds.cr |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
   }
+  kinds.number = kinds.digit | kinds.point | kinds.minus | kinds.comma;
   return kinds;
 }
 #else
+template <int kParts>
 ByteKinds KindsOf(const std::uint8_t* block) {
   ByteKinds kinds;
-  for (std::size_t i = 0; i < kBlock; ++i) {
+  for (std::size_t i = 0; i < 16 * kParts; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     const std::uint8_t c = block[i];
     if (c >= '0' && c <= '9') kinds.digit |= bit;
@@ -67,8 +71,8 @@ ByteKinds KindsOf(const std::uint8_t* block) {
     if (c == '.') kinds.point |= bit;
     if (c == '-') kinds.minus |= bit;
     if (c == ',') kinds.comma |= bit;
-    if (c == kCr) kinds.cr |= bit;
   }
+  kinds.number = kinds.digit | kinds.point | kinds.minus | kinds.comma;
   return kinds;
 }
 #endif
@@ -80,9 +84,7 @@ std::uint64_t RunsOfEight(std::uint64_t marks) {
   return runs & (runs >> 4);
 }
 
-}  // namespace
-
-std::size_t PlainSymbolSize(std::span<const std::uint8_t> bytes) {
+inline std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes[0] != kQuote) return 0;
   std::size_t end = 1;
 #if defined(__SSE2__)
@@ -105,9 +107,13 @@ std::size_t PlainSymbolSize(std::span<const std::uint8_t> bytes) {
   return end + 2;
 }
 
+}  // namespace
+
+std::size_t PlainSymbolSize(std::span<const std::uint8_t> bytes) { return SymbolSize(bytes); }
+
 bool ScanPlainQuoteRecordByField(std::span<const std::uint8_t> bytes,
                                  PlainQuoteRecord& record, std::size_t& size) {
-  const std::size_t symbol_size = PlainSymbolSize(bytes);
+  const std::size_t symbol_size = SymbolSize(bytes);
   if (symbol_size == 0) return false;
   std::size_t pos = symbol_size;
   for (std::size_t i = 0; i < record.numbers.size(); ++i) {
@@ -132,21 +138,24 @@ bool ScanPlainQuoteRecordByField(std::span<const std::uint8_t> bytes,
 // the run, so `run + start` marks where a run that begins at `start` ends.
 bool ScanPlainQuoteRecordAsBlock(std::span<const std::uint8_t> bytes,
                                  PlainQuoteRecord& record, std::size_t& size) {
-  const std::size_t symbol_size = PlainSymbolSize(bytes);
+  const std::size_t symbol_size = SymbolSize(bytes);
   if (symbol_size == 0 || bytes.size() - symbol_size < kBlockRoom) return false;
   const std::uint8_t* block = bytes.data() + symbol_size;
-  const ByteKinds kinds = KindsOf(block);
-  // The record's numbers end at the first CR, which an LF follows.
-  if (kinds.cr == 0) return false;
-  const int cr = std::countr_zero(kinds.cr);
-  if (block[cr + 1] != kLf) return false;
+  // The numbers end at the first byte that can stand in no field, which
+  // must be the CR of CR LF. Those of most records end within 48 bytes:
+  // the last 16 are looked at only when the first 48 can all be numbers.
+  constexpr std::uint64_t kFirst48 = (std::uint64_t{1} << 48) - 1;
+  ByteKinds kinds = KindsOf<3>(block);
+  if ((~kinds.number & kFirst48) == 0) kinds = KindsOf<4>(block);
+  if (kinds.number == ~std::uint64_t{0}) return false;
+  const int cr = std::countr_one(kinds.number);
+  if (block[cr] != kCr || block[cr + 1] != kLf) return false;
   const std::uint64_t inside = (std::uint64_t{1} << cr) - 1;
   const std::uint64_t digit = kinds.digit & inside;
   const std::uint64_t zero = kinds.zero & inside;
   const std::uint64_t point = kinds.point & inside;
   const std::uint64_t minus = kinds.minus & inside;
   const std::uint64_t comma = kinds.comma & inside;
-  if ((digit | point | minus | comma) != inside) return false;
   const std::uint64_t ends = comma | (std::uint64_t{1} << cr);  // each field's separator
   const std::uint64_t starts = (comma << 1) | 1;
   // A minus sign only first in a field; at most one point in a field (no
@@ -169,31 +178,25 @@ bool ScanPlainQuoteRecordAsBlock(std::span<const std::uint8_t> bytes,
                                     ((ends_after_point >> 1) & (zero | point));
   // The same carry takes any marks of a field to its end.
   const std::uint64_t not_written_ends = (~ends + not_written) & ends;
-  const std::uint64_t negative_ends = (~ends + minus) & ends;
-  // Seven fields: six commas before the CR.
+  // Seven fields: the seventh end is the CR, the last of the ends. With
+  // fewer, the ends run out (an end past the block); with more, some are
+  // left.
   std::uint64_t rest = ends;
   int start = 0;
+  int end = 0;
   for (PlainField& field : record.numbers) {
-    if (rest == 0) return false;
     const std::uint64_t end_bit = rest & (~rest + 1);
-    const int end = std::countr_zero(rest);
+    end = std::countr_zero(rest);
     rest ^= end_bit;
     field.text = reinterpret_cast<const char*>(block + start);
     field.size = static_cast<std::uint32_t>(end - start);
-    field.negative = (negative_ends & end_bit) != 0;
     field.written_form = (not_written_ends & end_bit) == 0;
     start = end + 1;
   }
-  if (rest != 0) return false;
+  if (end != cr || rest != 0) return false;
   record.symbol = AsText(bytes.subspan(1, symbol_size - 3));
   size = symbol_size + static_cast<std::size_t>(cr) + 2;
   return true;
-}
-
-bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord& record,
-                          std::size_t& size) {
-  return ScanPlainQuoteRecordAsBlock(bytes, record, size) ||
-         ScanPlainQuoteRecordByField(bytes, record, size);
 }
 
 }  // namespace fixer

@@ -21,22 +21,25 @@ struct PlainQuoteRecord {
   std::array<PlainField, 7> numbers;  // columns 2 to 8
 };
 
-// The plain record at the start of `bytes` into `record`, its size into
-// `size`; false for any other record, or when `bytes` ends before the
-// record and the lookahead of its last field (`record` is then left in
-// any state). Looks at the record as one block when the bytes allow, else
-// field by field.
-bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord& record,
-                          std::size_t& size);
-
-// The two scans, which agree on every record the block scan takes. Field
-// by field: any plain record. As a block: a plain record whose symbol is
-// shorter than 16 bytes and whose numbers lie within the 64 bytes after
-// it, when 8 more bytes follow those; it takes no other.
+// The two scans of a record, which agree on every record the block scan
+// takes. Each puts the plain record at the start of `bytes` into `record`
+// and its size into `size`; false for any other record, or when `bytes`
+// ends before the record and the lookahead of its last field (`record` is
+// then left in any state). Field by field: any plain record. As a block: a
+// plain record whose numbers with their CR lie within the 64 bytes after
+// the symbol, when 8 more bytes follow those; it takes no other.
 bool ScanPlainQuoteRecordByField(std::span<const std::uint8_t> bytes,
                                  PlainQuoteRecord& record, std::size_t& size);
 bool ScanPlainQuoteRecordAsBlock(std::span<const std::uint8_t> bytes,
                                  PlainQuoteRecord& record, std::size_t& size);
+
+// The plain record at the start of `bytes`: as a block when the bytes
+// allow, else field by field.
+inline bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord& record,
+                                 std::size_t& size) {
+  return ScanPlainQuoteRecordAsBlock(bytes, record, size) ||
+         ScanPlainQuoteRecordByField(bytes, record, size);
+}
 
 // The size of the quoted symbol with its quotes and the comma after it, at
 // the start of `bytes`, or 0 when no such symbol stands there. The symbol

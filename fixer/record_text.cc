@@ -212,13 +212,6 @@ void ReadQuoteRecord(InputFile& in, QuoteRecord& record, Where where) {
   for (float& number : record.numbers) number = ReadNumber(in, field, where);
 }
 
-bool ReadPlainQuoteRecord(InputFile& in, PlainQuoteRecord& record, Where where) {
-  std::size_t size = 0;
-  if (!ScanPlainQuoteRecord(in.Buffered(where), record, size)) return false;
-  in.Skip(size);
-  return true;
-}
-
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
   SymbolRecord record;
   std::string field;
@@ -289,7 +282,7 @@ void WritePlainSymbolRecord(OutputFile& out, const std::array<const PlainField*,
 char* WritePlainScreenText(char* out, const PlainField& field, NumberTexts& texts) {
   if (!field.written_form) return texts.Write(out, PlainValue(field));
   // The sign slot: a negative field brings its "-".
-  if (!field.negative) *out++ = ' ';
+  if (!PlainNegative(field)) *out++ = ' ';
   std::memcpy(out, field.text, kPlainNumberLookahead);
   out += field.size;
   *out++ = ' ';

@@ -43,8 +43,13 @@ void ReadQuoteRecord(InputFile& in, QuoteRecord& record,
 // Reads the next record into `record` and consumes it when it is plain;
 // gives false, with nothing consumed, for any other record, which the
 // general reader then takes. Its items are those ReadQuoteRecord reads.
-bool ReadPlainQuoteRecord(InputFile& in, PlainQuoteRecord& record,
-                          Where where = Where::current());
+inline bool ReadPlainQuoteRecord(InputFile& in, PlainQuoteRecord& record,
+                                 Where where = Where::current()) {
+  std::size_t size = 0;
+  if (!ScanPlainQuoteRecord(in.Buffered(where), record, size)) return false;
+  in.Skip(size);
+  return true;
+}
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
 
 // The seven values in file form, separated by commas, then CR LF.

@@ -95,7 +95,12 @@ class Splitter {
   // empty first symbol opens nothing: the write then finds no file 2 and
   // raises "Bad file name or number".
   void Select(std::string_view symbol) {
-    if (symbol == previous_) return;
+    if (symbol != previous_) Change(symbol);
+  }
+
+ private:
+  // Apart from the per-record check, which stays small enough to inline.
+  void Change(std::string_view symbol) {
     files_.CloseOutput();
     BuildSymbolFileName(symbol, name_);
     if (action_ == Action::kCreate && created_.insert(name_).second) {
@@ -106,7 +111,6 @@ class Splitter {
     previous_.assign(symbol);
   }
 
- private:
   Files& files_;
   Action action_;
   // A symbol file met again in this run is appended to, so that no record

@@ -187,7 +187,6 @@ TEST(PlainRecordTest, TheBlockScanAgreesWithTheFieldScan) {
       const PlainField& b = as_block.numbers[i];
       ASSERT_EQ(a.text, b.text) << record << " field " << i;
       ASSERT_EQ(a.size, b.size) << record << " field " << i;
-      ASSERT_EQ(a.negative, b.negative) << record << " field " << i;
       ASSERT_EQ(a.written_form, b.written_form) << record << " field " << i;
       // A field copied as it stands is the text of its value.
       const std::string_view text(b.text, b.size);
