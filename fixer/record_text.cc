@@ -257,13 +257,13 @@ void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, NumberTexts&
       out, values, [&texts](char* at, float v) { return texts.Write(at, v); }, where);
 }
 
-void WritePlainSymbolRecord(OutputFile& out, const std::array<const PlainField*, 7>& fields,
-                            NumberTexts& texts, Where where) {
+void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
+                            const FieldOrder& order, NumberTexts& texts, Where where) {
   out.WriteBuilt<kLineRoom>(
       [&](char* end) {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
           if (i > 0) *end++ = ',';
-          const PlainField& field = *fields[i];
+          const PlainField& field = record.numbers[order[i]];
           if (field.written_form) {
             // A fixed copy of the lookahead, which covers the longest field.
             std::memcpy(end, field.text, kPlainNumberLookahead);

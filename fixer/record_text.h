@@ -13,6 +13,7 @@
 // "Type mismatch" (13) from the number syntax.
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,11 +60,15 @@ void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
                        NumberTexts& texts, Where where = Where::current());
 
-// The symbol file line of plain fields, in the order given, as
+// Places in a record's numbers, in the order a line takes them.
+using FieldOrder = std::array<std::uint8_t, 7>;
+
+// The symbol file line of a plain record's fields, in the order given, as
 // WriteSymbolRecord writes their values: a field in written form copied,
 // any other through `texts` (file form).
-void WritePlainSymbolRecord(OutputFile& out, const std::array<const PlainField*, 7>& fields,
-                            NumberTexts& texts, Where where = Where::current());
+void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
+                            const FieldOrder& order, NumberTexts& texts,
+                            Where where = Where::current());
 // The screen form of a plain field's value at `out` (kNumberTextRoom bytes
 // of room), as WriteNumber writes it; returns the end.
 char* WritePlainScreenText(char* out, const PlainField& field, NumberTexts& texts);

@@ -40,9 +40,7 @@ struct Split {
     files.CreateOutput("out.asc");
     PlainQuoteRecord plain;
     if (!ReadPlainQuoteRecord(files.input(), plain)) return std::nullopt;
-    const auto& n = plain.numbers;
-    WritePlainSymbolRecord(files.output(), {&n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6]},
-                           texts);
+    WritePlainSymbolRecord(files.output(), plain, {0, 1, 2, 3, 4, 5, 6}, texts);
     files.CloseAll();
     return fs.Contents("out.asc");
   }
