@@ -261,6 +261,8 @@ void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
                             const FieldOrder& order, NumberTexts& texts, Where where) {
   out.WriteBuilt<kLineRoom>(
       [&](char* end) {
+        // Unrolled, so that a constant order makes constant places.
+#pragma GCC unroll 7
         for (std::size_t i = 0; i < order.size(); ++i) {
           if (i > 0) *end++ = ',';
           const PlainField& field = record.numbers[order[i]];
