@@ -84,9 +84,7 @@ void BM_ReadPlainWritePlain(benchmark::State& state) {
     fixer::QuoteRecord r;
     while (!fixer::AtEndOfData(in)) {
       if (fixer::ReadPlainQuoteRecord(in, plain)) {
-        const auto& n = plain.numbers;
-        fixer::WritePlainSymbolRecord(out, {&n[0], &n[5], &n[2], &n[3], &n[4], &n[1], &n[6]},
-                                      texts);
+        fixer::WritePlainSymbolRecord(out, plain, {0, 5, 2, 3, 4, 1, 6}, texts);
         continue;
       }
       fixer::ReadQuoteRecord(in, r);

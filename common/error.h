@@ -40,36 +40,33 @@ enum class ErrorCode : std::uint16_t {
   kBreak = 0x8000,
 };
 
-// A place in the source: what std::source_location gives, built on the
-// compiler's builtins so that every compiler of the project has it.
+// A place in the source: the file and line std::source_location gives,
+// built on the compiler's builtins so that every compiler of the project
+// has it. Two words, so that it passes in registers: a hot call that takes
+// one costs no stores and loads.
 class SourcePlace {
  public:
   static constexpr SourcePlace current(const char* file = __builtin_FILE(),
-                                       std::uint32_t line = __builtin_LINE(),
-                                       const char* function = __builtin_FUNCTION()) {
-    return SourcePlace(file, line, function);
+                                       std::uint32_t line = __builtin_LINE()) {
+    return SourcePlace(file, line);
   }
 #if defined(__cpp_lib_source_location)
   constexpr SourcePlace(const std::source_location& where)  // NOLINT: implicit
-      : file_(where.file_name()), line_(where.line()), function_(where.function_name()) {}
+      : file_(where.file_name()), line_(where.line()) {}
 #endif
   constexpr const char* file_name() const { return file_; }
   constexpr std::uint32_t line() const { return line_; }
-  constexpr const char* function_name() const { return function_; }
 
  private:
-  constexpr SourcePlace(const char* file, std::uint32_t line, const char* function)
-      : file_(file), line_(line), function_(function) {}
+  constexpr SourcePlace(const char* file, std::uint32_t line) : file_(file), line_(line) {}
   const char* file_;
   std::uint32_t line_;
-  const char* function_;
 };
 
 // The place a failure was raised from: the source file's base name and line.
 struct RaisePlace {
   const char* file = "";
   std::uint32_t line = 0;
-  const char* function = "";
 };
 
 class FatalError : public std::exception {

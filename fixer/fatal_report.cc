@@ -108,7 +108,7 @@ common::RaisePlace HereAsPlace(
     common::SourcePlace where = common::SourcePlace::current()) {
   const char* file = where.file_name();
   if (const char* slash = std::strrchr(file, '/')) file = slash + 1;
-  return common::RaisePlace{file, where.line(), where.function_name()};
+  return common::RaisePlace{file, where.line()};
 }
 
 }  // namespace

@@ -15,10 +15,6 @@ using common::Raise;
 
 namespace {
 
-// Large blocks keep the system calls few; the size changes nothing a file
-// holds, only how often it is written out.
-constexpr std::size_t kBufferSize = 64 * 1024;
-
 // The appending rule looks for an end-of-file mark in this many last bytes.
 constexpr std::uint64_t kMarkWindow = 128;
 constexpr std::uint8_t kEndOfFileMark = 26;
@@ -98,7 +94,7 @@ AppendPoint FindAppendPoint(common::File& file, Where where) {
 }  // namespace
 
 InputFile::InputFile(std::unique_ptr<common::File> file)
-    : file_(std::move(file)), buffer_(kBufferSize) {}
+    : file_(std::move(file)), buffer_(kFileBufferSize) {}
 
 bool InputFile::Fill(Where where) {
   if (at_end_ || file_ == nullptr) return false;
@@ -119,9 +115,9 @@ void InputFile::Close() {
 }
 
 OutputFile::OutputFile(std::unique_ptr<common::File> file, std::uint64_t length)
-    : file_(std::move(file)), length_(length) {
-  buffer_.reserve(kBufferSize);
-}
+    : file_(std::move(file)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kFileBufferSize)),
+      length_(length) {}
 
 FileFault OutputFile::WriteOut(std::string_view bytes) {
   const FileFault fault = file_->Write(AsBytes(bytes));
@@ -148,19 +144,20 @@ void OutputFile::Write(std::string_view bytes, Where where) {
   // written out before a write that would not fit, and a write larger than
   // the buffer goes out by itself. A line is one write, so however the run
   // ends (a signal included) the file holds only whole lines.
-  if (buffer_.size() + bytes.size() > kBufferSize) Flush(where);
-  if (bytes.size() >= kBufferSize) {
+  if (used_ + bytes.size() > kFileBufferSize) Flush(where);
+  if (bytes.size() >= kFileBufferSize) {
     RaiseFault(FileOp::kWrite, WriteOut(bytes), where);
     return;
   }
-  buffer_.append(bytes);
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
 void OutputFile::Flush(Where where) {
-  if (buffer_.empty() || file_ == nullptr) return;
-  const FileFault fault = WriteOut(buffer_);
+  if (used_ == 0 || file_ == nullptr) return;
+  const FileFault fault = WriteOut(std::string_view(buffer_.get(), used_));
   // Dropped on a fault as well: the report must not write it out again.
-  buffer_.clear();
+  used_ = 0;
   RaiseFault(FileOp::kWrite, fault, where);
 }
 
@@ -175,8 +172,8 @@ void OutputFile::Close(Where where) {
 common::FileFault OutputFile::CloseQuietly() {
   if (file_ == nullptr) return FileFault::kNone;
   FileFault fault = FileFault::kNone;
-  if (!buffer_.empty()) fault = WriteOut(buffer_);
-  buffer_.clear();
+  if (used_ > 0) fault = WriteOut(std::string_view(buffer_.get(), used_));
+  used_ = 0;
   const FileFault close_fault = file_->Close();
   file_.reset();
   return fault != FileFault::kNone ? fault : close_fault;

@@ -53,12 +53,32 @@ class InputFile {
   bool at_end_ = false;
 };
 
+// Large blocks keep the system calls few; the size changes nothing a file
+// holds, only how often it is written out.
+inline constexpr std::size_t kFileBufferSize = 64 * 1024;
+
 class OutputFile {
  public:
   // `length`: the bytes the file holds where writing starts.
   explicit OutputFile(std::unique_ptr<common::File> file, std::uint64_t length = 0);
   // Buffers the bytes; a full buffer is written out. A fault raises.
   void Write(std::string_view bytes, Where where = Where::current());
+  // Writes the bytes that `build(at)` puts at `at`, which has kRoom bytes
+  // of room, and returns the end of: the same as Write with them, but built
+  // right in the buffer when it has the room, so that they are not copied.
+  template <std::size_t kRoom, typename Build>
+  void WriteBuilt(Build build, Where where = Where::current()) {
+    static_assert(kRoom < kFileBufferSize);
+    if (file_ != nullptr && kFileBufferSize - used_ >= kRoom) {
+      // Write would not write the buffer out first: the bytes fit.
+      char* at = buffer_.get() + used_;
+      used_ += static_cast<std::size_t>(build(at) - at);
+      return;
+    }
+    char bytes[kRoom];
+    const char* end = build(bytes);
+    Write(std::string_view(bytes, static_cast<std::size_t>(end - bytes)), where);
+  }
   // Writes out what is buffered. A fault raises; the buffer is then dropped.
   void Flush(Where where = Where::current());
   // Flushes and closes. A fault raises after the file is closed.
@@ -72,7 +92,8 @@ class OutputFile {
   // stays behind to be continued by a later run.
   common::FileFault WriteOut(std::string_view bytes);
   std::unique_ptr<common::File> file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;  // kFileBufferSize bytes
+  std::size_t used_ = 0;
   std::uint64_t length_ = 0;  // the bytes of whole writes in the file
 };
 

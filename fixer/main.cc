@@ -44,7 +44,7 @@ int Run() {
   } catch (const std::bad_alloc&) {
     // Memory ran out for a text value once the menu was running.
     const common::FatalError error(common::ErrorCode::kOutOfStringSpace,
-                                   common::RaisePlace{"main.cc", __LINE__, "Run"});
+                                   common::RaisePlace{"main.cc", __LINE__});
     return fixer::FatalReport(context, error);
   }
 }

@@ -50,12 +50,12 @@ inline std::uint32_t DigitsValue(std::uint64_t word, int count) {
 
 }  // namespace plain_number
 
-// The shape of a plain field, as ScanPlainNumber finds it.
+// A plain field in place: where it lies and whether it may be copied. Its
+// value is read from its bytes when asked for (PlainValue).
 struct PlainField {
-  std::uint64_t word = 0;    // the digits, the point taken out, first lowest
-  std::uint32_t digits = 0;    // 1 to 8
-  std::uint32_t decimals = 0;  // digits after the point
-  bool negative = false;
+  // The field's first byte; kPlainNumberLookahead bytes may be read there.
+  const char* text = nullptr;
+  std::uint32_t size = 0;  // bytes, the sign and the point included
   // The field is the text FormatNumber writes for its value in file form,
   // so a writer may copy it: at most 7 digits, the first not 0 (but "0"
   // itself; so no value below .1, where near .001 a single's 7 digits
@@ -63,13 +63,56 @@ struct PlainField {
   // without digits after it, and not a negative zero. Checked against
   // FormatNumber for every plain field of up to 8 bytes.
   bool written_form = false;
-  std::uint32_t size = 0;  // bytes, the sign and the point included
-  // The field's first byte; kPlainNumberLookahead bytes may be read there.
-  const char* text = nullptr;
 };
 
+namespace plain_number {
+
+// The digits of a plain field after its sign, read from the 8 bytes there.
+struct Digits {
+  std::uint64_t word = 0;  // the digits, the point taken out, first lowest
+  int count = 0;           // digits, 0 to 8
+  int before_point = 0;    // digits before the point (all when none)
+  bool has_point = false;
+};
+
+inline Digits ReadDigits(const std::uint8_t* body) {
+  std::uint64_t word;
+  std::memcpy(&word, body, 8);
+  static_assert(std::endian::native == std::endian::little,
+                "the field's first byte is the word's lowest");
+  Digits digits;
+  digits.before_point = LowestMarked(NonDigitBytes(word));
+  digits.has_point =
+      digits.before_point < 8 && ((word >> (8 * digits.before_point)) & 0xFF) == '.';
+  digits.count = digits.before_point;
+  if (digits.has_point) {
+    // The point taken out: the bytes after it move down one place, and the
+    // top byte becomes 0, a non-digit.
+    const std::uint64_t below = (std::uint64_t{1} << (8 * digits.before_point)) - 1;
+    word = (word & below) | ((word >> 8) & ~below);
+    digits.count = LowestMarked(NonDigitBytes(word));
+  }
+  digits.word = word;
+  return digits;
+}
+
+// The value of `digits`: ParseNumber's for the field's bytes. At most 8
+// digits make a significand below 2^53 and at most 8 decimals a power of
+// ten that is an exact double, so one IEEE division is the nearest double,
+// as ParseNumber makes it, and the single follows.
+inline float Value(const Digits& digits, bool negative) {
+  const std::uint32_t significand = DigitsValue(digits.word, digits.count);
+  // Zero, and negative zero, read as +0.
+  if (significand == 0) return 0.0f;
+  const auto value = static_cast<float>(
+      static_cast<double>(significand) / kPowersOfTen[digits.count - digits.before_point]);
+  return negative ? -value : value;
+}
+
+}  // namespace plain_number
+
 // The plain field at the start of `bytes`: an optional "-", then digits
-// with at most one point, at most 8 bytes of them. Puts its shape into
+// with at most one point, at most 8 bytes of them. Puts its place into
 // `field`; false, `field` left as it was, when `bytes` has fewer than
 // kPlainNumberLookahead bytes (all of which it reads) or no digit comes
 // before the first byte that is neither digit nor the one point. The
@@ -82,50 +125,30 @@ inline bool ScanPlainNumber(std::span<const std::uint8_t> bytes, PlainField& fie
   if (bytes.size() < kPlainNumberLookahead) return false;
   const bool negative = bytes[0] == '-';
   const std::uint32_t sign = negative ? 1 : 0;
-  std::uint64_t word;
-  std::memcpy(&word, bytes.data() + sign, 8);
-  static_assert(std::endian::native == std::endian::little,
-                "the field's first byte is the word's lowest");
-  const int before_point = LowestMarked(NonDigitBytes(word));
-  const bool has_point =
-      before_point < 8 && ((word >> (8 * before_point)) & 0xFF) == '.';
-  int digits = before_point;
-  if (has_point) {
-    // The point taken out: the bytes after it move down one place, and the
-    // top byte becomes 0, a non-digit.
-    const std::uint64_t below = (std::uint64_t{1} << (8 * before_point)) - 1;
-    word = (word & below) | ((word >> 8) & ~below);
-    digits = LowestMarked(NonDigitBytes(word));
-  }
-  if (digits == 0) return false;
-  const auto first = static_cast<std::uint8_t>(word & 0xFF);
-  const auto last = static_cast<std::uint8_t>((word >> (8 * (digits - 1))) & 0xFF);
-  const int decimals = digits - before_point;
-  const bool lone_zero = !has_point && digits == 1 && first == '0';
-  field.word = word;
-  field.digits = static_cast<std::uint32_t>(digits);
-  field.decimals = static_cast<std::uint32_t>(decimals);
-  field.negative = negative;
-  field.written_form =
-      digits <= 7 && (lone_zero ? !negative
-                                : first != '0' && (!has_point || (decimals > 0 && last != '0')));
-  field.size = sign + static_cast<std::uint32_t>(digits) + (has_point ? 1 : 0);
+  const Digits digits = ReadDigits(bytes.data() + sign);
+  if (digits.count == 0) return false;
+  const auto first = static_cast<std::uint8_t>(digits.word & 0xFF);
+  const auto last = static_cast<std::uint8_t>((digits.word >> (8 * (digits.count - 1))) & 0xFF);
+  const int decimals = digits.count - digits.before_point;
+  const bool lone_zero = !digits.has_point && digits.count == 1 && first == '0';
   field.text = reinterpret_cast<const char*>(bytes.data());
+  field.size = sign + static_cast<std::uint32_t>(digits.count) + (digits.has_point ? 1 : 0);
+  field.written_form =
+      digits.count <= 7 &&
+      (lone_zero ? !negative
+                 : first != '0' && (!digits.has_point || (decimals > 0 && last != '0')));
   return true;
 }
 
-// The value of a scanned field: ParseNumber's for the field's bytes. At
-// most 8 digits make a significand below 2^53 and at most 8 decimals a
-// power of ten that is an exact double, so one IEEE division is the
-// nearest double, as ParseNumber makes it, and the single follows.
+// Whether a scanned field has a sign.
+inline bool PlainNegative(const PlainField& field) { return field.text[0] == '-'; }
+
+// The value of a scanned field: ParseNumber's for the field's bytes.
 inline float PlainValue(const PlainField& field) {
   using namespace plain_number;
-  const std::uint32_t significand = DigitsValue(field.word, static_cast<int>(field.digits));
-  // Zero, and negative zero, read as +0.
-  if (significand == 0) return 0.0f;
-  const auto value = static_cast<float>(static_cast<double>(significand) /
-                                        kPowersOfTen[field.decimals]);
-  return field.negative ? -value : value;
+  const bool negative = PlainNegative(field);
+  const auto* body = reinterpret_cast<const std::uint8_t*>(field.text) + (negative ? 1 : 0);
+  return Value(ReadDigits(body), negative);
 }
 
 // ScanPlainNumber and PlainValue together.

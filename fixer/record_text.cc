@@ -7,6 +7,7 @@
 
 #include "fixer/number_text.h"
 #include "fixer/plain_number.h"
+#include "fixer/plain_record.h"
 
 namespace fixer {
 namespace {
@@ -149,32 +150,6 @@ float ReadNumber(InputFile& in, std::string& field, const Where& where) {
   return parse.value;
 }
 
-// The record as ReadPlainQuoteRecord takes it, or false. Nothing consumed.
-bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord& record,
-                          std::size_t& size) {
-  if (bytes.empty() || bytes[0] != kQuote) return false;
-  const std::size_t symbol_size = Span(bytes.subspan(1), kStopsQuoted);
-  std::size_t pos = 1 + symbol_size;
-  if (pos + 1 >= bytes.size() || bytes[pos] != kQuote || bytes[pos + 1] != kComma) {
-    return false;
-  }
-  pos += 2;
-  for (std::size_t i = 0; i < record.numbers.size(); ++i) {
-    PlainField& field = record.numbers[i];
-    if (!ScanPlainNumber(bytes.subspan(pos), field)) return false;
-    const std::size_t stop = pos + field.size;
-    const bool last = i + 1 == record.numbers.size();
-    if (last ? stop + 1 >= bytes.size() || bytes[stop] != kCr || bytes[stop + 1] != kLf
-             : stop >= bytes.size() || bytes[stop] != kComma) {
-      return false;
-    }
-    pos = stop + (last ? 2 : 1);
-  }
-  record.symbol = AsText(bytes.subspan(1, symbol_size));
-  size = pos;
-  return true;
-}
-
 // The same record with its fields read for their values, any field the
 // plain reading does not take parsed by the general syntax: more records
 // take this path (long fields, a record near the end of the buffered
@@ -183,13 +158,9 @@ bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord&
 // running past the buffered bytes.
 bool ReadPlainQuoteRecordValues(InputFile& in, QuoteRecord& record, const Where& where) {
   const std::span<const std::uint8_t> bytes = in.Buffered(where);
-  if (bytes.empty() || bytes[0] != kQuote) return false;
-  const std::size_t symbol_size = Span(bytes.subspan(1), kStopsQuoted);
-  std::size_t pos = 1 + symbol_size;
-  if (pos + 1 >= bytes.size() || bytes[pos] != kQuote || bytes[pos + 1] != kComma) {
-    return false;
-  }
-  pos += 2;
+  const std::size_t symbol_size = PlainSymbolSize(bytes);
+  if (symbol_size == 0) return false;
+  std::size_t pos = symbol_size;
   std::array<float, 7> numbers;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const std::span<const std::uint8_t> rest = bytes.subspan(pos);
@@ -211,7 +182,7 @@ bool ReadPlainQuoteRecordValues(InputFile& in, QuoteRecord& record, const Where&
     }
     pos = stop + (last ? 2 : 1);
   }
-  record.symbol.assign(AsText(bytes.subspan(1, symbol_size)));
+  record.symbol.assign(AsText(bytes.subspan(1, symbol_size - 3)));
   record.numbers = numbers;
   in.Skip(pos);
   return true;
@@ -241,13 +212,6 @@ void ReadQuoteRecord(InputFile& in, QuoteRecord& record, Where where) {
   for (float& number : record.numbers) number = ReadNumber(in, field, where);
 }
 
-bool ReadPlainQuoteRecord(InputFile& in, PlainQuoteRecord& record, Where where) {
-  std::size_t size = 0;
-  if (!ScanPlainQuoteRecord(in.Buffered(where), record, size)) return false;
-  in.Skip(size);
-  return true;
-}
-
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
   SymbolRecord record;
   std::string field;
@@ -257,63 +221,70 @@ SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
 
 namespace {
 
-// The symbol file line of `values`, each text written by `write(out,
-// value)`, which returns the text's end; the room covers the last text's
-// full kNumberTextRoom. Returns the line's size.
+// The room a symbol file line is built in: seven texts with their full
+// kNumberTextRoom, the commas and CR LF.
+constexpr std::size_t kLineRoom = 7 * kNumberTextRoom + 8;
+
+// Writes the symbol file line of `values`, each text written by
+// `write(out, value)`, which returns the text's end.
 template <typename WriteText>
-std::size_t SymbolLine(char (&line)[7 * kNumberTextRoom + 8], const SymbolRecord& values,
-                       WriteText write) {
-  char* end = line;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) *end++ = ',';
-    end = write(end, values[i]);
-  }
-  *end++ = '\r';
-  *end++ = '\n';
-  return static_cast<std::size_t>(end - line);
+void WriteSymbolLine(OutputFile& out, const SymbolRecord& values, WriteText write,
+                     Where where) {
+  out.WriteBuilt<kLineRoom>(
+      [&](char* end) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          if (i > 0) *end++ = ',';
+          end = write(end, values[i]);
+        }
+        *end++ = '\r';
+        *end++ = '\n';
+        return end;
+      },
+      where);
 }
 
 }  // namespace
 
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, Where where) {
-  char line[7 * kNumberTextRoom + 8];
-  const std::size_t size = SymbolLine(
-      line, values, [](char* at, float v) { return WriteNumber(at, v, NumberForm::kFile); });
-  out.Write(std::string_view(line, size), where);
+  WriteSymbolLine(
+      out, values, [](char* at, float v) { return WriteNumber(at, v, NumberForm::kFile); },
+      where);
 }
 
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, NumberTexts& texts,
                        Where where) {
-  char line[7 * kNumberTextRoom + 8];
-  const std::size_t size =
-      SymbolLine(line, values, [&texts](char* at, float v) { return texts.Write(at, v); });
-  out.Write(std::string_view(line, size), where);
+  WriteSymbolLine(
+      out, values, [&texts](char* at, float v) { return texts.Write(at, v); }, where);
 }
 
-void WritePlainSymbolRecord(OutputFile& out, const std::array<const PlainField*, 7>& fields,
-                            NumberTexts& texts, Where where) {
-  char line[7 * kNumberTextRoom + 8];
-  char* end = line;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) *end++ = ',';
-    const PlainField& field = *fields[i];
-    if (field.written_form) {
-      // A fixed copy of the lookahead, which covers the longest field.
-      std::memcpy(end, field.text, kPlainNumberLookahead);
-      end += field.size;
-    } else {
-      end = texts.Write(end, PlainValue(field));
-    }
-  }
-  *end++ = '\r';
-  *end++ = '\n';
-  out.Write(std::string_view(line, static_cast<std::size_t>(end - line)), where);
+void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
+                            const FieldOrder& order, NumberTexts& texts, Where where) {
+  out.WriteBuilt<kLineRoom>(
+      [&](char* end) {
+        // Unrolled, so that a constant order makes constant places.
+#pragma GCC unroll 7
+        for (std::size_t i = 0; i < order.size(); ++i) {
+          if (i > 0) *end++ = ',';
+          const PlainField& field = record.numbers[order[i]];
+          if (field.written_form) {
+            // A fixed copy of the lookahead, which covers the longest field.
+            std::memcpy(end, field.text, kPlainNumberLookahead);
+            end += field.size;
+          } else {
+            end = texts.Write(end, PlainValue(field));
+          }
+        }
+        *end++ = '\r';
+        *end++ = '\n';
+        return end;
+      },
+      where);
 }
 
 char* WritePlainScreenText(char* out, const PlainField& field, NumberTexts& texts) {
   if (!field.written_form) return texts.Write(out, PlainValue(field));
   // The sign slot: a negative field brings its "-".
-  if (!field.negative) *out++ = ' ';
+  if (!PlainNegative(field)) *out++ = ' ';
   std::memcpy(out, field.text, kPlainNumberLookahead);
   out += field.size;
   *out++ = ' ';

@@ -13,6 +13,7 @@
 // "Type mismatch" (13) from the number syntax.
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "fixer/files.h"
 #include "fixer/number_text.h"
 #include "fixer/plain_number.h"
+#include "fixer/plain_record.h"
 
 namespace fixer {
 
@@ -31,15 +33,6 @@ struct QuoteRecord {
 };
 
 using SymbolRecord = std::array<float, 7>;
-
-// The common record of a download file, in place in the input buffer: the
-// quoted symbol first, a comma right after it, then seven plain number
-// fields (see ScanPlainNumber) each ended by a comma, the last by CR LF,
-// and no blank anywhere. Valid until the next read from the file.
-struct PlainQuoteRecord {
-  std::string_view symbol;
-  std::array<PlainField, 7> numbers;  // columns 2 to 8
-};
 
 // True when no byte is left or the next byte is 26; consumes nothing.
 bool AtEndOfData(InputFile& in, Where where = Where::current());
@@ -51,8 +44,13 @@ void ReadQuoteRecord(InputFile& in, QuoteRecord& record,
 // Reads the next record into `record` and consumes it when it is plain;
 // gives false, with nothing consumed, for any other record, which the
 // general reader then takes. Its items are those ReadQuoteRecord reads.
-bool ReadPlainQuoteRecord(InputFile& in, PlainQuoteRecord& record,
-                          Where where = Where::current());
+inline bool ReadPlainQuoteRecord(InputFile& in, PlainQuoteRecord& record,
+                                 Where where = Where::current()) {
+  std::size_t size = 0;
+  if (!ScanPlainQuoteRecord(in.Buffered(where), record, size)) return false;
+  in.Skip(size);
+  return true;
+}
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
 
 // The seven values in file form, separated by commas, then CR LF.
@@ -62,11 +60,15 @@ void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
                        NumberTexts& texts, Where where = Where::current());
 
-// The symbol file line of plain fields, in the order given, as
+// Places in a record's numbers, in the order a line takes them.
+using FieldOrder = std::array<std::uint8_t, 7>;
+
+// The symbol file line of a plain record's fields, in the order given, as
 // WriteSymbolRecord writes their values: a field in written form copied,
 // any other through `texts` (file form).
-void WritePlainSymbolRecord(OutputFile& out, const std::array<const PlainField*, 7>& fields,
-                            NumberTexts& texts, Where where = Where::current());
+void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
+                            const FieldOrder& order, NumberTexts& texts,
+                            Where where = Where::current());
 // The screen form of a plain field's value at `out` (kNumberTextRoom bytes
 // of room), as WriteNumber writes it; returns the end.
 char* WritePlainScreenText(char* out, const PlainField& field, NumberTexts& texts);

@@ -50,18 +50,12 @@ void BuildSymbolFileName(std::string_view symbol, std::string& name) {
 
 // The order of a symbol file line: columns 2, 7, 4, 5, 6, 3 and 8, as
 // places in the record's numbers (columns 2 to 8).
-constexpr std::array<std::size_t, 7> kLineOrder = {0, 5, 2, 3, 4, 1, 6};
+constexpr FieldOrder kLineOrder = {0, 5, 2, 3, 4, 1, 6};
 
 SymbolRecord LineValues(const QuoteRecord& record) {
   SymbolRecord values;
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = record.numbers[kLineOrder[i]];
   return values;
-}
-
-std::array<const PlainField*, 7> LineFields(const PlainQuoteRecord& record) {
-  std::array<const PlainField*, 7> fields;
-  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = &record.numbers[kLineOrder[i]];
-  return fields;
 }
 
 void Echo(common::Screen& screen, const QuoteRecord& record,
@@ -75,15 +69,24 @@ void Echo(common::Screen& screen, const QuoteRecord& record,
 // The same print list with the numbers given as their screen texts, which
 // PrintItems writes as it writes a number's.
 void EchoPlain(common::Screen& screen, const PlainQuoteRecord& record, NumberTexts& texts) {
-  const std::array<const PlainField*, 7> fields = LineFields(record);
   char text[7][kNumberTextRoom];
   std::array<PrintItem, 8> items;
   items[0] = record.symbol;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const char* end = WritePlainScreenText(text[i], *fields[i], texts);
+  for (std::size_t i = 0; i < kLineOrder.size(); ++i) {
+    const char* end = WritePlainScreenText(text[i], record.numbers[kLineOrder[i]], texts);
     items[i + 1] = std::string_view(text[i], static_cast<std::size_t>(end - text[i]));
   }
   PrintItems(screen, items);
+}
+
+// Compared in place: a symbol is a few bytes, fewer than the cost of a
+// call to compare them.
+bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 // The per-run state of the split: the output file of the current symbol.
@@ -95,7 +98,12 @@ class Splitter {
   // empty first symbol opens nothing: the write then finds no file 2 and
   // raises "Bad file name or number".
   void Select(std::string_view symbol) {
-    if (symbol == previous_) return;
+    if (!SameBytes(symbol, previous_)) Change(symbol);
+  }
+
+ private:
+  // Apart from the per-record check, which stays small enough to inline.
+  void Change(std::string_view symbol) {
     files_.CloseOutput();
     BuildSymbolFileName(symbol, name_);
     if (action_ == Action::kCreate && created_.insert(name_).second) {
@@ -106,7 +114,6 @@ class Splitter {
     previous_.assign(symbol);
   }
 
- private:
   Files& files_;
   Action action_;
   // A symbol file met again in this run is appended to, so that no record
@@ -138,7 +145,7 @@ void Split(Context& context, Action action) {
         EchoPlain(context.console.screen(), plain, screen_texts);
         context.console.Show(false);
       }
-      WritePlainSymbolRecord(files.output(), LineFields(plain), file_texts);
+      WritePlainSymbolRecord(files.output(), plain, kLineOrder, file_texts);
     }
     if (AtEndOfData(in)) break;
     ReadQuoteRecord(in, record);

@@ -46,7 +46,7 @@ constexpr std::chrono::milliseconds kNoPause{0};
 struct Rig {
   explicit Rig(FakeConsole console_in = FakeConsole())
       : console(std::move(console_in)), context(console, files, command) {}
-  int Report(ErrorCode code, RaisePlace place = {"bond_fix.cc", 42, ""}) {
+  int Report(ErrorCode code, RaisePlace place = {"bond_fix.cc", 42}) {
     return FatalReport(context, FatalError(code, place), kNoPause);
   }
   FakeConsole console;
@@ -92,11 +92,10 @@ TEST(FatalReport, MessagesOfTheTable) {
 
 TEST(FatalReport, AddressIsTheHashOfThePlace) {
   // FNV-1a of "bond_fix.cc:42" is 0xB30DE788.
-  EXPECT_EQ((Address{0xB30D, 0xE788}), AddressOf({"bond_fix.cc", 42, "BondFix"}));
-  // The function does not count; the line and the file do.
-  EXPECT_EQ((Address{0xB30D, 0xE788}), AddressOf({"bond_fix.cc", 42, "Other"}));
-  EXPECT_EQ((Address{0xB40D, 0xE91B}), AddressOf({"bond_fix.cc", 43, ""}));
-  EXPECT_EQ((Address{0x204D, 0x99CB}), AddressOf({"menu.cc", 100, ""}));
+  EXPECT_EQ((Address{0xB30D, 0xE788}), AddressOf({"bond_fix.cc", 42}));
+  // The line and the file count.
+  EXPECT_EQ((Address{0xB40D, 0xE91B}), AddressOf({"bond_fix.cc", 43}));
+  EXPECT_EQ((Address{0x204D, 0x99CB}), AddressOf({"menu.cc", 100}));
 }
 
 TEST(FatalReport, ReportLine) {
@@ -113,11 +112,11 @@ TEST(FatalReport, RedirectedOutputGetsTheBytesAndNoKeyIsAwaited) {
     RaisePlace place;
     const char* bytes;
   } kCases[] = {
-      {ErrorCode::kOverflow, {"bond_fix.cc", 42, ""},
+      {ErrorCode::kOverflow, {"bond_fix.cc", 42},
        CRLF "Overflow in module FIXER    at address B30D:E788" CRLF},
-      {ErrorCode::kFileNotFound, {"menu.cc", 100, ""},
+      {ErrorCode::kFileNotFound, {"menu.cc", 100},
        CRLF "File not found in module FIXER    at address 204D:99CB" CRLF},
-      {ErrorCode{1}, {"symbol_split.cc", 7, ""},
+      {ErrorCode{1}, {"symbol_split.cc", 7},
        CRLF "Unprintable error in module FIXER    at address 56E1:EC85" CRLF},
   };
   for (const auto& c : kCases) {
@@ -178,7 +177,7 @@ TEST(FatalReport, ScrollsFromTheLastRow) {
   screen.Write("last echo");
   screen.LineEnd();
 
-  rig.Report(ErrorCode::kDiskFull, {"menu.cc", 100, ""});
+  rig.Report(ErrorCode::kDiskFull, {"menu.cc", 100});
   EXPECT_EQ(Row("last echo"), screen.RowText(19));
   EXPECT_EQ(Row(""), screen.RowText(20));
   EXPECT_EQ(Row("Disk full in module FIXER    at address 204D:99CB"), screen.RowText(21));
@@ -190,7 +189,7 @@ TEST(FatalReport, ScrollsFromTheLastRow) {
 
 TEST(FatalReport, RedirectedInputShowsTheReportWithoutKeyRequest) {
   Rig rig(FakeConsole::Redirected({}, false));
-  rig.Report(ErrorCode::kInputPastEnd, {"menu.cc", 100, ""});
+  rig.Report(ErrorCode::kInputPastEnd, {"menu.cc", 100});
   const common::Screen& screen = rig.console.screen();
   EXPECT_EQ(Row(""), screen.RowText(1));
   EXPECT_EQ(Row("Input past end of file in module FIXER    at address 204D:99CB"),

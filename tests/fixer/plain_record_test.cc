@@ -1,13 +1,18 @@
 // The split's in-place path: which records it takes, and that the lines and
-// echo texts it makes are the ones the general reader and writer make.
+// echo texts it makes are the ones the general reader and writer make. The
+// record is scanned as one block when enough bytes follow it, else field by
+// field; both ways are tried, and compared on random records.
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
 #include <string>
 
 #include "fixer/files.h"
 #include "fixer/number_text.h"
 #include "fixer/plain_number.h"
+#include "fixer/plain_record.h"
 #include "fixer/record_text.h"
 #include "tests/support/fake_file_system.h"
 
@@ -15,9 +20,12 @@ namespace fixer {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-// A record after the one under test, so that the lookahead of its last
-// field lies inside the buffered bytes.
-constexpr std::string_view kNextRecord = "\"NEXT\",1,2,3,4,5,6,7\r\n";
+// What follows the record under test: one record, so that the lookahead of
+// its last field lies inside the buffered bytes (the field by field scan),
+// or enough of them for the block scan.
+const std::string kShortTail = "\"NEXT\",1,2,3,4,5,6,7\r\n";
+const std::string kLongTail = kShortTail + kShortTail + kShortTail + kShortTail;
+const std::string kTails[] = {kShortTail, kLongTail};
 
 struct Split {
   testing_support::FakeFileSystem fs;
@@ -26,15 +34,13 @@ struct Split {
 
   // Reads `record` plainly when it is plain and writes its fields in their
   // order as a symbol file line; the line, or nothing.
-  std::optional<std::string> PlainLine(const std::string& record) {
-    fs.SetFile("data.out", record + std::string(kNextRecord));
+  std::optional<std::string> PlainLine(const std::string& record, const std::string& tail) {
+    fs.SetFile("data.out", record + tail);
     files.OpenInput("data.out");
     files.CreateOutput("out.asc");
     PlainQuoteRecord plain;
     if (!ReadPlainQuoteRecord(files.input(), plain)) return std::nullopt;
-    const auto& n = plain.numbers;
-    WritePlainSymbolRecord(files.output(), {&n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6]},
-                           texts);
+    WritePlainSymbolRecord(files.output(), plain, {0, 1, 2, 3, 4, 5, 6}, texts);
     files.CloseAll();
     return fs.Contents("out.asc");
   }
@@ -57,14 +63,16 @@ TEST(PlainRecordTest, FieldsComeOutAsTheGeneralWriterWritesThem) {
       {".000987", "9.869999E-04"},       // below .1: the single's own digits
       {".1", ".1"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.field));
-    Split split;
-    const std::string record =
-        "\"SYM\"," + std::string(c.field) + ",1,2,3,4,5,-6" + std::string(kCrLf);
-    const std::optional<std::string> line = split.PlainLine(record);
-    ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(std::string(c.written) + ",1,2,3,4,5,-6\r\n", *line);
+  for (const std::string& tail : kTails) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.field) + " before " + std::to_string(tail.size()) + " bytes");
+      Split split;
+      const std::string record =
+          "\"SYM\"," + std::string(c.field) + ",1,2,3,4,5,-6" + std::string(kCrLf);
+      const std::optional<std::string> line = split.PlainLine(record, tail);
+      ASSERT_TRUE(line.has_value());
+      EXPECT_EQ(std::string(c.written) + ",1,2,3,4,5,-6\r\n", *line);
+    }
   }
 }
 
@@ -79,13 +87,21 @@ TEST(PlainRecordTest, OtherRecordsAreLeftToTheGeneralReader) {
       "\"SYM\",1,2,3,4,5,6\r\n",            // six fields
       "SYM,1,2,3,4,5,6,7\r\n",              // the symbol unquoted
       "\"S\x1aM\",1,2,3,4,5,6,7\r\n",       // a byte 26 in the symbol
+      "\"SYM\",1,2,3,4,5,6,7,8\r\n",        // eight fields
+      "\"SYM\",-,1,2,3,4,5,6\r\n",          // a sign alone
+      "\"SYM\",-.,1,2,3,4,5,6\r\n",         // a sign and a point
+      "\"SYM\",1-2,1,2,3,4,5,6\r\n",        // a sign inside
+      "\"SYM\",1,2,3,4,5,6,\r\n",           // the last field empty
+      "\"SYM\",1,2,3,4,5,6,7\r\r\n",        // CR CR LF
   };
-  for (const std::string_view record : kRecords) {
-    SCOPED_TRACE(std::string(record));
-    Split split;
-    EXPECT_FALSE(split.PlainLine(std::string(record)).has_value());
-    // Nothing was consumed: the general reader starts at the record.
-    EXPECT_EQ(static_cast<std::uint8_t>(record[0]), split.files.input().Peek());
+  for (const std::string& tail : kTails) {
+    for (const std::string_view record : kRecords) {
+      SCOPED_TRACE(std::string(record) + " before " + std::to_string(tail.size()) + " bytes");
+      Split split;
+      EXPECT_FALSE(split.PlainLine(std::string(record), tail).has_value());
+      // Nothing was consumed: the general reader starts at the record.
+      EXPECT_EQ(static_cast<std::uint8_t>(record[0]), split.files.input().Peek());
+    }
   }
 }
 
@@ -106,6 +122,82 @@ TEST(PlainRecordTest, ScreenTextsHaveTheSignSlotAndABlank) {
     const char* end = WritePlainScreenText(out, field, texts);
     EXPECT_EQ(c.screen, std::string_view(out, static_cast<std::size_t>(end - out)));
   }
+}
+
+
+// Records made of the bytes that decide the scans, mostly plain or nearly.
+std::string RandomRecord(std::mt19937& random) {
+  static const std::string_view kSymbols[] = {"\"ABC\",", "\"\",", "\"A\0B\",", "ABC,",
+                                              "\"A,B\",", "\"ABCDEFGHIJKLMNOPQRST\",", "\"ABC\" ,"};
+  static const char kDigits[] = "0001123599";
+  static const char kFieldBytes[] = "0159.-";
+  static const char kOddBytes[] = " E\r\n\"\x1a+";
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  auto pick = [&](std::string_view from) { return from[below(from.size())]; };
+  std::string record(kSymbols[below(4) == 0 ? below(std::size(kSymbols)) : 0]);
+  const std::size_t fields = below(8) == 0 ? 6 + below(3) : 7;
+  for (std::size_t i = 0; i < fields; ++i) {
+    if (i > 0) record += below(100) == 0 ? pick(kOddBytes) : ',';
+    std::string field;
+    if (below(8) == 0) {
+      // Any mix of the field's bytes, a point or sign anywhere.
+      for (std::size_t size = below(11); size > 0; --size) field += pick(kFieldBytes);
+    } else {
+      for (std::size_t size = 1 + below(below(4) == 0 ? 9 : 5); size > 0; --size) {
+        field += pick(kDigits);
+      }
+      if (below(2) == 0) field.insert(below(field.size() + 1), ".");
+      if (below(4) == 0) field.insert(0, "-");
+    }
+    if (below(150) == 0) field.insert(below(field.size() + 1), 1, pick(kOddBytes));
+    record += field;
+  }
+  record += below(60) == 0 ? (below(2) == 0 ? "\r" : "\n") : "\r\n";
+  return record;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(PlainRecordTest, TheBlockScanAgreesWithTheFieldScan) {
+  std::mt19937 random(20261223);
+  int taken = 0;
+  for (int n = 0; n < 300000; ++n) {
+    const std::string record = RandomRecord(random);
+    const std::string bytes = record + kLongTail;
+    PlainQuoteRecord by_field;
+    PlainQuoteRecord as_block;
+    std::size_t field_size = 0;
+    std::size_t block_size = 0;
+    const bool field_took = ScanPlainQuoteRecordByField(Bytes(bytes), by_field, field_size);
+    const bool block_took = ScanPlainQuoteRecordAsBlock(Bytes(bytes), as_block, block_size);
+    // The block holds the numbers when their CR is among its 64 bytes.
+    const std::size_t symbol_size = PlainSymbolSize(Bytes(bytes));
+    const bool fits = field_took && field_size - symbol_size - 2 < 64;
+    ASSERT_EQ(fits, block_took) << record;
+    if (!block_took) continue;
+    ++taken;
+    ASSERT_EQ(field_size, block_size) << record;
+    ASSERT_EQ(by_field.symbol, as_block.symbol) << record;
+    for (std::size_t i = 0; i < 7; ++i) {
+      const PlainField& a = by_field.numbers[i];
+      const PlainField& b = as_block.numbers[i];
+      ASSERT_EQ(a.text, b.text) << record << " field " << i;
+      ASSERT_EQ(a.size, b.size) << record << " field " << i;
+      ASSERT_EQ(a.written_form, b.written_form) << record << " field " << i;
+      // A field copied as it stands is the text of its value.
+      const std::string_view text(b.text, b.size);
+      const float value = ParseNumber(text).value;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(PlainValue(b)))
+          << text;
+      if (b.written_form) {
+        ASSERT_EQ(FormatNumber(value, NumberForm::kFile), text);
+      }
+    }
+  }
+  // Most records are plain; the comparison must not pass by taking none.
+  EXPECT_GT(taken, 50000);
 }
 
 }  // namespace

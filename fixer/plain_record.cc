@@ -1,0 +1,202 @@
+#include "fixer/plain_record.h"
+
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace fixer {
+namespace {
+
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kLf = 10;
+constexpr std::uint8_t kQuote = '"';
+constexpr std::uint8_t kComma = ',';
+
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The block scan looks at this many bytes from the first number on, one
+// bit of a 64-bit mask for each, and needs the lookahead of a field that
+// starts at the block's last byte buffered as well (and so the LF after a
+// CR there).
+constexpr std::size_t kBlock = 64;
+constexpr std::size_t kBlockRoom = kBlock + kPlainNumberLookahead - 1;
+
+// The bytes of a block by kind, bit i for byte i.
+struct ByteKinds {
+  std::uint64_t digit = 0;
+  std::uint64_t zero = 0;
+  std::uint64_t point = 0;
+  std::uint64_t minus = 0;
+  std::uint64_t comma = 0;
+  std::uint64_t number = 0;  // any of the above: a byte a field or its comma may hold
+};
+
+// The kinds of the first 16 x kParts bytes of `block`.
+#if defined(__SSE2__)
+template <int kParts>
+ByteKinds KindsOf(const std::uint8_t* block) {
+  ByteKinds kinds;
+  for (int part = 0; part < kParts; ++part) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    const int shift = 16 * part;
+    auto bits = [shift](__m128i marks) {
+      return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(marks))} << shift;
+    };
+    // A digit is at most 9 above "0", unsigned.
+    const __m128i above_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    kinds.digit |= bits(
+        _mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero));
+    kinds.zero |= bits(_mm_cmpeq_epi8(above_zero, _mm_setzero_si128()));
+    kinds.point |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+    kinds.minus |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+    kinds.comma |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
+  }
+  kinds.number = kinds.digit | kinds.point | kinds.minus | kinds.comma;
+  return kinds;
+}
+#else
+template <int kParts>
+ByteKinds KindsOf(const std::uint8_t* block) {
+  ByteKinds kinds;
+  for (std::size_t i = 0; i < 16 * kParts; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const std::uint8_t c = block[i];
+    if (c >= '0' && c <= '9') kinds.digit |= bit;
+    if (c == '0') kinds.zero |= bit;
+    if (c == '.') kinds.point |= bit;
+    if (c == '-') kinds.minus |= bit;
+    if (c == ',') kinds.comma |= bit;
+  }
+  kinds.number = kinds.digit | kinds.point | kinds.minus | kinds.comma;
+  return kinds;
+}
+#endif
+
+// The run starts of `marks`: bit i stays when bits i to i + 7 are all set.
+std::uint64_t RunsOfEight(std::uint64_t marks) {
+  std::uint64_t runs = marks & (marks >> 1);
+  runs &= runs >> 2;
+  return runs & (runs >> 4);
+}
+
+inline std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || bytes[0] != kQuote) return 0;
+  std::size_t end = 1;
+#if defined(__SSE2__)
+  // The usual short symbol: its end among the 16 bytes after the quote.
+  if (bytes.size() > 16) {
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 1));
+    const int stops = _mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8(kQuote)),
+                                  _mm_cmpeq_epi8(text, _mm_setzero_si128())),
+                     _mm_cmpeq_epi8(text, _mm_set1_epi8(26))));
+    end = stops != 0 ? 1 + static_cast<std::size_t>(std::countr_zero(
+                               static_cast<unsigned>(stops)))
+                     : 17;
+  }
+#endif
+  while (end < bytes.size() && bytes[end] != kQuote && bytes[end] != 0 && bytes[end] != 26) {
+    ++end;
+  }
+  if (end + 1 >= bytes.size() || bytes[end] != kQuote || bytes[end + 1] != kComma) return 0;
+  return end + 2;
+}
+
+}  // namespace
+
+std::size_t PlainSymbolSize(std::span<const std::uint8_t> bytes) { return SymbolSize(bytes); }
+
+bool ScanPlainQuoteRecordByField(std::span<const std::uint8_t> bytes,
+                                 PlainQuoteRecord& record, std::size_t& size) {
+  const std::size_t symbol_size = SymbolSize(bytes);
+  if (symbol_size == 0) return false;
+  std::size_t pos = symbol_size;
+  for (std::size_t i = 0; i < record.numbers.size(); ++i) {
+    PlainField& field = record.numbers[i];
+    if (!ScanPlainNumber(bytes.subspan(pos), field)) return false;
+    const std::size_t stop = pos + field.size;
+    const bool last = i + 1 == record.numbers.size();
+    if (last ? stop + 1 >= bytes.size() || bytes[stop] != kCr || bytes[stop + 1] != kLf
+             : stop >= bytes.size() || bytes[stop] != kComma) {
+      return false;
+    }
+    pos = stop + (last ? 2 : 1);
+  }
+  record.symbol = AsText(bytes.subspan(1, symbol_size - 3));
+  size = pos;
+  return true;
+}
+
+// The rules of a plain record, checked on all its bytes at once with one
+// bit per byte; then each field is only cut out. Bit arithmetic used:
+// adding a bit to a run of set bits carries to the first clear bit above
+// the run, so `run + start` marks where a run that begins at `start` ends.
+bool ScanPlainQuoteRecordAsBlock(std::span<const std::uint8_t> bytes,
+                                 PlainQuoteRecord& record, std::size_t& size) {
+  const std::size_t symbol_size = SymbolSize(bytes);
+  if (symbol_size == 0 || bytes.size() - symbol_size < kBlockRoom) return false;
+  const std::uint8_t* block = bytes.data() + symbol_size;
+  // The numbers end at the first byte that can stand in no field, which
+  // must be the CR of CR LF. Those of most records end within 48 bytes:
+  // the last 16 are looked at only when the first 48 can all be numbers.
+  constexpr std::uint64_t kFirst48 = (std::uint64_t{1} << 48) - 1;
+  ByteKinds kinds = KindsOf<3>(block);
+  if ((~kinds.number & kFirst48) == 0) kinds = KindsOf<4>(block);
+  if (kinds.number == ~std::uint64_t{0}) return false;
+  const int cr = std::countr_one(kinds.number);
+  if (block[cr] != kCr || block[cr + 1] != kLf) return false;
+  const std::uint64_t inside = (std::uint64_t{1} << cr) - 1;
+  const std::uint64_t digit = kinds.digit & inside;
+  const std::uint64_t zero = kinds.zero & inside;
+  const std::uint64_t point = kinds.point & inside;
+  const std::uint64_t minus = kinds.minus & inside;
+  const std::uint64_t comma = kinds.comma & inside;
+  const std::uint64_t ends = comma | (std::uint64_t{1} << cr);  // each field's separator
+  const std::uint64_t starts = (comma << 1) | 1;
+  // A minus sign only first in a field; at most one point in a field (no
+  // point's run of non-points reaches another point); a digit in each
+  // field (no run of signs and points from a start reaches its end); at
+  // most 8 bytes after the sign.
+  if ((minus & ~starts) != 0) return false;
+  if (((~(point | ends) + (point << 1)) & point) != 0) return false;
+  if ((((minus | point) + starts) & ends) != 0) return false;
+  const std::uint64_t body = digit | point;
+  if ((RunsOfEight(body) & (body >> 8)) != 0) return false;
+  // Marks of a field not in written form, each inside its field: 8 digits;
+  // a first digit 0 (after the sign and a leading point) unless the field
+  // is "0" alone; after a point, a last byte that is a 0 or the point.
+  const std::uint64_t body_starts = (starts & ~minus) | ((starts & minus) << 1);
+  const std::uint64_t first_digits = (body_starts & ~point) | ((body_starts & point) << 1);
+  const std::uint64_t lone_zeros = zero & starts & (ends >> 1);
+  const std::uint64_t ends_after_point = (~ends + point) & ends;
+  const std::uint64_t not_written = RunsOfEight(digit) | (first_digits & zero & ~lone_zeros) |
+                                    ((ends_after_point >> 1) & (zero | point));
+  // The same carry takes any marks of a field to its end.
+  const std::uint64_t not_written_ends = (~ends + not_written) & ends;
+  // Seven fields: the seventh end is the CR, the last of the ends. With
+  // fewer, the ends run out (an end past the block); with more, some are
+  // left.
+  std::uint64_t rest = ends;
+  int start = 0;
+  int end = 0;
+  for (PlainField& field : record.numbers) {
+    const std::uint64_t end_bit = rest & (~rest + 1);
+    end = std::countr_zero(rest);
+    rest ^= end_bit;
+    field.text = reinterpret_cast<const char*>(block + start);
+    field.size = static_cast<std::uint32_t>(end - start);
+    field.written_form = (not_written_ends & end_bit) == 0;
+    start = end + 1;
+  }
+  if (end != cr || rest != 0) return false;
+  record.symbol = AsText(bytes.subspan(1, symbol_size - 3));
+  size = symbol_size + static_cast<std::size_t>(cr) + 2;
+  return true;
+}
+
+}  // namespace fixer
