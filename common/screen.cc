@@ -1,9 +1,14 @@
 #include "common/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace common {
 
@@ -43,18 +48,77 @@ void Screen::WriteChar(std::uint8_t ch) {
 
 namespace {
 
-// Cells are written four at a time as the 12 bytes they occupy: the
-// colours' bytes fixed, the characters put between them.
+// Cells are written as the bytes they occupy: the colours' bytes fixed,
+// the characters put between them.
 static_assert(sizeof(Cell) == 3 && offsetof(Cell, fg) == 1 && offsetof(Cell, bg) == 2);
 static_assert(std::endian::native == std::endian::little);
 
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("ssse3")]] inline void WriteBlock(Cell* cells, const char* chars,
+                                                const __m128i (&place)[3],
+                                                const __m128i (&colour)[3]) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+  auto* at = reinterpret_cast<__m128i*>(cells);
+  for (int k = 0; k < 3; ++k) {
+    _mm_storeu_si128(at + k, _mm_or_si128(_mm_shuffle_epi8(block, place[k]), colour[k]));
+  }
+}
+
+// A run of 16 bytes or more, 16 cells at a time (48 bytes), where the
+// processor can place bytes by a table (SSSE3): each 16-byte third of a
+// block takes the characters at their places and the colours around them.
+[[gnu::target("ssse3")]] void WriteBlocks(Cell* cells, std::string_view bytes, std::uint8_t fg,
+                                          std::uint8_t bg) {
+  // Byte j of the block: character j / 3 where j % 3 is 0 (0x80 puts a
+  // zero elsewhere), and the byte j % 3 of a cell of colours.
+  static constexpr auto kTables = [] {
+    std::array<std::array<std::uint8_t, 48>, 2> tables{};
+    for (int j = 0; j < 48; ++j) {
+      tables[0][j] = j % 3 == 0 ? static_cast<std::uint8_t>(j / 3) : 0x80;
+      tables[1][j] = static_cast<std::uint8_t>(j % 3);
+    }
+    return tables;
+  }();
+  const __m128i cell_colours = _mm_setr_epi8(0, static_cast<char>(fg), static_cast<char>(bg),
+                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  __m128i place[3];
+  __m128i colour[3];
+  for (int k = 0; k < 3; ++k) {
+    place[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables[0].data() + 16 * k));
+    colour[k] = _mm_shuffle_epi8(
+        cell_colours, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables[1].data() + 16 * k)));
+  }
+  for (std::size_t i = 0; i + 16 < bytes.size(); i += 16) {
+    WriteBlock(cells + i, bytes.data() + i, place, colour);
+  }
+  // The last block ends with the run, over cells that hold their final
+  // values already.
+  const std::size_t last = bytes.size() - 16;
+  WriteBlock(cells + last, bytes.data() + last, place, colour);
+}
+
+// Known once static objects are set up; a write before that, if any, takes
+// the plain way.
+const bool kBlocks = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
 void WriteRun(Cell* cells, std::string_view bytes, std::uint8_t fg, std::uint8_t bg) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (kBlocks && bytes.size() >= 16) {
+    WriteBlocks(cells, bytes, fg, bg);
+    return;
+  }
+#endif
+  std::size_t i = 0;
+  // Four cells at a time as the 12 bytes they occupy.
   const std::uint64_t f = fg;
   const std::uint64_t b = bg;
   // Bytes 0-7: c0 fg bg c1 fg bg c2 fg; bytes 8-11: bg c3 fg bg.
   const std::uint64_t low_colours = f << 8 | b << 16 | f << 32 | b << 40 | f << 56;
   const std::uint32_t high_colours = static_cast<std::uint32_t>(b | f << 16 | b << 24);
-  std::size_t i = 0;
   for (; i + 4 <= bytes.size(); i += 4) {
     const auto c = [&](std::size_t k) {
       return std::uint64_t{static_cast<std::uint8_t>(bytes[i + k])};
