@@ -335,17 +335,30 @@ struct ScreenZones {
   void LineEnd() { screen.LineEnd(); }
 };
 
+// The blanks of the move to the next print zone from each column (1 to 81,
+// the pending position past column 80 as 81, which leaves no room), or 0
+// where the move is a line end instead: the next zone must leave a whole
+// zone of room on the row.
+constexpr auto kZoneSkips = [] {
+  std::array<std::uint8_t, common::kColumns + 2> skips{};
+  for (int column = 0; column <= common::kColumns; ++column) {  // counted from 0
+    const int skip = kZoneWidth - column % kZoneWidth;
+    if (common::kColumns - column >= skip + kZoneWidth) {
+      skips[column + 1] = static_cast<std::uint8_t>(skip);
+    }
+  }
+  return skips;
+}();
+// So a line end is never asked for at column 1.
+static_assert(kZoneSkips[1] == kZoneWidth);
+
 // The move to the next print zone on `out`, the screen or a row being
 // composed for it.
 template <typename Out>
 void NextZone(Out& out) {
-  // The column counted from 0; the pending position past column 80 counts
-  // as 80, so that no room is left on the row.
-  const int column = out.column() - 1;
-  const int skip = kZoneWidth - column % kZoneWidth;
-  if (common::kColumns - column >= skip + kZoneWidth) {
+  if (const int skip = kZoneSkips[static_cast<std::size_t>(out.column())]) {
     out.WriteBlanks(static_cast<std::size_t>(skip));
-  } else if (column != 0) {
+  } else {
     out.LineEnd();
   }
 }
@@ -370,9 +383,7 @@ class RowComposer {
       size_ += text.size();
       return;
     }
-    Flush();
-    screen_.Write(text);
-    start_ = screen_.column();
+    WriteThrough(text);
   }
 
   // A skip to a print zone: the gathered row is blank where nothing was
@@ -391,13 +402,48 @@ class RowComposer {
     Write(text);
   }
 
-  void LineEnd() {
+  // A number item whose text `write(at)` writes at `at` (kNumberTextRoom
+  // bytes of room) and returns its end: written in place among the
+  // gathered bytes, where it mostly stays.
+  template <typename WriteText>
+  void WriteNumberItem(WriteText write) {
+    char* at = row_ + size_;
+    char* end = write(at);
+    // The writer may leave bytes of its room past the text's end.
+    std::memset(end, ' ', kNumberTextRoom);
+    const auto size = static_cast<std::size_t>(end - at);
+    if (column() + static_cast<int>(size) <= common::kColumns) {
+      size_ += size;
+      return;
+    }
+    TakeOutNumber(size);
+  }
+
+  // Kept out of line, as the ways that leave the row are: the moves within
+  // it stay small enough to be made in place.
+  [[gnu::noinline]] void LineEnd() {
     Flush();
     screen_.LineEnd();
     start_ = screen_.column();
   }
 
  private:
+  // A number's text in place that is not within the row: taken out again,
+  // the row blank past the gathered bytes as before, and written as any
+  // item.
+  [[gnu::noinline]] void TakeOutNumber(std::size_t size) {
+    char text[kNumberTextRoom];
+    std::memcpy(text, row_ + size_, size);
+    std::memset(row_ + size_, ' ', size);
+    WriteItem(std::string_view(text, size));
+  }
+
+  [[gnu::noinline]] void WriteThrough(std::string_view text) {
+    Flush();
+    screen_.Write(text);
+    start_ = screen_.column();
+  }
+
   void Flush() {
     if (size_ == 0) return;
     screen_.Write(std::string_view(row_, size_));
@@ -408,7 +454,10 @@ class RowComposer {
 
   common::Screen& screen_;
   int start_;  // the screen's column, where the gathered bytes go
-  char row_[common::kColumns];
+  // The gathered bytes, blank past them; a number's text in place and the
+  // room its writer uses reach at most kNumberTextRoom bytes beyond them,
+  // the blanks after its end as many again.
+  char row_[common::kColumns + 2 * kNumberTextRoom];
   std::size_t size_ = 0;
 };
 
@@ -421,23 +470,31 @@ void NextPrintZone(common::Screen& screen) {
 
 namespace {
 
+// Writes a print list of `count` items from the writing position in print
+// zones and ends with a new line; `write_item(row, i)` writes item i on the
+// row composer.
+template <typename WriteItem>
+void PrintList(common::Screen& screen, std::size_t count, WriteItem write_item) {
+  RowComposer row(screen);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) NextZone(row);
+    write_item(row, i);
+  }
+  row.LineEnd();
+}
+
 // PrintItems with each number's text written by `write(out, value)`, which
 // returns the text's end.
 template <typename WriteText>
 void PrintItemsWith(common::Screen& screen, std::span<const PrintItem> items,
                     WriteText write) {
-  RowComposer row(screen);
-  char text[kNumberTextRoom];
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) NextZone(row);
+  PrintList(screen, items.size(), [&](RowComposer& row, std::size_t i) {
     if (const auto* number = std::get_if<float>(&items[i])) {
-      const char* end = write(text, *number);
-      row.WriteItem(std::string_view(text, static_cast<std::size_t>(end - text)));
+      row.WriteNumberItem([&](char* at) { return write(at, *number); });
     } else {
       row.WriteItem(std::get<std::string_view>(items[i]));
     }
-  }
-  row.LineEnd();
+  });
 }
 
 }  // namespace
@@ -450,6 +507,18 @@ void PrintItems(common::Screen& screen, std::span<const PrintItem> items) {
 void PrintItems(common::Screen& screen, std::span<const PrintItem> items,
                 NumberTexts& texts) {
   PrintItemsWith(screen, items, [&texts](char* at, float v) { return texts.Write(at, v); });
+}
+
+void PrintPlainItems(common::Screen& screen, std::string_view text,
+                     std::span<const PlainField* const> fields, NumberTexts& texts) {
+  PrintList(screen, fields.size() + 1, [&](RowComposer& row, std::size_t i) {
+    if (i == 0) {
+      row.WriteItem(text);
+    } else {
+      row.WriteNumberItem(
+          [&](char* at) { return WritePlainScreenText(at, *fields[i - 1], texts); });
+    }
+  });
 }
 
 }  // namespace fixer

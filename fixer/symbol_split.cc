@@ -72,18 +72,10 @@ void Echo(common::Screen& screen, const QuoteRecord& record,
   PrintItems(screen, items, texts);
 }
 
-// The same print list with the numbers given as their screen texts, which
-// PrintItems writes as it writes a number's.
+// The same print list of a plain record, the numbers' texts made from
+// their fields.
 void EchoPlain(common::Screen& screen, const PlainQuoteRecord& record, NumberTexts& texts) {
-  const std::array<const PlainField*, 7> fields = LineFields(record);
-  char text[7][kNumberTextRoom];
-  std::array<PrintItem, 8> items;
-  items[0] = record.symbol;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const char* end = WritePlainScreenText(text[i], *fields[i], texts);
-    items[i + 1] = std::string_view(text[i], static_cast<std::size_t>(end - text[i]));
-  }
-  PrintItems(screen, items);
+  PrintPlainItems(screen, record.symbol, LineFields(record), texts);
 }
 
 // The per-run state of the split: the output file of the current symbol.
