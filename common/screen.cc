@@ -171,9 +171,13 @@ void Screen::ScrollUp() {
   // Row 1 leaves the ring and its place becomes the new, blank row 24.
   // Blanks in the current colours, kept ready: the echo scrolls once a
   // record.
-  if (blank_row_[0] != Cell{' ', fg_, bg_}) blank_row_.fill(Cell{' ', fg_, bg_});
-  std::memcpy(cells_.data() + top_ * kColumns, blank_row_.data(), sizeof blank_row_);
-  top_ = (top_ + 1) % kScrollRows;
+  if (blanks_[0] != Cell{' ', fg_, bg_}) blanks_.fill(Cell{' ', fg_, bg_});
+  constexpr int kBlanks = static_cast<int>(sizeof blanks_ / sizeof(Cell));
+  static_assert(kColumns % kBlanks == 0);
+  const std::array<Cell, kBlanks> blanks = blanks_;  // held apart from the cells
+  Cell* row = cells_.data() + top_ * kColumns;
+  for (int i = 0; i < kColumns; i += kBlanks) std::memcpy(row + i, blanks.data(), sizeof blanks);
+  if (++top_ == kScrollRows) top_ = 0;
 }
 
 void Screen::WriteItem(std::string_view text) {

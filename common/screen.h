@@ -83,15 +83,20 @@ class Screen {
   // row r is stored at ring place (top_ + r - 1) mod 24. Row 25 is stored
   // after the ring and never moves.
   int Index(int row, int column) const {
-    const int place = row == kRows ? kScrollRows : (top_ + row - 1) % kScrollRows;
+    int place = kScrollRows;
+    if (row != kRows) {
+      place = top_ + row - 1;  // below 2 * 24
+      if (place >= kScrollRows) place -= kScrollRows;
+    }
     return place * kColumns + (column - 1);
   }
   Cell& cell(int row, int column) { return cells_[Index(row, column)]; }
   void ScrollUp();
 
   std::array<Cell, kRows * kColumns> cells_;
-  // A row of blanks in the colours of the last scroll, for the next one.
-  std::array<Cell, kColumns> blank_row_{};
+  // Blanks in the colours of the last scroll, for the next one: 16 cells,
+  // 48 bytes, five times over make a row.
+  std::array<Cell, 16> blanks_{};
   int top_ = 0;  // ring place of row 1
   int row_ = 1;
   int column_ = 1;
