@@ -353,9 +353,9 @@ constexpr auto kZoneSkips = [] {
 static_assert(kZoneSkips[1] == kZoneWidth);
 
 // The move to the next print zone on `out`, the screen or a row being
-// composed for it.
+// composed for it. Made in place: between every two items.
 template <typename Out>
-void NextZone(Out& out) {
+[[gnu::always_inline]] inline void NextZone(Out& out) {
   if (const int skip = kZoneSkips[static_cast<std::size_t>(out.column())]) {
     out.WriteBlanks(static_cast<std::size_t>(skip));
   } else {
@@ -447,7 +447,7 @@ class RowComposer {
   void Flush() {
     if (size_ == 0) return;
     screen_.Write(std::string_view(row_, size_));
-    std::memset(row_, ' ', size_);
+    std::memset(row_, ' ', common::kColumns);  // as one block: at most that many
     size_ = 0;
     start_ = screen_.column();
   }
