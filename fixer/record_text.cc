@@ -367,11 +367,17 @@ template <typename Out>
 // written to the screen as one run at the row's end: the screen ends as
 // the writes one by one leave it. A write that would reach the row's last
 // column or wrap goes to the screen as it comes.
+//
+// The gathered bytes lie in `row`, kRowRoom bytes that the composer is
+// given blank and leaves blank past them; a number's text in place and the
+// room its writer uses reach at most kNumberTextRoom bytes beyond them,
+// the blanks after its end as many again.
 class RowComposer {
  public:
-  explicit RowComposer(common::Screen& screen) : screen_(screen), start_(screen.column()) {
-    std::memset(row_, ' ', sizeof row_);
-  }
+  static constexpr std::size_t kRowRoom = common::kColumns + 2 * kNumberTextRoom;
+
+  RowComposer(common::Screen& screen, char* row)
+      : screen_(screen), row_(row), start_(screen.column()) {}
   RowComposer(const RowComposer&) = delete;
   RowComposer& operator=(const RowComposer&) = delete;
 
@@ -383,7 +389,8 @@ class RowComposer {
       size_ += text.size();
       return;
     }
-    WriteThrough(text);
+    start_ = WriteThrough(screen_, row_, size_, text);
+    size_ = 0;
   }
 
   // A skip to a print zone: the gathered row is blank where nothing was
@@ -416,48 +423,45 @@ class RowComposer {
       size_ += size;
       return;
     }
-    TakeOutNumber(size);
-  }
-
-  // Kept out of line, as the ways that leave the row are: the moves within
-  // it stay small enough to be made in place.
-  [[gnu::noinline]] void LineEnd() {
-    Flush();
-    screen_.LineEnd();
-    start_ = screen_.column();
-  }
-
- private:
-  // A number's text in place that is not within the row: taken out again,
-  // the row blank past the gathered bytes as before, and written as any
-  // item.
-  [[gnu::noinline]] void TakeOutNumber(std::size_t size) {
+    // Not within the row: taken out again, the row blank past the gathered
+    // bytes as before, and written as any item.
     char text[kNumberTextRoom];
-    std::memcpy(text, row_ + size_, size);
-    std::memset(row_ + size_, ' ', size);
+    std::memcpy(text, at, size);
+    std::memset(at, ' ', size);
     WriteItem(std::string_view(text, size));
   }
 
-  [[gnu::noinline]] void WriteThrough(std::string_view text) {
-    Flush();
-    screen_.Write(text);
-    start_ = screen_.column();
+  void LineEnd() {
+    start_ = FlushAndLineEnd(screen_, row_, size_);
+    size_ = 0;
   }
 
-  void Flush() {
-    if (size_ == 0) return;
-    screen_.Write(std::string_view(row_, size_));
-    std::memset(row_, ' ', common::kColumns);  // as one block: at most that many
-    size_ = 0;
-    start_ = screen_.column();
+ private:
+  // The ways that leave the row, out of line and given the composer's
+  // state as values, which so stays in registers between the items: they
+  // write the `size` gathered bytes, blank them again, go on as their names
+  // say and give the screen's column.
+  [[gnu::noinline]] static int WriteThrough(common::Screen& screen, char* row, std::size_t size,
+                                            std::string_view text) {
+    Flush(screen, row, size);
+    screen.Write(text);
+    return screen.column();
+  }
+  [[gnu::noinline]] static int FlushAndLineEnd(common::Screen& screen, char* row,
+                                               std::size_t size) {
+    Flush(screen, row, size);
+    screen.LineEnd();
+    return screen.column();
+  }
+  static void Flush(common::Screen& screen, char* row, std::size_t size) {
+    if (size == 0) return;
+    screen.Write(std::string_view(row, size));
+    std::memset(row, ' ', common::kColumns);  // as one block: at most that many
   }
 
   common::Screen& screen_;
+  char* row_;
   int start_;  // the screen's column, where the gathered bytes go
-  // The gathered bytes, blank past them; a number's text in place and the
-  // room its writer uses reach at most kNumberTextRoom bytes beyond them,
-  // the blanks after its end as many again.
-  char row_[common::kColumns + 2 * kNumberTextRoom];
   std::size_t size_ = 0;
 };
 
@@ -475,7 +479,9 @@ namespace {
 // row composer.
 template <typename WriteItem>
 void PrintList(common::Screen& screen, std::size_t count, WriteItem write_item) {
-  RowComposer row(screen);
+  char blanks[RowComposer::kRowRoom];
+  std::memset(blanks, ' ', sizeof blanks);
+  RowComposer row(screen, blanks);
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) NextZone(row);
     write_item(row, i);
