@@ -105,7 +105,8 @@ const bool kBlocks = [] {
 }();
 #endif
 
-void WriteRun(Cell* cells, std::string_view bytes, std::uint8_t fg, std::uint8_t bg) {
+[[gnu::always_inline]] inline void WriteRun(Cell* cells, std::string_view bytes, std::uint8_t fg,
+                                            std::uint8_t bg) {
 #if defined(__x86_64__) || defined(__i386__)
   if (kBlocks && bytes.size() >= 16) {
     WriteBlocks(cells, bytes, fg, bg);
@@ -135,6 +136,13 @@ void WriteRun(Cell* cells, std::string_view bytes, std::uint8_t fg, std::uint8_t
 }  // namespace
 
 void Screen::Write(std::string_view bytes) {
+  // Most writes end within the row, short of its last column.
+  if (!pending_ && bytes.size() <= static_cast<std::size_t>(kColumns - column_)) {
+    WriteRun(&cell(row_, column_), bytes, fg_, bg_);
+    column_ += static_cast<int>(bytes.size());
+    version_ += bytes.size();
+    return;
+  }
   // As WriteChar byte by byte, a run that fits the row at a time: a row's
   // cells lie together, and only the run's last byte can leave the
   // position pending.
