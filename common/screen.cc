@@ -12,11 +12,16 @@
 
 namespace common {
 
-Screen::Screen() { cells_.fill(Cell{}); }
+Screen::Screen() {
+  cells_.fill(Cell{});
+  SetColors(fg_, bg_, 0);
+}
 
 void Screen::SetColors(int fg, int bg, int /*border*/) {
   fg_ = static_cast<std::uint8_t>(fg & 15);
   bg_ = static_cast<std::uint8_t>(bg & 15);
+  blanks_.fill(Cell{' ', fg_, bg_});
+  colours_.fill(Cell{0, fg_, bg_});
 }
 
 void Screen::Clear() {
@@ -66,27 +71,25 @@ static_assert(std::endian::native == std::endian::little);
 
 // A run of 16 bytes or more, 16 cells at a time (48 bytes), where the
 // processor can place bytes by a table (SSSE3): each 16-byte third of a
-// block takes the characters at their places and the colours around them.
-[[gnu::target("ssse3")]] void WriteBlocks(Cell* cells, std::string_view bytes, std::uint8_t fg,
-                                          std::uint8_t bg) {
+// block takes the characters at their places and the colours around them
+// from `colours`, 16 cells of them with the characters' bytes 0.
+[[gnu::target("ssse3")]] void WriteBlocks(Cell* cells, std::string_view bytes,
+                                          const Cell* colours) {
   // Byte j of the block: character j / 3 where j % 3 is 0 (0x80 puts a
-  // zero elsewhere), and the byte j % 3 of a cell of colours.
-  static constexpr auto kTables = [] {
-    std::array<std::array<std::uint8_t, 48>, 2> tables{};
+  // zero elsewhere).
+  static constexpr auto kPlaces = [] {
+    std::array<std::uint8_t, 48> places{};
     for (int j = 0; j < 48; ++j) {
-      tables[0][j] = j % 3 == 0 ? static_cast<std::uint8_t>(j / 3) : 0x80;
-      tables[1][j] = static_cast<std::uint8_t>(j % 3);
+      places[j] = j % 3 == 0 ? static_cast<std::uint8_t>(j / 3) : 0x80;
     }
-    return tables;
+    return places;
   }();
-  const __m128i cell_colours = _mm_setr_epi8(0, static_cast<char>(fg), static_cast<char>(bg),
-                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   __m128i place[3];
   __m128i colour[3];
   for (int k = 0; k < 3; ++k) {
-    place[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables[0].data() + 16 * k));
-    colour[k] = _mm_shuffle_epi8(
-        cell_colours, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables[1].data() + 16 * k)));
+    place[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPlaces.data() + 16 * k));
+    colour[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+        reinterpret_cast<const unsigned char*>(colours) + 16 * k));
   }
   for (std::size_t i = 0; i + 16 < bytes.size(); i += 16) {
     WriteBlock(cells + i, bytes.data() + i, place, colour);
@@ -105,13 +108,16 @@ const bool kBlocks = [] {
 }();
 #endif
 
+// `colours`: 16 cells in the run's colours, the characters' bytes 0.
 [[gnu::always_inline]] inline void WriteRun(Cell* cells, std::string_view bytes, std::uint8_t fg,
-                                            std::uint8_t bg) {
+                                            std::uint8_t bg, const Cell* colours) {
 #if defined(__x86_64__) || defined(__i386__)
   if (kBlocks && bytes.size() >= 16) {
-    WriteBlocks(cells, bytes, fg, bg);
+    WriteBlocks(cells, bytes, colours);
     return;
   }
+#else
+  (void)colours;
 #endif
   std::size_t i = 0;
   // Four cells at a time as the 12 bytes they occupy.
@@ -138,7 +144,7 @@ const bool kBlocks = [] {
 void Screen::Write(std::string_view bytes) {
   // Most writes end within the row, short of its last column.
   if (!pending_ && bytes.size() <= static_cast<std::size_t>(kColumns - column_)) {
-    WriteRun(&cell(row_, column_), bytes, fg_, bg_);
+    WriteRun(&cell(row_, column_), bytes, fg_, bg_, colours_.data());
     column_ += static_cast<int>(bytes.size());
     version_ += bytes.size();
     return;
@@ -150,7 +156,7 @@ void Screen::Write(std::string_view bytes) {
     if (pending_) LineEnd();
     const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
     const std::size_t count = std::min(room, bytes.size());
-    WriteRun(&cell(row_, column_), bytes.substr(0, count), fg_, bg_);
+    WriteRun(&cell(row_, column_), bytes.substr(0, count), fg_, bg_, colours_.data());
     if (count == room) {
       column_ = kColumns;
       pending_ = true;
@@ -177,9 +183,8 @@ void Screen::LineEnd() {
 
 void Screen::ScrollUp() {
   // Row 1 leaves the ring and its place becomes the new, blank row 24.
-  // Blanks in the current colours, kept ready: the echo scrolls once a
+  // Blanks in the current colours, kept ready: the echo scrolls twice a
   // record.
-  if (blanks_[0] != Cell{' ', fg_, bg_}) blanks_.fill(Cell{' ', fg_, bg_});
   constexpr int kBlanks = static_cast<int>(sizeof blanks_ / sizeof(Cell));
   static_assert(kColumns % kBlanks == 0);
   const std::array<Cell, kBlanks> blanks = blanks_;  // held apart from the cells

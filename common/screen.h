@@ -94,9 +94,11 @@ class Screen {
   void ScrollUp();
 
   std::array<Cell, kRows * kColumns> cells_;
-  // Blanks in the colours of the last scroll, for the next one: 16 cells,
-  // 48 bytes, five times over make a row.
+  // Kept with the colours: 16 blank cells (48 bytes), five times over a
+  // scroll's new row, and the same with the characters' bytes 0, where a
+  // run's characters go.
   std::array<Cell, 16> blanks_{};
+  std::array<Cell, 16> colours_;
   int top_ = 0;  // ring place of row 1
   int row_ = 1;
   int column_ = 1;
