@@ -109,8 +109,8 @@ const bool kBlocks = [] {
 #endif
 
 // `colours`: 16 cells in the run's colours, the characters' bytes 0.
-[[gnu::always_inline]] inline void WriteRun(Cell* cells, std::string_view bytes, std::uint8_t fg,
-                                            std::uint8_t bg, const Cell* colours) {
+void WriteRun(Cell* cells, std::string_view bytes, std::uint8_t fg, std::uint8_t bg,
+              const Cell* colours) {
 #if defined(__x86_64__) || defined(__i386__)
   if (kBlocks && bytes.size() >= 16) {
     WriteBlocks(cells, bytes, colours);
@@ -142,13 +142,21 @@ const bool kBlocks = [] {
 }  // namespace
 
 void Screen::Write(std::string_view bytes) {
-  // Most writes end within the row, short of its last column.
-  if (!pending_ && bytes.size() <= static_cast<std::size_t>(kColumns - column_)) {
-    WriteRun(&cell(row_, column_), bytes, fg_, bg_, colours_.data());
+#if defined(__x86_64__) || defined(__i386__)
+  // The rows of print lists: a long run that ends within the row, short of
+  // its last column, kept apart from the general way.
+  if (kBlocks && bytes.size() >= 16 && !pending_ &&
+      bytes.size() <= static_cast<std::size_t>(kColumns - column_)) {
+    WriteBlocks(&cell(row_, column_), bytes, colours_.data());
     column_ += static_cast<int>(bytes.size());
     version_ += bytes.size();
     return;
   }
+#endif
+  WriteByRows(bytes);
+}
+
+void Screen::WriteByRows(std::string_view bytes) {
   // As WriteChar byte by byte, a run that fits the row at a time: a row's
   // cells lie together, and only the run's last byte can leave the
   // position pending.

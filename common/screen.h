@@ -91,6 +91,8 @@ class Screen {
     return place * kColumns + (column - 1);
   }
   Cell& cell(int row, int column) { return cells_[Index(row, column)]; }
+  // Write's general way: a run that fits the row at a time.
+  void WriteByRows(std::string_view bytes);
   void ScrollUp();
 
   std::array<Cell, kRows * kColumns> cells_;
