@@ -83,15 +83,24 @@ class Screen {
   // row r is stored at ring place (top_ + r - 1) mod 24. Row 25 is stored
   // after the ring and never moves.
   int Index(int row, int column) const {
-    const int place = row == kRows ? kScrollRows : (top_ + row - 1) % kScrollRows;
+    int place = kScrollRows;
+    if (row != kRows) {
+      place = top_ + row - 1;  // below 2 * 24
+      if (place >= kScrollRows) place -= kScrollRows;
+    }
     return place * kColumns + (column - 1);
   }
   Cell& cell(int row, int column) { return cells_[Index(row, column)]; }
+  // Write's general way: a run that fits the row at a time.
+  void WriteByRows(std::string_view bytes);
   void ScrollUp();
 
   std::array<Cell, kRows * kColumns> cells_;
-  // A row of blanks in the colours of the last scroll, for the next one.
-  std::array<Cell, kColumns> blank_row_{};
+  // Kept with the colours: 16 blank cells (48 bytes), five times over a
+  // scroll's new row, and the same with the characters' bytes 0, where a
+  // run's characters go.
+  std::array<Cell, 16> blanks_{};
+  std::array<Cell, 16> colours_;
   int top_ = 0;  // ring place of row 1
   int row_ = 1;
   int column_ = 1;

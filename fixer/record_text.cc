@@ -306,17 +306,30 @@ struct ScreenZones {
   void LineEnd() { screen.LineEnd(); }
 };
 
+// The blanks of the move to the next print zone from each column (1 to 81,
+// the pending position past column 80 as 81, which leaves no room), or 0
+// where the move is a line end instead: the next zone must leave a whole
+// zone of room on the row.
+constexpr auto kZoneSkips = [] {
+  std::array<std::uint8_t, common::kColumns + 2> skips{};
+  for (int column = 0; column <= common::kColumns; ++column) {  // counted from 0
+    const int skip = kZoneWidth - column % kZoneWidth;
+    if (common::kColumns - column >= skip + kZoneWidth) {
+      skips[column + 1] = static_cast<std::uint8_t>(skip);
+    }
+  }
+  return skips;
+}();
+// So a line end is never asked for at column 1.
+static_assert(kZoneSkips[1] == kZoneWidth);
+
 // The move to the next print zone on `out`, the screen or a row being
-// composed for it.
+// composed for it. Made in place: between every two items.
 template <typename Out>
-void NextZone(Out& out) {
-  // The column counted from 0; the pending position past column 80 counts
-  // as 80, so that no room is left on the row.
-  const int column = out.column() - 1;
-  const int skip = kZoneWidth - column % kZoneWidth;
-  if (common::kColumns - column >= skip + kZoneWidth) {
+[[gnu::always_inline]] inline void NextZone(Out& out) {
+  if (const int skip = kZoneSkips[static_cast<std::size_t>(out.column())]) {
     out.WriteBlanks(static_cast<std::size_t>(skip));
-  } else if (column != 0) {
+  } else {
     out.LineEnd();
   }
 }
@@ -325,11 +338,17 @@ void NextZone(Out& out) {
 // written to the screen as one run at the row's end: the screen ends as
 // the writes one by one leave it. A write that would reach the row's last
 // column or wrap goes to the screen as it comes.
+//
+// The gathered bytes lie in `row`, kRowRoom bytes that the composer is
+// given blank and leaves blank past them; a number's text in place and the
+// room its writer uses reach at most kNumberTextRoom bytes beyond them,
+// the blanks after its end as many again.
 class RowComposer {
  public:
-  explicit RowComposer(common::Screen& screen) : screen_(screen), start_(screen.column()) {
-    std::memset(row_, ' ', sizeof row_);
-  }
+  static constexpr std::size_t kRowRoom = common::kColumns + 2 * kNumberTextRoom;
+
+  RowComposer(common::Screen& screen, char* row)
+      : screen_(screen), row_(row), start_(screen.column()) {}
   RowComposer(const RowComposer&) = delete;
   RowComposer& operator=(const RowComposer&) = delete;
 
@@ -341,9 +360,8 @@ class RowComposer {
       size_ += text.size();
       return;
     }
-    Flush();
-    screen_.Write(text);
-    start_ = screen_.column();
+    start_ = WriteThrough(screen_, row_, size_, text);
+    size_ = 0;
   }
 
   // A skip to a print zone: the gathered row is blank where nothing was
@@ -362,24 +380,59 @@ class RowComposer {
     Write(text);
   }
 
+  // A number item whose text `write(at)` writes at `at` (kNumberTextRoom
+  // bytes of room) and returns its end: written in place among the
+  // gathered bytes, where it mostly stays.
+  template <typename WriteText>
+  void WriteNumberItem(WriteText write) {
+    char* at = row_ + size_;
+    char* end = write(at);
+    // The writer may leave bytes of its room past the text's end.
+    std::memset(end, ' ', kNumberTextRoom);
+    const auto size = static_cast<std::size_t>(end - at);
+    if (column() + static_cast<int>(size) <= common::kColumns) {
+      size_ += size;
+      return;
+    }
+    // Not within the row: taken out again, the row blank past the gathered
+    // bytes as before, and written as any item.
+    char text[kNumberTextRoom];
+    std::memcpy(text, at, size);
+    std::memset(at, ' ', size);
+    WriteItem(std::string_view(text, size));
+  }
+
   void LineEnd() {
-    Flush();
-    screen_.LineEnd();
-    start_ = screen_.column();
+    start_ = FlushAndLineEnd(screen_, row_, size_);
+    size_ = 0;
   }
 
  private:
-  void Flush() {
-    if (size_ == 0) return;
-    screen_.Write(std::string_view(row_, size_));
-    std::memset(row_, ' ', size_);
-    size_ = 0;
-    start_ = screen_.column();
+  // The ways that leave the row, out of line and given the composer's
+  // state as values, which so stays in registers between the items: they
+  // write the `size` gathered bytes, blank them again, go on as their names
+  // say and give the screen's column.
+  [[gnu::noinline]] static int WriteThrough(common::Screen& screen, char* row, std::size_t size,
+                                            std::string_view text) {
+    Flush(screen, row, size);
+    screen.Write(text);
+    return screen.column();
+  }
+  [[gnu::noinline]] static int FlushAndLineEnd(common::Screen& screen, char* row,
+                                               std::size_t size) {
+    Flush(screen, row, size);
+    screen.LineEnd();
+    return screen.column();
+  }
+  static void Flush(common::Screen& screen, char* row, std::size_t size) {
+    if (size == 0) return;
+    screen.Write(std::string_view(row, size));
+    std::memset(row, ' ', common::kColumns);  // as one block: at most that many
   }
 
   common::Screen& screen_;
+  char* row_;
   int start_;  // the screen's column, where the gathered bytes go
-  char row_[common::kColumns];
   std::size_t size_ = 0;
 };
 
@@ -392,23 +445,33 @@ void NextPrintZone(common::Screen& screen) {
 
 namespace {
 
+// Writes a print list of `count` items from the writing position in print
+// zones and ends with a new line; `write_item(row, i)` writes item i on the
+// row composer.
+template <typename WriteItem>
+void PrintList(common::Screen& screen, std::size_t count, WriteItem write_item) {
+  char blanks[RowComposer::kRowRoom];
+  std::memset(blanks, ' ', sizeof blanks);
+  RowComposer row(screen, blanks);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) NextZone(row);
+    write_item(row, i);
+  }
+  row.LineEnd();
+}
+
 // PrintItems with each number's text written by `write(out, value)`, which
 // returns the text's end.
 template <typename WriteText>
 void PrintItemsWith(common::Screen& screen, std::span<const PrintItem> items,
                     WriteText write) {
-  RowComposer row(screen);
-  char text[kNumberTextRoom];
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) NextZone(row);
+  PrintList(screen, items.size(), [&](RowComposer& row, std::size_t i) {
     if (const auto* number = std::get_if<float>(&items[i])) {
-      const char* end = write(text, *number);
-      row.WriteItem(std::string_view(text, static_cast<std::size_t>(end - text)));
+      row.WriteNumberItem([&](char* at) { return write(at, *number); });
     } else {
       row.WriteItem(std::get<std::string_view>(items[i]));
     }
-  }
-  row.LineEnd();
+  });
 }
 
 }  // namespace
@@ -421,6 +484,18 @@ void PrintItems(common::Screen& screen, std::span<const PrintItem> items) {
 void PrintItems(common::Screen& screen, std::span<const PrintItem> items,
                 NumberTexts& texts) {
   PrintItemsWith(screen, items, [&texts](char* at, float v) { return texts.Write(at, v); });
+}
+
+void PrintPlainItems(common::Screen& screen, std::string_view text,
+                     std::span<const PlainField* const> fields, NumberTexts& texts) {
+  PrintList(screen, fields.size() + 1, [&](RowComposer& row, std::size_t i) {
+    if (i == 0) {
+      row.WriteItem(text);
+    } else {
+      row.WriteNumberItem(
+          [&](char* at) { return WritePlainScreenText(at, *fields[i - 1], texts); });
+    }
+  });
 }
 
 }  // namespace fixer

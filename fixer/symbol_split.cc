@@ -66,17 +66,12 @@ void Echo(common::Screen& screen, const QuoteRecord& record,
   PrintItems(screen, items, texts);
 }
 
-// The same print list with the numbers given as their screen texts, which
-// PrintItems writes as it writes a number's.
+// The same print list of a plain record, the numbers' texts made from
+// their fields.
 void EchoPlain(common::Screen& screen, const PlainQuoteRecord& record, NumberTexts& texts) {
-  char text[7][kNumberTextRoom];
-  std::array<PrintItem, 8> items;
-  items[0] = record.symbol;
-  for (std::size_t i = 0; i < kLineOrder.size(); ++i) {
-    const char* end = WritePlainScreenText(text[i], record.numbers[kLineOrder[i]], texts);
-    items[i + 1] = std::string_view(text[i], static_cast<std::size_t>(end - text[i]));
-  }
-  PrintItems(screen, items);
+  std::array<const PlainField*, 7> fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = &record.numbers[kLineOrder[i]];
+  PrintPlainItems(screen, record.symbol, fields, texts);
 }
 
 // Compared in place: a symbol is a few bytes, fewer than the cost of a

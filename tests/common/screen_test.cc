@@ -111,5 +111,35 @@ TEST(ScreenTest, ControlBytesAreCharactersNotActions) {
   EXPECT_EQ(0x1b, screen.at(2, 4).ch);
 }
 
+// Runs of every length up to two rows, from columns and rows where they
+// end within the row, on column 80 or wrap (also past row 25), in colours
+// with both nibbles set: the screen ends as writing the bytes one by one
+// leaves it, cells, position and version alike.
+TEST(ScreenTest, WriteOfARunEqualsItsCharactersOneByOne) {
+  std::string bytes(2 * kColumns, ' ');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 + 11);
+  for (int row : {3, 25}) {
+    for (int column : {1, 2, 17, 65, 80}) {
+      for (std::size_t size = 0; size <= bytes.size(); ++size) {
+        SCOPED_TRACE(testing::Message() << row << "," << column << " size " << size);
+        Screen runs = MagentaScreen();
+        Screen chars = MagentaScreen();
+        for (Screen* screen : {&runs, &chars}) {
+          screen->SetPosition(row, column);
+          screen->SetColors(14, 9, 0);
+        }
+        runs.Write(std::string_view(bytes).substr(0, size));
+        for (std::size_t i = 0; i < size; ++i) chars.WriteChar(static_cast<std::uint8_t>(bytes[i]));
+        for (int r = 1; r <= kRows; ++r) {
+          for (int c = 1; c <= kColumns; ++c) ASSERT_EQ(chars.at(r, c), runs.at(r, c)) << r << "," << c;
+        }
+        ASSERT_EQ(chars.row(), runs.row());
+        ASSERT_EQ(chars.column(), runs.column());
+        ASSERT_EQ(chars.version(), runs.version());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace common

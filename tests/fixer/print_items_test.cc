@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/screen.h"
+#include "fixer/number_text.h"
 #include "fixer/record_text.h"
 
 namespace fixer {
@@ -164,6 +166,48 @@ TEST(PrintItemsTest, TextBytesAreWrittenAsCharacters) {
   EXPECT_EQ('\n', screen.at(1, 4).ch);
   EXPECT_EQ(0, screen.at(1, 5).ch);
   EXPECT_EQ(2, screen.row());
+}
+
+// A number item is written as a text item of its screen text is, from any
+// column, the pending one past column 80 too: within the row, reaching
+// column 80, or too long for the rest of the row.
+TEST(PrintItemsTest, NumbersAsTheirTextsFromEveryColumn) {
+  const std::vector<PrintItem> kLists[] = {
+      {930301.0f, 12345678.0f, -3.0f, 1234567.0f, 101.5f, 0.0001f},
+      {12345678.0f, -1.5e-20f, 12345678.0f, 0.0f, -12345678.0f},
+      {930301.0f, "x", "y", -3.0f},
+  };
+  for (const auto& numbers : kLists) {
+    std::vector<std::string> texts;
+    for (const PrintItem& item : numbers) {
+      const auto* number = std::get_if<float>(&item);
+      texts.push_back(number != nullptr ? FormatNumber(*number, NumberForm::kScreen)
+                                        : std::string(std::get<std::string_view>(item)));
+    }
+    const std::vector<PrintItem> as_texts(texts.begin(), texts.end());
+    for (int column = 1; column <= common::kColumns + 1; ++column) {
+      SCOPED_TRACE(testing::Message() << texts[0] << "... from column " << column);
+      const auto start = [column](Screen& screen) {
+        screen.SetPosition(24, std::min(column, common::kColumns));
+        if (column > common::kColumns) screen.Write("p");  // pending past the row
+      };
+      Screen expected;
+      start(expected);
+      PrintItems(expected, as_texts);
+      Screen plain;
+      start(plain);
+      PrintItems(plain, numbers);
+      Screen memo;
+      start(memo);
+      NumberTexts memo_texts(NumberForm::kScreen);
+      PrintItems(memo, numbers, memo_texts);
+      for (const Screen* screen : {&plain, &memo}) {
+        for (int r = 1; r <= common::kRows; ++r) ASSERT_EQ(expected.RowText(r), screen->RowText(r));
+        ASSERT_EQ(expected.row(), screen->row());
+        ASSERT_EQ(expected.column(), screen->column());
+      }
+    }
+  }
 }
 
 TEST(NextPrintZoneTest, FromEachKindOfColumn) {
