@@ -18,42 +18,17 @@
 #include <vector>
 
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::kFixerBinary;
+using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
-
-// A fresh folder for one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "fixer_e2e_XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(fs::path(path_) / name, std::ios::binary) << bytes;
-  }
-  std::optional<std::string> Read(const std::string& name) const {
-    std::ifstream in(fs::path(path_) / name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string path_;
-};
 
 // `length` cells of `row` from `column` on, in UTF-8.
 std::string Cells(const TmuxScreen& screen, int row, int column, int length) {
@@ -81,7 +56,7 @@ void PressKeyToEnd(TmuxTerminal& term) {
 
 TmuxTerminal::Options PaneIn(const TempDir& dir) {
   TmuxTerminal::Options options;
-  options.working_directory = dir.path();
+  options.working_directory = dir.path().string();
   return options;
 }
 
@@ -332,8 +307,8 @@ struct Scripted {
 
 Scripted RunScripted(const TempDir& dir, const std::string& input) {
   Scripted result;
-  const std::string in_path = dir.path() + "/.stdin";
-  const std::string out_path = dir.path() + "/.stdout";
+  const std::string in_path = dir / ".stdin";
+  const std::string out_path = dir / ".stdout";
   std::ofstream(in_path, std::ios::binary) << input;
   const pid_t pid = fork();
   if (pid == 0) {

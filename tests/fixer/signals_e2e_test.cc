@@ -21,7 +21,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
@@ -38,39 +38,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::kDefaultColor;
 using testing_support::kFixerBinary;
+using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "fixer_signals_XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(fs::path(path_) / name, std::ios::binary) << bytes;
-  }
-  std::optional<std::string> Read(const std::string& name) const {
-    std::ifstream in(fs::path(path_) / name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string path_;
-};
-
-TmuxTerminal::Options PaneIn(const ScratchDir& dir) {
+TmuxTerminal::Options PaneIn(const TempDir& dir) {
   TmuxTerminal::Options options;
-  options.working_directory = dir.path();
+  options.working_directory = dir.path().string();
   return options;
 }
 
@@ -151,7 +126,7 @@ TEST(SignalsEndToEndTest, SignalAtTheMenuGivesTheTerminalBack) {
   SKIP_WITHOUT_TMUX();
   for (int signal_number : kSignals) {
     SCOPED_TRACE(strsignal(signal_number));
-    ScratchDir dir;
+    TempDir dir;
     TmuxTerminal term(FixerThenStty(), PaneIn(dir));
     ASSERT_TRUE(term.started());
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
@@ -282,8 +257,8 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
   SKIP_WITHOUT_TMUX();
   for (int signal_number : kSignals) {
     SCOPED_TRACE(strsignal(signal_number));
-    ScratchDir dir;
-    const std::string pipe_path = (fs::path(dir.path()) / "data.out").string();
+    TempDir dir;
+    const std::string pipe_path = dir / "data.out";
     ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
     TmuxTerminal term(FixerThenStty(), PaneIn(dir));
     ASSERT_TRUE(term.started());
@@ -294,7 +269,7 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
     // Symbol files have been written out (S000.ASC and S001.ASC closed)
     // and the echo is on the screen.
     ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
-      return fs::exists(fs::path(dir.path()) / "S003.ASC") && ShowsEcho(s);
+      return fs::exists(dir / "S003.ASC") && ShowsEcho(s);
     })) << term.last().Text();
     ASSERT_TRUE(term.Signal(signal_number));
     ExpectGivenBack(term, signal_number);
@@ -323,7 +298,7 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
 TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   SKIP_WITHOUT_TMUX();
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
-  ScratchDir dir;
+  TempDir dir;
   TmuxTerminal::Options options = PaneIn(dir);
   options.environment = {{"PS1", "$ "}};
   TmuxTerminal term({"/bin/bash", "--norc", "--noprofile", "-i"}, options);
@@ -369,7 +344,7 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
 
 TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
   SKIP_WITHOUT_TMUX();
-  ScratchDir dir;
+  TempDir dir;
   TmuxTerminal term({kFixerBinary}, PaneIn(dir));
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();

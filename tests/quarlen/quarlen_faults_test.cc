@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/quarlen/quarlen_test_files.h"
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using quarlen_testing::ReadFile;
-using quarlen_testing::TempDir;
-using quarlen_testing::WriteFile;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 struct Ended {
   int status = -1;  // the exit status; -1 when it did not exit

@@ -17,14 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "tests/quarlen/quarlen_test_files.h"
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
 
-using quarlen_testing::ReadFile;
-using quarlen_testing::TempDir;
+using testing_support::ReadFile;
+using testing_support::TempDir;
 using testing_support::kDefaultColor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;

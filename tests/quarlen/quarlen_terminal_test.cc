@@ -12,15 +12,15 @@
 #include <string>
 #include <thread>
 
-#include "tests/quarlen/quarlen_test_files.h"
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
 
-using quarlen_testing::ReadFile;
-using quarlen_testing::TempDir;
-using quarlen_testing::WriteFile;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 using testing_support::kDefaultColor;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;

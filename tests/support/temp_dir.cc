@@ -1,31 +1,45 @@
-#include "tests/quarlen/quarlen_test_files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
-namespace quarlen_testing {
+namespace testing_support {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
-                        "/quarlen_test_XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
+  const std::string pattern =
+      std::string(base != nullptr && *base ? base : "/tmp") + "/test_XXXXXX";
+  std::string name = pattern;
+  if (mkdtemp(name.data()) == nullptr) {
     ADD_FAILURE() << "cannot make a temporary directory from " << pattern;
+    path_ = pattern;  // names no directory: what is written there fails
+    return;
   }
-  path_ = pattern;
+  path_ = name;
+  made_ = true;
 }
 
 TempDir::~TempDir() {
+  if (!made_) return;
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
 
 std::string TempDir::operator/(std::string_view name) const {
   return (path_ / std::string(name)).string();
+}
+
+void TempDir::Write(std::string_view name, std::string_view bytes) const {
+  WriteFile(*this / name, bytes);
+}
+
+std::optional<std::string> TempDir::Read(std::string_view name) const {
+  return ReadFile(*this / name);
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
@@ -42,4 +56,4 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-}  // namespace quarlen_testing
+}  // namespace testing_support
