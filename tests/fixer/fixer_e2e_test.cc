@@ -1,29 +1,20 @@
 // The quote converter as a whole: in a real terminal (tmux, 80x25) and as a
 // scripted run with redirected standard input.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <chrono>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using testing_support::DetachedRun;
 using testing_support::kFixerBinary;
 using testing_support::TempDir;
 using testing_support::TmuxCursor;
@@ -298,43 +289,9 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
 }
 
 // Runs fixer in `dir` with `input` as its standard input, away from any
-// terminal; returns the exit status, fills `output` and the peak memory.
-struct Scripted {
-  int status = -1;
-  std::string output;
-  long peak_kb = 0;
-};
-
-Scripted RunScripted(const TempDir& dir, const std::string& input) {
-  Scripted result;
-  const std::string in_path = dir / ".stdin";
-  const std::string out_path = dir / ".stdout";
-  std::ofstream(in_path, std::ios::binary) << input;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // no controlling terminal: the screen is not drawn
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    const int in = open(in_path.c_str(), O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    execl(kFixerBinary, kFixerBinary, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
-    result.peak_kb = usage.ru_maxrss;
-  }
-  std::ifstream out(out_path, std::ios::binary);
-  std::ostringstream text;
-  text << out.rdbuf();
-  result.output = text.str();
-  fs::remove(in_path);
-  fs::remove(out_path);
-  return result;
+// terminal.
+DetachedRun RunScripted(const TempDir& dir, const std::string& input) {
+  return testing_support::RunDetached(kFixerBinary, {}, dir.path(), input);
 }
 
 TEST(FixerEndToEndTest, ScriptedCreateRun) {
@@ -342,9 +299,9 @@ TEST(FixerEndToEndTest, ScriptedCreateRun) {
   dir.Write("data.out", std::string(kWorkedExample) + "\"abc\",1,2,3,4,5,6,7\r\n" +
                             "\"DEF\",1,2,3,4,5,6,7\r\n\x1a");
   dir.Write("DEF.ASC", "stale\r\n");
-  const Scripted run = RunScripted(dir, "1\r\n6\r\n");
+  const DetachedRun run = RunScripted(dir, "1\r\n6\r\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(dir.Read("ABC.ASC"),
             "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n1,6,3,4,5,2,7\r\n");
   EXPECT_EQ(dir.Read("DEF.ASC"), "1,6,3,4,5,2,7\r\n");
@@ -352,9 +309,9 @@ TEST(FixerEndToEndTest, ScriptedCreateRun) {
 
 TEST(FixerEndToEndTest, ScriptedRunEndingWithoutAChoice) {
   TempDir dir;
-  const Scripted run = RunScripted(dir, "abc\r\n7\r\n");
+  const DetachedRun run = RunScripted(dir, "abc\r\n7\r\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output.substr(0, 48), "\r\nInput past end of file in module FIXER    at a");
+  EXPECT_EQ(run.out.substr(0, 48), "\r\nInput past end of file in module FIXER    at a");
 }
 
 TEST(FixerEndToEndTest, ManyChoicesDoNotGrowMemory) {
@@ -371,10 +328,10 @@ TEST(FixerEndToEndTest, ManyChoicesDoNotGrowMemory) {
     for (int i = 0; i < count; ++i) input += std::string(kCycle[i % 5]) + "\r\n";
     return input + "6\r\n";
   };
-  const Scripted few = RunScripted(dir, choices(50));
-  const Scripted many = RunScripted(dir, choices(500));
-  ASSERT_EQ(few.status, 0) << few.output;
-  ASSERT_EQ(many.status, 0) << many.output;
+  const DetachedRun few = RunScripted(dir, choices(50));
+  const DetachedRun many = RunScripted(dir, choices(500));
+  ASSERT_EQ(few.status, 0) << few.out;
+  ASSERT_EQ(many.status, 0) << many.out;
   EXPECT_GT(few.peak_kb, 0);
   // Ten times the choices: the peak may differ by noise, not by growth.
   EXPECT_LT(many.peak_kb, few.peak_kb + 1024) << few.peak_kb << " KB vs " << many.peak_kb;
