@@ -24,7 +24,6 @@
 #include <map>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +36,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::kDefaultColor;
+using testing_support::ExpectTerminalGivenBack;
 using testing_support::kFixerBinary;
+using testing_support::RunThenShowTerminal;
 using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
@@ -74,45 +75,12 @@ void ExpectMenu(const TmuxScreen& s) {
   }
 }
 
-// Runs fixer, then shows its exit status, the terminal's mode and a word
-// in the colours the terminal is left with; the pane stays open.
-std::vector<std::string> FixerThenStty() {
-  return {"sh", "-c",
-          std::string(kFixerBinary) +
-              "; echo \"status=$?\"; stty -a; printf 'AFTER'; exec sleep 2147483647"};
-}
-
-std::vector<std::string> Words(const TmuxScreen& screen) {
-  std::istringstream in(screen.Text());
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-bool Has(const std::vector<std::string>& words, const std::string& word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
 // After the signal: fixer ended by it, and the terminal is as it was
-// before fixer: normal mode, cursor visible, the terminal's own colours.
+// before fixer. The status line, written after fixer ended, is in the
+// default colours too, at the start of a row.
 void ExpectGivenBack(TmuxTerminal& term, int signal_number) {
-  ASSERT_TRUE(term.WaitForText("AFTER")) << term.last().Text();
-  const TmuxScreen screen = term.WaitStable();
-  const std::vector<std::string> words = Words(screen);
-  EXPECT_TRUE(screen.Contains("status=" + std::to_string(128 + signal_number))) << screen.Text();
-  for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost", "ixon"}) {
-    EXPECT_TRUE(Has(words, flag)) << flag << "\n" << screen.Text();
-    EXPECT_FALSE(Has(words, std::string("-") + flag)) << flag;
-  }
-  EXPECT_TRUE(screen.cursor.visible);
-  const int row = screen.cursor.row;
-  const int column = screen.cursor.column - 1;  // the last R of AFTER
-  ASSERT_GE(column, 1) << screen.Text();
-  EXPECT_EQ("R", screen.at(row, column).ch);
-  EXPECT_EQ(kDefaultColor, screen.at(row, column).fg);
-  EXPECT_EQ(kDefaultColor, screen.at(row, column).bg);
-  // The status line, written after fixer ended, is in the default colours
-  // too, at the start of a row.
+  TmuxScreen screen;
+  ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, signal_number, &screen));
   for (int r = 1; r <= screen.rows; ++r) {
     if (screen.Row(r).rfind("status=", 0) == 0) {
       EXPECT_EQ(kDefaultColor, screen.at(r, 1).bg) << screen.Text();
@@ -127,7 +95,7 @@ TEST(SignalsEndToEndTest, SignalAtTheMenuGivesTheTerminalBack) {
   for (int signal_number : kSignals) {
     SCOPED_TRACE(strsignal(signal_number));
     TempDir dir;
-    TmuxTerminal term(FixerThenStty(), PaneIn(dir));
+    TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir));
     ASSERT_TRUE(term.started());
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
     ASSERT_TRUE(term.Signal(signal_number));
@@ -260,7 +228,7 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
     TempDir dir;
     const std::string pipe_path = dir / "data.out";
     ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
-    TmuxTerminal term(FixerThenStty(), PaneIn(dir));
+    TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir));
     ASSERT_TRUE(term.started());
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
     DownloadFeeder feeder(pipe_path);
@@ -317,8 +285,8 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitForText("icanon")) << term.last().Text();
   const TmuxScreen stopped = term.WaitStable();
-  EXPECT_TRUE(Has(Words(stopped), "icanon")) << stopped.Text();
-  EXPECT_TRUE(Has(Words(stopped), "echo")) << stopped.Text();
+  EXPECT_TRUE(stopped.HasWord("icanon")) << stopped.Text();
+  EXPECT_TRUE(stopped.HasWord("echo")) << stopped.Text();
   EXPECT_TRUE(stopped.cursor.visible);
 
   term.SendText("fg");
