@@ -21,13 +21,6 @@ using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
 
-// `length` cells of `row` from `column` on, in UTF-8.
-std::string Cells(const TmuxScreen& screen, int row, int column, int length) {
-  std::string text;
-  for (int c = column; c < column + length; ++c) text += screen.at(row, c).ch;
-  return text;
-}
-
 bool ShowsMenu(const TmuxScreen& s) {
   return s.Row(14).find("Exit") != std::string::npos && s.at(1, 1).ch == "╔" &&
          s.cursor == TmuxCursor{14, 55, true};
@@ -73,7 +66,7 @@ TEST(FixerEndToEndTest, MenuScreen) {
   };
   for (const auto& t : kTexts) {
     SCOPED_TRACE(t.text);
-    EXPECT_EQ(Cells(s, t.row, t.column, static_cast<int>(t.text.size())), t.text);
+    EXPECT_EQ(s.Span(t.row, t.column, static_cast<int>(t.text.size())), t.text);
     EXPECT_EQ(s.at(t.row, t.column - 1).ch, " ");
   }
   EXPECT_EQ(s.at(1, 1).ch, "╔");
@@ -108,10 +101,10 @@ TEST(FixerEndToEndTest, RefusedEntryAndThePromptAgainBelow) {
     return s.cursor == TmuxCursor{17, 24, true};
   })) << term.last().Text();
   const TmuxScreen& s = term.last();
-  EXPECT_EQ(Cells(s, 14, 53, 4), "? 3x");
-  EXPECT_EQ(Cells(s, 15, 1, 80), "║" + std::string(78, ' ') + "║");
-  EXPECT_EQ(Cells(s, 16, 1, 16), "Redo from start ");
-  EXPECT_EQ(Cells(s, 17, 1, 23), " --- Exit ---     6.)? ");
+  EXPECT_EQ(s.Span(14, 53, 4), "? 3x");
+  EXPECT_EQ(s.Span(15, 1, 80), "║" + std::string(78, ' ') + "║");
+  EXPECT_EQ(s.Span(16, 1, 16), "Redo from start ");
+  EXPECT_EQ(s.Span(17, 1, 23), " --- Exit ---     6.)? ");
   // The entry then works as ever.
   term.SendText("6");
   term.SendKeys({"Enter"});
@@ -130,11 +123,11 @@ TEST(FixerEndToEndTest, OutOfRangeRedrawsWithoutTheFrame) {
     return s.at(1, 1).ch == " " && s.cursor == TmuxCursor{14, 55, true};
   })) << term.last().Text();
   const TmuxScreen s = term.WaitStable();
-  EXPECT_EQ(Cells(s, 5, 31, 20), "Tallyquin Convertor ");
-  EXPECT_EQ(Cells(s, 8, 27, 26), "Create Files ----------1.)");
-  EXPECT_EQ(Cells(s, 14, 32, 23), " --- Exit ---     6.)? ");
-  EXPECT_EQ(Cells(s, 25, 1, 80), std::string(80, ' '));
-  EXPECT_EQ(Cells(s, 10, 1, 1), " ");
+  EXPECT_EQ(s.Span(5, 31, 20), "Tallyquin Convertor ");
+  EXPECT_EQ(s.Span(8, 27, 26), "Create Files ----------1.)");
+  EXPECT_EQ(s.Span(14, 32, 23), " --- Exit ---     6.)? ");
+  EXPECT_EQ(s.Span(25, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(s.Span(10, 1, 1), " ");
   EXPECT_EQ(s.at(25, 80).bg, 5);
 }
 
@@ -152,15 +145,15 @@ TEST(FixerEndToEndTest, UpdateEchoesEachRecord) {
   const TmuxScreen& s = term.last();
   // The worked example: ABC in columns 1 to 3, then each number at the
   // column its sign slot starts in.
-  EXPECT_EQ(Cells(s, 15, 1, 3), "ABC");
-  EXPECT_EQ(Cells(s, 15, 15, 8), " 930301 ");
-  EXPECT_EQ(Cells(s, 15, 29, 7), " 101.5 ");
-  EXPECT_EQ(Cells(s, 15, 43, 5), " .25 ");
-  EXPECT_EQ(Cells(s, 15, 57, 3), "-3 ");
-  EXPECT_EQ(Cells(s, 15, 60, 21), std::string(20, ' ') + "║");
-  EXPECT_EQ(Cells(s, 16, 1, 9), " 1234567 ");
-  EXPECT_EQ(Cells(s, 16, 15, 14), " 1.234568E+07 ");
-  EXPECT_EQ(Cells(s, 16, 43, 7), " .0001 ");
+  EXPECT_EQ(s.Span(15, 1, 3), "ABC");
+  EXPECT_EQ(s.Span(15, 15, 8), " 930301 ");
+  EXPECT_EQ(s.Span(15, 29, 7), " 101.5 ");
+  EXPECT_EQ(s.Span(15, 43, 5), " .25 ");
+  EXPECT_EQ(s.Span(15, 57, 3), "-3 ");
+  EXPECT_EQ(s.Span(15, 60, 21), std::string(20, ' ') + "║");
+  EXPECT_EQ(s.Span(16, 1, 9), " 1234567 ");
+  EXPECT_EQ(s.Span(16, 15, 14), " 1.234568E+07 ");
+  EXPECT_EQ(s.Span(16, 43, 7), " .0001 ");
   EXPECT_TRUE(s.Contains("Bad file name in module FIXER    at address ")) << s.Text();
   PressKeyToEnd(term);
   EXPECT_EQ(term.exit_status(), 1);
@@ -177,11 +170,11 @@ TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheCursorAtRow17) {
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.exit_status(), 0);
   const TmuxScreen s = term.Capture();
-  EXPECT_EQ(Cells(s, 7, 13, 61),
+  EXPECT_EQ(s.Span(7, 13, 61),
             "This utility is free. If you find this program useful or have");
-  EXPECT_EQ(Cells(s, 9, 13, 58), "any questions, please call Gulmoor BBS at (555) 014-2368. ");
-  EXPECT_EQ(Cells(s, 13, 33, 15), "Nortamp 14.5a/2");
-  EXPECT_EQ(Cells(s, 16, 19, 45), "Large Selection of Current Shareware Programs");
+  EXPECT_EQ(s.Span(9, 13, 58), "any questions, please call Gulmoor BBS at (555) 014-2368. ");
+  EXPECT_EQ(s.Span(13, 33, 15), "Nortamp 14.5a/2");
+  EXPECT_EQ(s.Span(16, 19, 45), "Large Selection of Current Shareware Programs");
   EXPECT_EQ(s.at(1, 1).ch, "╔");
   EXPECT_EQ(s.at(25, 80).ch, "╝");
   EXPECT_EQ(s.at(9, 40).bg, 5);
@@ -200,7 +193,7 @@ TEST(FixerEndToEndTest, ChoiceTypedBeforeTheStartIsTaken) {
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
   EXPECT_EQ(term.exit_status(), 0);
-  EXPECT_EQ(Cells(term.Capture(), 13, 33, 15), "Nortamp 14.5a/2");
+  EXPECT_EQ(term.Capture().Span(13, 33, 15), "Nortamp 14.5a/2");
 }
 
 TEST(FixerEndToEndTest, LeaveCaseEndsOnAnEmptyScreen) {
@@ -213,7 +206,7 @@ TEST(FixerEndToEndTest, LeaveCaseEndsOnAnEmptyScreen) {
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.exit_status(), 0);
   const TmuxScreen s = term.Capture();
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Cells(s, r, 1, 80), std::string(80, ' ')) << r;
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Span(r, 1, 80), std::string(80, ' ')) << r;
   EXPECT_EQ(s.at(12, 40).bg, 5);
   EXPECT_EQ(s.cursor.row, 1);
   EXPECT_EQ(s.cursor.column, 1);
@@ -227,7 +220,7 @@ TEST(FixerEndToEndTest, BreakAtThePrompt) {
   term.SendText("2");
   term.SendKeys({"C-c"});
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
-  EXPECT_EQ(Cells(term.last(), 14, 53, 10), "? 2*Break*");
+  EXPECT_EQ(term.last().Span(14, 53, 10), "? 2*Break*");
   PressKeyToEnd(term);
   EXPECT_EQ(term.exit_status(), 1);
 }
@@ -242,7 +235,7 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   term.SendText("4");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
-    return Cells(s, 1, 1, 7) == "shell> ";
+    return s.Span(1, 1, 7) == "shell> ";
   })) << term.last().Text();
   // The screen was cleared first: nothing of the menu is left.
   EXPECT_FALSE(term.last().Contains("Exit")) << term.last().Text();
@@ -255,7 +248,7 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   const TmuxScreen s = term.WaitStable();
   EXPECT_FALSE(s.Contains("shell>")) << s.Text();
-  EXPECT_EQ(Cells(s, 8, 27, 26), "Create Files ----------1.)");
+  EXPECT_EQ(s.Span(8, 27, 26), "Create Files ----------1.)");
   term.SendText("6");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit());
@@ -273,12 +266,12 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
     TmuxTerminal term({kFixerBinary}, options);
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
     term.SendText("3");
-    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return Cells(s, 14, 55, 1) == "3"; }))
+    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "3"; }))
         << term.last().Text();
     term.SendKeys({"Enter"});
     // The menu comes back with its full set-up (the entry is empty again).
     ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
-      return ShowsMenu(s) && Cells(s, 14, 55, 1) == " ";
+      return ShowsMenu(s) && s.Span(14, 55, 1) == " ";
     })) << term.last().Text();
     EXPECT_EQ(dir.Read("ran.txt").has_value(), present);
     term.SendText("6");
