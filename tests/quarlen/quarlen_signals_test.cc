@@ -2,46 +2,28 @@
 // middle of a conversion (a named pipe as its input keeps it running): the
 // terminal is back in its normal mode with the cursor visible and its own
 // colours, and the output holds the lines converted so far, whole.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "tests/support/paths.h"
+#include "tests/support/pipe_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
 
 using testing_support::ExpectTerminalGivenBack;
+using testing_support::OpenPipeWriter;
 using testing_support::ReadFile;
 using testing_support::RunThenShowTerminal;
 using testing_support::TempDir;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
-
-// Opens the writing end of the pipe `path` once the program has opened the
-// reading end; -1 when it does not within the time.
-int OpenPipeWriter(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      fcntl(fd, F_SETFL, 0);
-      return fd;
-    }
-    if (errno != ENXIO) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return -1;
-}
 
 TEST(QuarlenSignalsTest, SignalInTheMiddleGivesTheTerminalBack) {
   SKIP_WITHOUT_TMUX();
