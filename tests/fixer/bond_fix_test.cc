@@ -19,6 +19,7 @@
 #include "fixer/fatal_report.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/no_command.h"
 
 namespace fixer {
 namespace {
@@ -28,16 +29,9 @@ using common::FileFault;
 using common::OpenMode;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
+using testing_support::NoCommand;
 
 #define CRLF "\r\n"
-
-class NoCommand : public common::CommandProcessor {
- public:
-  common::RunOutcome Run(std::string_view) override {
-    ADD_FAILURE() << "the bond price fix runs no command";
-    return common::RunOutcome::kCannotStart;
-  }
-};
 
 // 80 columns: `text` padded with blanks.
 std::string Row(std::string_view text) {
@@ -71,7 +65,7 @@ class BondFixTest : public ::testing::Test {
 
   FakeFileSystem fs_;
   FakeConsole console_;
-  NoCommand command_;
+  NoCommand command_{"the bond price fix runs no command"};
   Context context_{console_, fs_, command_};
 };
 
@@ -288,7 +282,7 @@ class BondFixOnDisk : public ::testing::Test {
   void RunTwice() {
     common::PosixFileSystem files;
     FakeConsole console;
-    NoCommand command;
+    NoCommand command{"the bond price fix runs no command"};
     Context context{console, files, command};
     BondFix(context);
     BondFix(context);

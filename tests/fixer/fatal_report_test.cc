@@ -15,6 +15,7 @@
 #include "fixer/symbol_split.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/no_command.h"
 
 namespace fixer {
 namespace {
@@ -24,16 +25,9 @@ using common::FatalError;
 using common::RaisePlace;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
+using testing_support::NoCommand;
 
 #define CRLF "\r\n"
-
-class NoCommand : public common::CommandProcessor {
- public:
-  common::RunOutcome Run(std::string_view) override {
-    ADD_FAILURE() << "the report runs no command";
-    return common::RunOutcome::kCannotStart;
-  }
-};
 
 std::string Row(std::string_view text) {
   std::string row(text);
@@ -51,7 +45,7 @@ struct Rig {
   }
   FakeConsole console;
   FakeFileSystem files;
-  NoCommand command;
+  NoCommand command{"the report runs no command"};
   Context context;
 };
 
