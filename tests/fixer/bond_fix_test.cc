@@ -30,15 +30,9 @@ using common::OpenMode;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
 using testing_support::NoCommand;
+using testing_support::PaddedRow;
 
 #define CRLF "\r\n"
-
-// 80 columns: `text` padded with blanks.
-std::string Row(std::string_view text) {
-  std::string row(text);
-  row.resize(common::kColumns, ' ');
-  return row;
-}
 
 class BondFixTest : public ::testing::Test {
  protected:
@@ -74,12 +68,12 @@ TEST_F(BondFixTest, EchoLineByColumnsAndBothFiles) {
                         "-12345678,98.5,101.25,-0.5,-32768.5,0,0" CRLF);
   EXPECT_EQ(std::nullopt, Run());
   // A blank, 940103, a blank; six blanks to column 15; four fields.
-  EXPECT_EQ(Row(" 940103       " " 98.16 99.08 98.00 99.00"), console_.screen().RowText(1));
+  EXPECT_EQ(PaddedRow(" 940103       " " 98.16 99.08 98.00 99.00"), console_.screen().RowText(1));
   // Column 1 takes 14 columns in screen form: the fields start at 29; six
   // character fields touch.
-  EXPECT_EQ(Row("-1.234568E+07               " " 98.16101.08 -0.16%-32768.16"),
+  EXPECT_EQ(PaddedRow("-1.234568E+07               " " 98.16101.08 -0.16%-32768.16"),
             console_.screen().RowText(2));
-  EXPECT_EQ(Row(""), console_.screen().RowText(3));
+  EXPECT_EQ(PaddedRow(""), console_.screen().RowText(3));
   EXPECT_EQ(3, screen().row());
   EXPECT_EQ(1, screen().column());
   EXPECT_EQ((common::Cell{' ', 15, 5}), screen().at(25, 80));
@@ -103,8 +97,8 @@ TEST_F(BondFixTest, ClearsTheScreenFirst) {
   console_.screen().Write("menu text");
   fs_.SetFile("tr.asc", "1,2,3,4,5,6,7" CRLF);
   EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ(Row(" 1             " " 2.00  3.00  4.00  5.00"), screen().RowText(1));
-  EXPECT_EQ(Row(""), screen().RowText(2));
+  EXPECT_EQ(PaddedRow(" 1             " " 2.00  3.00  4.00  5.00"), screen().RowText(1));
+  EXPECT_EQ(PaddedRow(""), screen().RowText(2));
 }
 
 TEST_F(BondFixTest, EchoScrollsRowsOneTo24) {
@@ -112,9 +106,9 @@ TEST_F(BondFixTest, EchoScrollsRowsOneTo24) {
   for (int i = 1; i <= 30; ++i) contents += std::to_string(i) + ",1,1,1,1,1,1" CRLF;
   fs_.SetFile("tr.asc", contents);
   EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ(Row(" 8             " " 1.00  1.00  1.00  1.00"), screen().RowText(1));
-  EXPECT_EQ(Row(" 30            " " 1.00  1.00  1.00  1.00"), screen().RowText(23));
-  EXPECT_EQ(Row(""), screen().RowText(24));
+  EXPECT_EQ(PaddedRow(" 8             " " 1.00  1.00  1.00  1.00"), screen().RowText(1));
+  EXPECT_EQ(PaddedRow(" 30            " " 1.00  1.00  1.00  1.00"), screen().RowText(23));
+  EXPECT_EQ(PaddedRow(""), screen().RowText(24));
   EXPECT_EQ(24, screen().row());
 }
 
@@ -125,7 +119,7 @@ TEST_F(BondFixTest, TwoRunsConvertTwice) {
   EXPECT_EQ(std::nullopt, Run());
   EXPECT_EQ("940103,98.0512,98.01639,0,0,1,2" CRLF, fs_.Contents("tr.asc"));
   EXPECT_EQ("940103,98.0512,98.01639,0,0,1,2" CRLF, fs_.Contents("tr1.asc"));
-  EXPECT_EQ(Row(" 940103        98.05 98.02  0.00  0.00"), screen().RowText(1));
+  EXPECT_EQ(PaddedRow(" 940103        98.05 98.02  0.00  0.00"), screen().RowText(1));
 }
 
 TEST_F(BondFixTest, EmptyFileGivesTwoEmptyFiles) {
@@ -134,7 +128,7 @@ TEST_F(BondFixTest, EmptyFileGivesTwoEmptyFiles) {
   EXPECT_EQ(std::nullopt, Run());
   EXPECT_EQ("", fs_.Contents("tr.asc"));
   EXPECT_EQ("", fs_.Contents("tr1.asc"));
-  EXPECT_EQ(Row(""), screen().RowText(1));
+  EXPECT_EQ(PaddedRow(""), screen().RowText(1));
 }
 
 TEST_F(BondFixTest, DataEndsAtByte26) {
@@ -216,7 +210,7 @@ TEST_F(BondFixTest, BadRecordKeepsTheRecordsBefore) {
     EXPECT_EQ(good + c.tail, fs.Contents("tr.asc"));
     // The two records were still in the buffer: the report wrote them out.
     EXPECT_EQ(converted, fs.Contents("tr1.asc"));
-    EXPECT_EQ(Row(" 940104        97.00 97.00 97.00 97.00"), console.screen().RowText(2));
+    EXPECT_EQ(PaddedRow(" 940104        97.00 97.00 97.00 97.00"), console.screen().RowText(2));
   }
 }
 
