@@ -15,11 +15,18 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/file_io.h"
+
 namespace {
 
 using common::FileFault;
 using common::OpenMode;
 using common::PosixFileSystem;
+using testing_support::ReadAll;
+using testing_support::WriteText;
+
+// Reads ask for 5 bytes at a time: the files here take several.
+constexpr std::size_t kReadChunk = 5;
 
 class PosixFileSystemTest : public testing::Test {
  protected:
@@ -52,21 +59,6 @@ class PosixFileSystemTest : public testing::Test {
   std::string dir_;
   PosixFileSystem fs_;
 };
-
-FileFault WriteText(common::File& file, std::string_view text) {
-  return file.Write(std::as_bytes(std::span(text.data(), text.size())));
-}
-
-std::string ReadAll(common::File& file) {
-  std::string out;
-  std::byte chunk[5];
-  for (;;) {
-    auto got = file.Read(chunk);
-    EXPECT_TRUE(got.ok());
-    if (!got.ok() || got.value == 0) return out;
-    out.append(reinterpret_cast<const char*>(chunk), got.value);
-  }
-}
 
 int OpenDescriptors() {
   int count = 0;
@@ -120,7 +112,7 @@ TEST_F(PosixFileSystemTest, OpensRemovesAndCreatesThroughTheResolvedName) {
   Put("data.out", "ABC,1\r\n\x1a\xdb");
   auto in = fs_.Open(Path("DATA.OUT"), OpenMode::kRead);
   ASSERT_TRUE(in.ok());
-  EXPECT_EQ("ABC,1\r\n\x1a\xdb", ReadAll(*in.value));
+  EXPECT_EQ("ABC,1\r\n\x1a\xdb", ReadAll(*in.value, kReadChunk));
 
   auto out = fs_.Open(Path("Data.Out"), OpenMode::kCreate);
   ASSERT_TRUE(out.ok());
@@ -149,7 +141,7 @@ TEST_F(PosixFileSystemTest, ReadWriteKeepsTheFileAndSeeksAndCuts) {
     EXPECT_EQ(FileFault::kNone, rw.value->Seek(5));
     EXPECT_EQ(FileFault::kNone, WriteText(*rw.value, "3,4\r\n"));
     EXPECT_EQ(FileFault::kNone, rw.value->Seek(0));
-    EXPECT_EQ("1,2\r\n3,4\r\n", ReadAll(*rw.value));
+    EXPECT_EQ("1,2\r\n3,4\r\n", ReadAll(*rw.value, kReadChunk));
   }
   EXPECT_EQ(descriptors, OpenDescriptors());  // the destructor closed it
   EXPECT_EQ("1,2\r\n3,4\r\n", Get("abc.asc"));
