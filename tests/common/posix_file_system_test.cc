@@ -7,15 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/file_io.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -30,33 +28,12 @@ constexpr std::size_t kReadChunk = 5;
 
 class PosixFileSystemTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fsXXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(std::string_view name) const { return dir_ / name; }
+  void Put(std::string_view name, std::string_view bytes) const { dir_.Write(name, bytes); }
+  std::string Get(std::string_view name) const { return dir_.Read(name).value_or(""); }
+  std::vector<std::string> Entries() const { return dir_.Names(); }
 
-  std::string Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
-  void Put(std::string_view name, std::string_view bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Get(std::string_view name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string dir_;
+  testing_support::TempDir dir_;
   PosixFileSystem fs_;
 };
 
@@ -203,9 +180,9 @@ TEST_F(PosixFileSystemTest, AReadOnlyFileRefusesWritingAndRemoval) {
   EXPECT_EQ(FileFault::kAccessDenied, fs_.Open(Path("TR.ASC"), OpenMode::kCreate).fault);
   EXPECT_EQ(FileFault::kAccessDenied,
             fs_.Open(Path("TR.ASC"), OpenMode::kReadWrite).fault);
-  ASSERT_EQ(0, ::chmod(dir_.c_str(), 0555));
+  ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0555));
   EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("tr.asc")));
-  ::chmod(dir_.c_str(), 0755);
+  ::chmod(dir_.path().c_str(), 0755);
 }
 
 TEST(FaultFromErrno, OneTableForEveryErrno) {

@@ -33,15 +33,6 @@ DetachedRun RunRedirected(const fs::path& dir, const std::string& input) {
   return testing_support::RunDetached(kFixerBinary, {}, dir, input);
 }
 
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The one report line on standard output, the address in its form.
 std::string ReportPattern(const std::string& message) {
   return "\r\n" + message + " in module FIXER    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
@@ -88,7 +79,7 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
     EXPECT_EQ(1, outcome.status);
     EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern(c.message))))
         << outcome.out;
-    EXPECT_EQ(c.names_after, Names(dir_.path()));
+    EXPECT_EQ(c.names_after, dir_.Names());
   }
   EXPECT_TRUE(fs::is_symlink(dir_ / "ABC.ASC"));
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -33,6 +34,8 @@ class TempDir {
   // The file `name` inside the directory, written whole / read whole.
   void Write(std::string_view name, std::string_view bytes) const;
   std::optional<std::string> Read(std::string_view name) const;
+  // The names of what the directory holds, in byte order.
+  std::vector<std::string> Names() const;
 
  private:
   std::filesystem::path path_;
