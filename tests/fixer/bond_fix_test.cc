@@ -4,14 +4,9 @@
 #include "fixer/bond_fix.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +15,7 @@
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/no_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace fixer {
 namespace {
@@ -246,33 +242,10 @@ TEST_F(BondFixTest, DiskFullInTheCopyBack) {
 class BondFixOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bond_fix_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir_.path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-  void Write(const char* name, std::string_view bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const char* name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-  }
-  std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
   void RunTwice() {
     common::PosixFileSystem files;
     FakeConsole console;
@@ -282,23 +255,23 @@ class BondFixOnDisk : public ::testing::Test {
     BondFix(context);
   }
 
-  std::filesystem::path dir_;
+  testing_support::TempDir dir_;
   std::filesystem::path previous_;
 };
 
 TEST_F(BondFixOnDisk, UserFileKeepsItsLowerCaseName) {
-  Write("tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF);
+  dir_.Write("tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF);
   RunTwice();
-  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), Names());
-  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, Read("tr.asc"));
+  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), dir_.Names());
+  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, dir_.Read("tr.asc"));
 }
 
 TEST_F(BondFixOnDisk, UpperCaseFilesStayUpperCase) {
-  Write("TR.ASC", "940103,98.5,99.25,98,99,1,2" CRLF);
-  Write("TR1.ASC", "old" CRLF);
+  dir_.Write("TR.ASC", "940103,98.5,99.25,98,99,1,2" CRLF);
+  dir_.Write("TR1.ASC", "old" CRLF);
   RunTwice();
-  EXPECT_EQ((std::vector<std::string>{"TR.ASC", "TR1.ASC"}), Names());
-  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, Read("TR1.ASC"));
+  EXPECT_EQ((std::vector<std::string>{"TR.ASC", "TR1.ASC"}), dir_.Names());
+  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, dir_.Read("TR1.ASC"));
 }
 
 }  // namespace
