@@ -16,6 +16,7 @@ namespace {
 
 using testing_support::DetachedRun;
 using testing_support::kFixerBinary;
+using testing_support::PaneIn;
 using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
@@ -38,16 +39,10 @@ void PressKeyToEnd(TmuxTerminal& term) {
   ADD_FAILURE() << "the report did not end after a key\n" << term.Capture().Text();
 }
 
-TmuxTerminal::Options PaneIn(const TempDir& dir) {
-  TmuxTerminal::Options options;
-  options.working_directory = dir.path().string();
-  return options;
-}
-
 TEST(FixerEndToEndTest, MenuScreen) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   const TmuxScreen s = term.WaitStable();
   const struct {
@@ -93,7 +88,7 @@ TEST(FixerEndToEndTest, MenuScreen) {
 TEST(FixerEndToEndTest, RefusedEntryAndThePromptAgainBelow) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("3x");
   term.SendKeys({"Enter"});
@@ -115,7 +110,7 @@ TEST(FixerEndToEndTest, RefusedEntryAndThePromptAgainBelow) {
 TEST(FixerEndToEndTest, OutOfRangeRedrawsWithoutTheFrame) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("7");
   term.SendKeys({"Enter"});
@@ -137,7 +132,7 @@ TEST(FixerEndToEndTest, UpdateEchoesEachRecord) {
   // The second record's empty symbol ends the run with the report, so the
   // echo of the first stays on the screen to be read.
   dir.Write("data.out", std::string(kWorkedExample) + "\"\",1,2,3,4,5,6,7\r\n");
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("2");
   term.SendKeys({"Enter"});
@@ -163,7 +158,7 @@ TEST(FixerEndToEndTest, UpdateEchoesEachRecord) {
 TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheCursorAtRow17) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("6");
   term.SendKeys({"Enter"});
@@ -188,7 +183,7 @@ TEST(FixerEndToEndTest, ChoiceTypedBeforeTheStartIsTaken) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
   const std::string command = std::string("sleep 1; exec ") + kFixerBinary;
-  TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir));
+  TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir.path()));
   term.SendText("6");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
@@ -199,7 +194,7 @@ TEST(FixerEndToEndTest, ChoiceTypedBeforeTheStartIsTaken) {
 TEST(FixerEndToEndTest, LeaveCaseEndsOnAnEmptyScreen) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("2.5");
   term.SendKeys({"Enter"});
@@ -215,7 +210,7 @@ TEST(FixerEndToEndTest, LeaveCaseEndsOnAnEmptyScreen) {
 TEST(FixerEndToEndTest, BreakAtThePrompt) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("2");
   term.SendKeys({"C-c"});
@@ -228,7 +223,7 @@ TEST(FixerEndToEndTest, BreakAtThePrompt) {
 TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal::Options options = PaneIn(dir);
+  TmuxTerminal::Options options = PaneIn(dir.path());
   options.environment = {{"COMSPEC", "/bin/sh"}, {"PS1", "shell> "}, {"ENV", ""}};
   TmuxTerminal term({kFixerBinary}, options);
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
@@ -261,7 +256,7 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
     SCOPED_TRACE(present ? "datafix.bat present" : "datafix.bat missing");
     TempDir dir;
     if (present) dir.Write("datafix.bat", "echo ran > ran.txt\n");
-    TmuxTerminal::Options options = PaneIn(dir);
+    TmuxTerminal::Options options = PaneIn(dir.path());
     options.environment = {{"COMSPEC", "/bin/sh"}};
     TmuxTerminal term({kFixerBinary}, options);
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();

@@ -38,17 +38,12 @@ namespace fs = std::filesystem;
 using testing_support::kDefaultColor;
 using testing_support::ExpectTerminalGivenBack;
 using testing_support::kFixerBinary;
+using testing_support::PaneIn;
 using testing_support::RunThenShowTerminal;
 using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
-
-TmuxTerminal::Options PaneIn(const TempDir& dir) {
-  TmuxTerminal::Options options;
-  options.working_directory = dir.path().string();
-  return options;
-}
 
 // The framed menu with the cursor waiting at the entry.
 bool ShowsMenu(const TmuxScreen& s) {
@@ -95,7 +90,7 @@ TEST(SignalsEndToEndTest, SignalAtTheMenuGivesTheTerminalBack) {
   for (int signal_number : kSignals) {
     SCOPED_TRACE(strsignal(signal_number));
     TempDir dir;
-    TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir));
+    TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
     ASSERT_TRUE(term.started());
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
     ASSERT_TRUE(term.Signal(signal_number));
@@ -228,7 +223,7 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
     TempDir dir;
     const std::string pipe_path = dir / "data.out";
     ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
-    TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir));
+    TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
     ASSERT_TRUE(term.started());
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
     DownloadFeeder feeder(pipe_path);
@@ -267,7 +262,7 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   SKIP_WITHOUT_TMUX();
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
   TempDir dir;
-  TmuxTerminal::Options options = PaneIn(dir);
+  TmuxTerminal::Options options = PaneIn(dir.path());
   options.environment = {{"PS1", "$ "}};
   TmuxTerminal term({"/bin/bash", "--norc", "--noprofile", "-i"}, options);
   ASSERT_TRUE(term.WaitForText("$")) << term.last().Text();
@@ -313,7 +308,7 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
 TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("6");

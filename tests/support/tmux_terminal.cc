@@ -259,6 +259,12 @@ bool TmuxAvailable() {
   return available;
 }
 
+TmuxOptions PaneIn(const std::filesystem::path& folder) {
+  TmuxOptions options;
+  options.working_directory = folder.string();
+  return options;
+}
+
 TmuxTerminal::TmuxTerminal(const std::vector<std::string>& argv,
                            const Options& options)
     : socket_(UniqueSocketName()),

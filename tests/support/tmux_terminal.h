@@ -40,6 +40,7 @@
 // bytes are those of a VT/xterm-compatible terminal.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -115,6 +116,9 @@ struct TmuxOptions {
   int rows = 25;
   int columns = 80;
 };
+
+// The options of a pane whose program starts in `folder`.
+TmuxOptions PaneIn(const std::filesystem::path& folder);
 
 class TmuxTerminal {
  public:
