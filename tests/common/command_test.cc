@@ -11,10 +11,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -25,12 +25,8 @@ using common::ShellCommandProcessor;
 class CommandTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "cmdXXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir_ = pattern;
     old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir_.path());
     if (const char* comspec = std::getenv("COMSPEC")) old_comspec_ = comspec;
     ::unsetenv("COMSPEC");
   }
@@ -41,28 +37,23 @@ class CommandTest : public testing::Test {
       ::unsetenv("COMSPEC");
     }
     std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
   }
 
   static void Put(const std::string& name, std::string_view text, mode_t mode = 0644) {
-    std::ofstream(name, std::ios::binary) << text;
+    testing_support::WriteFile(name, text);
     ::chmod(name.c_str(), mode);
   }
   static std::optional<std::string> Get(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return testing_support::ReadFile(name);
   }
   // COMSPEC becomes a program that writes its arguments, one a line.
   void RecordArguments() {
     Put("record", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > args\n", 0755);
-    ::setenv("COMSPEC", (dir_ + "/record").c_str(), 1);
+    ::setenv("COMSPEC", (dir_ / "record").c_str(), 1);
   }
 
   ShellCommandProcessor processor_;
-  std::string dir_;
+  testing_support::TempDir dir_;
   std::filesystem::path old_dir_;
   std::optional<std::string> old_comspec_;
 };
@@ -141,11 +132,11 @@ TEST_F(CommandTest, ACommandRunsToItsEndBeforeRunReturns) {
 }
 
 TEST_F(CommandTest, AProcessorThatCannotStartIsReported) {
-  ::setenv("COMSPEC", (dir_ + "/no/such/command.com").c_str(), 1);
+  ::setenv("COMSPEC", (dir_ / "no/such/command.com").c_str(), 1);
   EXPECT_EQ(RunOutcome::kCannotStart, processor_.Run("datafix.bat"));
   EXPECT_EQ(RunOutcome::kCannotStart, processor_.Run(""));
   Put("not_a_program", "x", 0644);
-  ::setenv("COMSPEC", (dir_ + "/not_a_program").c_str(), 1);
+  ::setenv("COMSPEC", (dir_ / "not_a_program").c_str(), 1);
   EXPECT_EQ(RunOutcome::kCannotStart, processor_.Run("x"));
 }
 

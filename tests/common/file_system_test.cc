@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/fake_file_system.h"
+#include "tests/support/file_io.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ using common::FileFault;
 using common::FileOp;
 using common::OpenMode;
 using testing_support::FakeFileSystem;
+using testing_support::ReadAll;
+using testing_support::WriteText;
+
+// Reads ask for 3 bytes at a time: the files here take several.
+constexpr std::size_t kReadChunk = 3;
 
 TEST(CodeForFault, SortsEveryFaultIntoTheReportedCode) {
   const struct {
@@ -75,22 +81,6 @@ TEST(FaultText, EveryFaultHasItsOwnText) {
   }
 }
 
-// Reads a whole file through the interface.
-std::string ReadAll(common::File& file) {
-  std::string out;
-  std::byte chunk[3];
-  for (;;) {
-    auto got = file.Read(chunk);
-    EXPECT_TRUE(got.ok());
-    if (!got.ok() || got.value == 0) return out;
-    out.append(reinterpret_cast<const char*>(chunk), got.value);
-  }
-}
-
-FileFault WriteText(common::File& file, std::string_view text) {
-  return file.Write(std::as_bytes(std::span(text.data(), text.size())));
-}
-
 TEST(FakeFileSystem, FindsNamesIgnoringCaseAndCreatesAsSpelled) {
   FakeFileSystem fs;
   fs.SetFile("tr.asc", "old");
@@ -137,7 +127,7 @@ TEST(FakeFileSystem, OpenModesKeepCreateOrEmpty) {
   auto emptied = fs.Open("a.asc", OpenMode::kCreate);
   EXPECT_EQ(2, fs.open_files());
   ASSERT_TRUE(reader.ok() && emptied.ok());
-  EXPECT_EQ("", ReadAll(*reader.value));
+  EXPECT_EQ("", ReadAll(*reader.value, kReadChunk));
   reader.value->Close();
   emptied.value->Close();
   EXPECT_EQ("", fs.Contents("a.asc"));
@@ -210,7 +200,7 @@ TEST(FakeFileSystem, AHandleKeepsItsBytesAfterRemove) {
   fs.SetFile("x", "kept");
   auto in = fs.Open("x", OpenMode::kRead);
   EXPECT_EQ(FileFault::kNone, fs.Remove("x"));
-  EXPECT_EQ("kept", ReadAll(*in.value));
+  EXPECT_EQ("kept", ReadAll(*in.value, kReadChunk));
   EXPECT_EQ((std::vector<std::string>{"x"}), fs.OpenNames());
 }
 
@@ -230,7 +220,7 @@ TEST(MemoryFile, ReadsWritesAndSeeksLikeAFile) {
   EXPECT_EQ(FileFault::kNone, file.Seek(5));
   EXPECT_EQ(FileFault::kNone, WriteText(file, "\r\n"));
   EXPECT_EQ(FileFault::kNone, file.Seek(0));
-  EXPECT_EQ("hello\r\n", ReadAll(file));
+  EXPECT_EQ("hello\r\n", ReadAll(file, kReadChunk));
   EXPECT_EQ(FileFault::kNone, file.Truncate(4));
   EXPECT_EQ("hell", file.contents());
 }

@@ -7,66 +7,35 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/file_io.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using common::FileFault;
 using common::OpenMode;
 using common::PosixFileSystem;
+using testing_support::ReadAll;
+using testing_support::WriteText;
+
+// Reads ask for 5 bytes at a time: the files here take several.
+constexpr std::size_t kReadChunk = 5;
 
 class PosixFileSystemTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fsXXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(std::string_view name) const { return dir_ / name; }
+  void Put(std::string_view name, std::string_view bytes) const { dir_.Write(name, bytes); }
+  std::string Get(std::string_view name) const { return dir_.Read(name).value_or(""); }
+  std::vector<std::string> Entries() const { return dir_.Names(); }
 
-  std::string Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
-  void Put(std::string_view name, std::string_view bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Get(std::string_view name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string dir_;
+  testing_support::TempDir dir_;
   PosixFileSystem fs_;
 };
-
-FileFault WriteText(common::File& file, std::string_view text) {
-  return file.Write(std::as_bytes(std::span(text.data(), text.size())));
-}
-
-std::string ReadAll(common::File& file) {
-  std::string out;
-  std::byte chunk[5];
-  for (;;) {
-    auto got = file.Read(chunk);
-    EXPECT_TRUE(got.ok());
-    if (!got.ok() || got.value == 0) return out;
-    out.append(reinterpret_cast<const char*>(chunk), got.value);
-  }
-}
 
 int OpenDescriptors() {
   int count = 0;
@@ -120,7 +89,7 @@ TEST_F(PosixFileSystemTest, OpensRemovesAndCreatesThroughTheResolvedName) {
   Put("data.out", "ABC,1\r\n\x1a\xdb");
   auto in = fs_.Open(Path("DATA.OUT"), OpenMode::kRead);
   ASSERT_TRUE(in.ok());
-  EXPECT_EQ("ABC,1\r\n\x1a\xdb", ReadAll(*in.value));
+  EXPECT_EQ("ABC,1\r\n\x1a\xdb", ReadAll(*in.value, kReadChunk));
 
   auto out = fs_.Open(Path("Data.Out"), OpenMode::kCreate);
   ASSERT_TRUE(out.ok());
@@ -149,7 +118,7 @@ TEST_F(PosixFileSystemTest, ReadWriteKeepsTheFileAndSeeksAndCuts) {
     EXPECT_EQ(FileFault::kNone, rw.value->Seek(5));
     EXPECT_EQ(FileFault::kNone, WriteText(*rw.value, "3,4\r\n"));
     EXPECT_EQ(FileFault::kNone, rw.value->Seek(0));
-    EXPECT_EQ("1,2\r\n3,4\r\n", ReadAll(*rw.value));
+    EXPECT_EQ("1,2\r\n3,4\r\n", ReadAll(*rw.value, kReadChunk));
   }
   EXPECT_EQ(descriptors, OpenDescriptors());  // the destructor closed it
   EXPECT_EQ("1,2\r\n3,4\r\n", Get("abc.asc"));
@@ -211,9 +180,9 @@ TEST_F(PosixFileSystemTest, AReadOnlyFileRefusesWritingAndRemoval) {
   EXPECT_EQ(FileFault::kAccessDenied, fs_.Open(Path("TR.ASC"), OpenMode::kCreate).fault);
   EXPECT_EQ(FileFault::kAccessDenied,
             fs_.Open(Path("TR.ASC"), OpenMode::kReadWrite).fault);
-  ASSERT_EQ(0, ::chmod(dir_.c_str(), 0555));
+  ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0555));
   EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("tr.asc")));
-  ::chmod(dir_.c_str(), 0755);
+  ::chmod(dir_.path().c_str(), 0755);
 }
 
 TEST(FaultFromErrno, OneTableForEveryErrno) {

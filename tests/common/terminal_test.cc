@@ -7,10 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +19,9 @@
 
 namespace {
 
+using testing_support::ExpectTerminalGivenBack;
 using testing_support::kDefaultColor;
+using testing_support::RunThenShowTerminal;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
@@ -178,43 +178,10 @@ TEST(TerminalEndToEndTest, KeysAreDecodedAndTheCursorShownAtTheEntry) {
   EXPECT_EQ(std::optional<int>(0), term.exit_status());
 }
 
-// The words of `stty -a` on the screen.
-std::vector<std::string> Words(const TmuxScreen& screen) {
-  std::istringstream in(screen.Text());
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-bool Has(const std::vector<std::string>& words, const std::string& word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-// The shell command that runs the probe and then shows the terminal's mode
-// and some text in the colours it is left with.
+// The probe, then the terminal's mode and some text in the colours it is
+// left with.
 std::vector<std::string> ProbeThenStty(std::string_view probe_arguments) {
-  return {"sh", "-c",
-          std::string(kProbe) + " " + std::string(probe_arguments) +
-              "; stty -a; printf 'AFTER'; exec sleep 2147483647"};
-}
-
-// The terminal after the probe was ended from outside: normal mode, cursor
-// visible, colours reset.
-void ExpectGivenBack(TmuxTerminal& term) {
-  ASSERT_TRUE(term.WaitForText("AFTER")) << term.last().Text();
-  const TmuxScreen screen = term.WaitStable();
-  const std::vector<std::string> words = Words(screen);
-  for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-    EXPECT_TRUE(Has(words, flag)) << flag << "\n" << screen.Text();
-    EXPECT_FALSE(Has(words, std::string("-") + flag)) << flag;
-  }
-  EXPECT_TRUE(screen.cursor.visible);
-  // Text written afterwards is in the terminal's own colours.
-  const int row = screen.cursor.row;
-  const int column = screen.cursor.column - 1;  // the last R of AFTER
-  EXPECT_EQ("R", screen.at(row, column).ch);
-  EXPECT_EQ(kDefaultColor, screen.at(row, column).fg);
-  EXPECT_EQ(kDefaultColor, screen.at(row, column).bg);
+  return RunThenShowTerminal(std::string(kProbe) + " " + std::string(probe_arguments));
 }
 
 TEST(TerminalEndToEndTest, SignalsGiveTheTerminalBackInNormalMode) {
@@ -224,7 +191,7 @@ TEST(TerminalEndToEndTest, SignalsGiveTheTerminalBackInNormalMode) {
     TmuxTerminal term(ProbeThenStty("--wait"));
     ASSERT_TRUE(term.WaitFor(LooksFramed)) << term.last().Text();
     ASSERT_TRUE(term.Signal(signal_number));
-    ExpectGivenBack(term);
+    ExpectTerminalGivenBack(term, std::nullopt);
   }
 }
 
@@ -233,7 +200,7 @@ TEST(TerminalEndToEndTest, UncaughtExceptionGivesTheTerminalBack) {
   TmuxTerminal term(ProbeThenStty(""));
   ASSERT_TRUE(term.WaitFor(LooksFramed)) << term.last().Text();
   term.SendText("t");
-  ExpectGivenBack(term);
+  ExpectTerminalGivenBack(term, std::nullopt);
 }
 
 TEST(TerminalEndToEndTest, ProgramEndRestoresTheCursor) {
@@ -279,7 +246,7 @@ TEST(TerminalEndToEndTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
   term.SendText("stty -a");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitForText("icanon")) << term.last().Text();
-  EXPECT_TRUE(Has(Words(term.WaitStable()), "icanon"));
+  EXPECT_TRUE(term.WaitStable().HasWord("icanon"));
   EXPECT_TRUE(term.last().cursor.visible);
   term.SendText("fg");
   term.SendKeys({"Enter"});

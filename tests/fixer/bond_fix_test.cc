@@ -4,14 +4,9 @@
 #include "fixer/bond_fix.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +14,8 @@
 #include "fixer/fatal_report.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/no_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace fixer {
 namespace {
@@ -28,23 +25,10 @@ using common::FileFault;
 using common::OpenMode;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
+using testing_support::NoCommand;
+using testing_support::PaddedRow;
 
 #define CRLF "\r\n"
-
-class NoCommand : public common::CommandProcessor {
- public:
-  common::RunOutcome Run(std::string_view) override {
-    ADD_FAILURE() << "the bond price fix runs no command";
-    return common::RunOutcome::kCannotStart;
-  }
-};
-
-// 80 columns: `text` padded with blanks.
-std::string Row(std::string_view text) {
-  std::string row(text);
-  row.resize(common::kColumns, ' ');
-  return row;
-}
 
 class BondFixTest : public ::testing::Test {
  protected:
@@ -71,7 +55,7 @@ class BondFixTest : public ::testing::Test {
 
   FakeFileSystem fs_;
   FakeConsole console_;
-  NoCommand command_;
+  NoCommand command_{"the bond price fix runs no command"};
   Context context_{console_, fs_, command_};
 };
 
@@ -80,12 +64,12 @@ TEST_F(BondFixTest, EchoLineByColumnsAndBothFiles) {
                         "-12345678,98.5,101.25,-0.5,-32768.5,0,0" CRLF);
   EXPECT_EQ(std::nullopt, Run());
   // A blank, 940103, a blank; six blanks to column 15; four fields.
-  EXPECT_EQ(Row(" 940103       " " 98.16 99.08 98.00 99.00"), console_.screen().RowText(1));
+  EXPECT_EQ(PaddedRow(" 940103       " " 98.16 99.08 98.00 99.00"), console_.screen().RowText(1));
   // Column 1 takes 14 columns in screen form: the fields start at 29; six
   // character fields touch.
-  EXPECT_EQ(Row("-1.234568E+07               " " 98.16101.08 -0.16%-32768.16"),
+  EXPECT_EQ(PaddedRow("-1.234568E+07               " " 98.16101.08 -0.16%-32768.16"),
             console_.screen().RowText(2));
-  EXPECT_EQ(Row(""), console_.screen().RowText(3));
+  EXPECT_EQ(PaddedRow(""), console_.screen().RowText(3));
   EXPECT_EQ(3, screen().row());
   EXPECT_EQ(1, screen().column());
   EXPECT_EQ((common::Cell{' ', 15, 5}), screen().at(25, 80));
@@ -109,8 +93,8 @@ TEST_F(BondFixTest, ClearsTheScreenFirst) {
   console_.screen().Write("menu text");
   fs_.SetFile("tr.asc", "1,2,3,4,5,6,7" CRLF);
   EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ(Row(" 1             " " 2.00  3.00  4.00  5.00"), screen().RowText(1));
-  EXPECT_EQ(Row(""), screen().RowText(2));
+  EXPECT_EQ(PaddedRow(" 1             " " 2.00  3.00  4.00  5.00"), screen().RowText(1));
+  EXPECT_EQ(PaddedRow(""), screen().RowText(2));
 }
 
 TEST_F(BondFixTest, EchoScrollsRowsOneTo24) {
@@ -118,9 +102,9 @@ TEST_F(BondFixTest, EchoScrollsRowsOneTo24) {
   for (int i = 1; i <= 30; ++i) contents += std::to_string(i) + ",1,1,1,1,1,1" CRLF;
   fs_.SetFile("tr.asc", contents);
   EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ(Row(" 8             " " 1.00  1.00  1.00  1.00"), screen().RowText(1));
-  EXPECT_EQ(Row(" 30            " " 1.00  1.00  1.00  1.00"), screen().RowText(23));
-  EXPECT_EQ(Row(""), screen().RowText(24));
+  EXPECT_EQ(PaddedRow(" 8             " " 1.00  1.00  1.00  1.00"), screen().RowText(1));
+  EXPECT_EQ(PaddedRow(" 30            " " 1.00  1.00  1.00  1.00"), screen().RowText(23));
+  EXPECT_EQ(PaddedRow(""), screen().RowText(24));
   EXPECT_EQ(24, screen().row());
 }
 
@@ -131,7 +115,7 @@ TEST_F(BondFixTest, TwoRunsConvertTwice) {
   EXPECT_EQ(std::nullopt, Run());
   EXPECT_EQ("940103,98.0512,98.01639,0,0,1,2" CRLF, fs_.Contents("tr.asc"));
   EXPECT_EQ("940103,98.0512,98.01639,0,0,1,2" CRLF, fs_.Contents("tr1.asc"));
-  EXPECT_EQ(Row(" 940103        98.05 98.02  0.00  0.00"), screen().RowText(1));
+  EXPECT_EQ(PaddedRow(" 940103        98.05 98.02  0.00  0.00"), screen().RowText(1));
 }
 
 TEST_F(BondFixTest, EmptyFileGivesTwoEmptyFiles) {
@@ -140,7 +124,7 @@ TEST_F(BondFixTest, EmptyFileGivesTwoEmptyFiles) {
   EXPECT_EQ(std::nullopt, Run());
   EXPECT_EQ("", fs_.Contents("tr.asc"));
   EXPECT_EQ("", fs_.Contents("tr1.asc"));
-  EXPECT_EQ(Row(""), screen().RowText(1));
+  EXPECT_EQ(PaddedRow(""), screen().RowText(1));
 }
 
 TEST_F(BondFixTest, DataEndsAtByte26) {
@@ -222,7 +206,7 @@ TEST_F(BondFixTest, BadRecordKeepsTheRecordsBefore) {
     EXPECT_EQ(good + c.tail, fs.Contents("tr.asc"));
     // The two records were still in the buffer: the report wrote them out.
     EXPECT_EQ(converted, fs.Contents("tr1.asc"));
-    EXPECT_EQ(Row(" 940104        97.00 97.00 97.00 97.00"), console.screen().RowText(2));
+    EXPECT_EQ(PaddedRow(" 940104        97.00 97.00 97.00 97.00"), console.screen().RowText(2));
   }
 }
 
@@ -258,59 +242,36 @@ TEST_F(BondFixTest, DiskFullInTheCopyBack) {
 class BondFixOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bond_fix_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir_.path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-  void Write(const char* name, std::string_view bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const char* name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-  }
-  std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
   void RunTwice() {
     common::PosixFileSystem files;
     FakeConsole console;
-    NoCommand command;
+    NoCommand command{"the bond price fix runs no command"};
     Context context{console, files, command};
     BondFix(context);
     BondFix(context);
   }
 
-  std::filesystem::path dir_;
+  testing_support::TempDir dir_;
   std::filesystem::path previous_;
 };
 
 TEST_F(BondFixOnDisk, UserFileKeepsItsLowerCaseName) {
-  Write("tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF);
+  dir_.Write("tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF);
   RunTwice();
-  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), Names());
-  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, Read("tr.asc"));
+  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), dir_.Names());
+  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, dir_.Read("tr.asc"));
 }
 
 TEST_F(BondFixOnDisk, UpperCaseFilesStayUpperCase) {
-  Write("TR.ASC", "940103,98.5,99.25,98,99,1,2" CRLF);
-  Write("TR1.ASC", "old" CRLF);
+  dir_.Write("TR.ASC", "940103,98.5,99.25,98,99,1,2" CRLF);
+  dir_.Write("TR1.ASC", "old" CRLF);
   RunTwice();
-  EXPECT_EQ((std::vector<std::string>{"TR.ASC", "TR1.ASC"}), Names());
-  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, Read("TR1.ASC"));
+  EXPECT_EQ((std::vector<std::string>{"TR.ASC", "TR1.ASC"}), dir_.Names());
+  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, dir_.Read("TR1.ASC"));
 }
 
 }  // namespace

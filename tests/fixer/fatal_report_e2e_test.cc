@@ -2,101 +2,35 @@
 // with standard input and output redirected (the report's bytes), and in a
 // terminal (the screen, the key request, the break-off).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace fixer {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::DetachedRun;
 using testing_support::kFixerBinary;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 #define CRLF "\r\n"
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
 // Runs the program in `dir` in a session of its own (no controlling
-// terminal, so nothing is drawn), `input` on standard input, and collects
-// standard output.
-Outcome RunRedirected(const fs::path& dir, const std::string& input) {
-  int in_pipe[2];
-  int out_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) {
-    ADD_FAILURE() << "pipe: " << errno;
-    return {};
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    close(in_pipe[0]);
-    close(in_pipe[1]);
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(kFixerBinary, kFixerBinary, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  // The input is small: it fits the pipe before the program reads it.
-  const ssize_t written = write(in_pipe[1], input.data(), input.size());
-  EXPECT_EQ(static_cast<ssize_t>(input.size()), written);
-  close(in_pipe[1]);
-  Outcome outcome;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = read(out_pipe[0], buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    outcome.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(out_pipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return outcome;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+// terminal, so nothing is drawn), `input` on standard input.
+DetachedRun RunRedirected(const fs::path& dir, const std::string& input) {
+  return testing_support::RunDetached(kFixerBinary, {}, dir, input);
 }
 
 // The one report line on standard output, the address in its form.
@@ -106,16 +40,7 @@ std::string ReportPattern(const std::string& message) {
 
 class FatalReportEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("fatal_report_e2e_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  testing_support::TempDir dir_;
 };
 
 TEST_F(FatalReportEndToEnd, RedirectedFailures) {
@@ -147,14 +72,14 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    c.setup(dir_);
-    const Outcome outcome = RunRedirected(dir_, c.input);
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path());
+    c.setup(dir_.path());
+    const DetachedRun outcome = RunRedirected(dir_.path(), c.input);
     EXPECT_EQ(1, outcome.status);
-    EXPECT_TRUE(std::regex_match(outcome.output, std::regex(ReportPattern(c.message))))
-        << outcome.output;
-    EXPECT_EQ(c.names_after, Names(dir_));
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern(c.message))))
+        << outcome.out;
+    EXPECT_EQ(c.names_after, dir_.Names());
   }
   EXPECT_TRUE(fs::is_symlink(dir_ / "ABC.ASC"));
 }
@@ -164,28 +89,28 @@ TEST_F(FatalReportEndToEnd, OverflowInTheBondFixKeepsTheRecordsBefore) {
                                "940104,97,97,97,97,1,2" CRLF
                                "940105,98,40000,98,98,1,2" CRLF;
   WriteFile(dir_ / "tr.asc", original);
-  const Outcome outcome = RunRedirected(dir_, "5" CRLF);
+  const DetachedRun outcome = RunRedirected(dir_.path(), "5" CRLF);
   EXPECT_EQ(1, outcome.status);
-  EXPECT_TRUE(std::regex_match(outcome.output, std::regex(ReportPattern("Overflow"))))
-      << outcome.output;
+  EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern("Overflow"))))
+      << outcome.out;
   EXPECT_EQ(original, ReadFile(dir_ / "tr.asc"));
   EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF "940104,97,97,97,97,1,2" CRLF,
             ReadFile(dir_ / "tr1.asc"));
 }
 
 TEST_F(FatalReportEndToEnd, SameFailureSameAddress) {
-  const Outcome first = RunRedirected(dir_, "5" CRLF);
-  const Outcome second = RunRedirected(dir_, "5" CRLF);
-  EXPECT_EQ(first.output, second.output);
-  const Outcome other = RunRedirected(dir_, "1" CRLF);
-  EXPECT_NE(first.output, other.output);
+  const DetachedRun first = RunRedirected(dir_.path(), "5" CRLF);
+  const DetachedRun second = RunRedirected(dir_.path(), "5" CRLF);
+  EXPECT_EQ(first.out, second.out);
+  const DetachedRun other = RunRedirected(dir_.path(), "1" CRLF);
+  EXPECT_NE(first.out, other.out);
 }
 
 TEST_F(FatalReportEndToEnd, ReportOnTheScreenWaitsForAKey) {
   SKIP_WITHOUT_TMUX();
   WriteFile(dir_ / "tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF "940105,40000,1,1,1,1,2" CRLF);
   testing_support::TmuxTerminal::Options options;
-  options.working_directory = dir_.string();
+  options.working_directory = dir_.path().string();
   testing_support::TmuxTerminal term({kFixerBinary}, options);
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.WaitForText("6.)")) << term.last().Text();
@@ -213,7 +138,7 @@ TEST_F(FatalReportEndToEnd, ReportOnTheScreenWaitsForAKey) {
 TEST_F(FatalReportEndToEnd, BreakOffAtTheMenuEntry) {
   SKIP_WITHOUT_TMUX();
   testing_support::TmuxTerminal::Options options;
-  options.working_directory = dir_.string();
+  options.working_directory = dir_.path().string();
   const std::string command =
       std::string(kFixerBinary) + "; echo \"fixer status $?\"; stty -a";
   testing_support::TmuxTerminal term({"sh", "-c", command}, options);

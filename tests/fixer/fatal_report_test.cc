@@ -15,6 +15,7 @@
 #include "fixer/symbol_split.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/no_command.h"
 
 namespace fixer {
 namespace {
@@ -24,22 +25,10 @@ using common::FatalError;
 using common::RaisePlace;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
+using testing_support::NoCommand;
+using testing_support::PaddedRow;
 
 #define CRLF "\r\n"
-
-class NoCommand : public common::CommandProcessor {
- public:
-  common::RunOutcome Run(std::string_view) override {
-    ADD_FAILURE() << "the report runs no command";
-    return common::RunOutcome::kCannotStart;
-  }
-};
-
-std::string Row(std::string_view text) {
-  std::string row(text);
-  row.resize(common::kColumns, ' ');
-  return row;
-}
 
 constexpr std::chrono::milliseconds kNoPause{0};
 
@@ -51,7 +40,7 @@ struct Rig {
   }
   FakeConsole console;
   FakeFileSystem files;
-  NoCommand command;
+  NoCommand command{"the report runs no command"};
   Context context;
 };
 
@@ -126,8 +115,8 @@ TEST(FatalReport, RedirectedOutputGetsTheBytesAndNoKeyIsAwaited) {
     rig.console.screen().Write("echo");
     EXPECT_EQ(1, rig.Report(c.code, c.place));
     EXPECT_EQ(c.bytes, rig.console.standard_output());
-    EXPECT_EQ(Row("echo"), rig.console.screen().RowText(1));
-    EXPECT_EQ(Row(""), rig.console.screen().RowText(2));
+    EXPECT_EQ(PaddedRow("echo"), rig.console.screen().RowText(1));
+    EXPECT_EQ(PaddedRow(""), rig.console.screen().RowText(2));
     EXPECT_EQ(0, rig.console.discards());
     // The key is still there: none was read.
     EXPECT_EQ(common::CharKey('x'), rig.console.ReadKey());
@@ -149,12 +138,12 @@ TEST(FatalReport, OnTheScreenBelowTheEcho) {
   screen.SetPosition(2, 1);
 
   EXPECT_EQ(1, rig.Report(ErrorCode::kOverflow));
-  EXPECT_EQ(Row(" 940103        98.16"), screen.RowText(1));
-  EXPECT_EQ(Row(""), screen.RowText(2));
-  EXPECT_EQ(Row("Overflow in module FIXER    at address B30D:E788"), screen.RowText(3));
-  EXPECT_EQ(Row(""), screen.RowText(4));
-  EXPECT_EQ(Row("Hit any key to return to system"), screen.RowText(5));
-  EXPECT_EQ(Row(""), screen.RowText(6));
+  EXPECT_EQ(PaddedRow(" 940103        98.16"), screen.RowText(1));
+  EXPECT_EQ(PaddedRow(""), screen.RowText(2));
+  EXPECT_EQ(PaddedRow("Overflow in module FIXER    at address B30D:E788"), screen.RowText(3));
+  EXPECT_EQ(PaddedRow(""), screen.RowText(4));
+  EXPECT_EQ(PaddedRow("Hit any key to return to system"), screen.RowText(5));
+  EXPECT_EQ(PaddedRow(""), screen.RowText(6));
   EXPECT_EQ(6, screen.row());
   EXPECT_EQ(1, screen.column());
   // Each character took the colours of its cell.
@@ -178,23 +167,23 @@ TEST(FatalReport, ScrollsFromTheLastRow) {
   screen.LineEnd();
 
   rig.Report(ErrorCode::kDiskFull, {"menu.cc", 100});
-  EXPECT_EQ(Row("last echo"), screen.RowText(19));
-  EXPECT_EQ(Row(""), screen.RowText(20));
-  EXPECT_EQ(Row("Disk full in module FIXER    at address 204D:99CB"), screen.RowText(21));
-  EXPECT_EQ(Row(""), screen.RowText(22));
-  EXPECT_EQ(Row("Hit any key to return to system"), screen.RowText(23));
-  EXPECT_EQ(Row(""), screen.RowText(24));
-  EXPECT_EQ(Row("status row"), screen.RowText(25));
+  EXPECT_EQ(PaddedRow("last echo"), screen.RowText(19));
+  EXPECT_EQ(PaddedRow(""), screen.RowText(20));
+  EXPECT_EQ(PaddedRow("Disk full in module FIXER    at address 204D:99CB"), screen.RowText(21));
+  EXPECT_EQ(PaddedRow(""), screen.RowText(22));
+  EXPECT_EQ(PaddedRow("Hit any key to return to system"), screen.RowText(23));
+  EXPECT_EQ(PaddedRow(""), screen.RowText(24));
+  EXPECT_EQ(PaddedRow("status row"), screen.RowText(25));
 }
 
 TEST(FatalReport, RedirectedInputShowsTheReportWithoutKeyRequest) {
   Rig rig(FakeConsole::Redirected({}, false));
   rig.Report(ErrorCode::kInputPastEnd, {"menu.cc", 100});
   const common::Screen& screen = rig.console.screen();
-  EXPECT_EQ(Row(""), screen.RowText(1));
-  EXPECT_EQ(Row("Input past end of file in module FIXER    at address 204D:99CB"),
+  EXPECT_EQ(PaddedRow(""), screen.RowText(1));
+  EXPECT_EQ(PaddedRow("Input past end of file in module FIXER    at address 204D:99CB"),
             screen.RowText(2));
-  EXPECT_EQ(Row(""), screen.RowText(3));
+  EXPECT_EQ(PaddedRow(""), screen.RowText(3));
   EXPECT_EQ(3, screen.row());
   EXPECT_EQ(0, rig.console.discards());
   EXPECT_TRUE(rig.console.standard_output().empty());
@@ -206,9 +195,9 @@ TEST(FatalReport, BreakOffAfterTheEntry) {
   screen.SetPosition(20, 10);
   screen.Write("Choice: 2");
   EXPECT_EQ(1, rig.Report(ErrorCode::kBreak));
-  EXPECT_EQ(Row("         Choice: 2*Break*"), screen.RowText(20));
-  EXPECT_EQ(Row("Hit any key to return to system"), screen.RowText(21));
-  EXPECT_EQ(Row(""), screen.RowText(22));
+  EXPECT_EQ(PaddedRow("         Choice: 2*Break*"), screen.RowText(20));
+  EXPECT_EQ(PaddedRow("Hit any key to return to system"), screen.RowText(21));
+  EXPECT_EQ(PaddedRow(""), screen.RowText(22));
   EXPECT_EQ(22, screen.row());
   // Once at the break, once before the key.
   EXPECT_EQ(2, rig.console.discards());
@@ -248,14 +237,14 @@ TEST(FatalReport, FailedWriteOutAddsASecondLine) {
 
   EXPECT_EQ(1, rig.Report(ErrorCode::kOverflow));
   const common::Screen& screen = rig.console.screen();
-  EXPECT_EQ(Row("Overflow in module FIXER    at address B30D:E788"), screen.RowText(2));
-  EXPECT_EQ(Row(""), screen.RowText(3));
+  EXPECT_EQ(PaddedRow("Overflow in module FIXER    at address B30D:E788"), screen.RowText(2));
+  EXPECT_EQ(PaddedRow(""), screen.RowText(3));
   EXPECT_TRUE(std::regex_match(screen.RowText(4),
                                std::regex("Disk full in module FIXER    at address "
                                           "[0-9A-F]{4}:[0-9A-F]{4} {31}")))
       << screen.RowText(4);
-  EXPECT_EQ(Row(""), screen.RowText(5));
-  EXPECT_EQ(Row("Hit any key to return to system"), screen.RowText(6));
+  EXPECT_EQ(PaddedRow(""), screen.RowText(5));
+  EXPECT_EQ(PaddedRow("Hit any key to return to system"), screen.RowText(6));
   // The part that fitted holds no whole line, so it is cut off; everything
   // is closed.
   EXPECT_EQ("", rig.files.Contents("tr1.asc"));

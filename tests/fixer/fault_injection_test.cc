@@ -30,6 +30,7 @@
 #include "fixer/symbol_split.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/no_command.h"
 
 namespace fixer {
 namespace {
@@ -38,6 +39,7 @@ using common::FileFault;
 using common::OpenMode;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
+using testing_support::NoCommand;
 
 constexpr std::string_view kCrLf = "\r\n";
 
@@ -144,14 +146,6 @@ class RecordingFileSystem : public common::FileSystem {
   std::optional<std::size_t> fail_from_;
   FileFault fault_ = FileFault::kNone;
   bool short_write_ = false;
-};
-
-class NoCommand : public common::CommandProcessor {
- public:
-  common::RunOutcome Run(std::string_view) override {
-    ADD_FAILURE() << "no command runs here";
-    return common::RunOutcome::kCannotStart;
-  }
 };
 
 // The messages a fault gives in each kind of operation, as the disk

@@ -1,66 +1,26 @@
 // The quote converter as a whole: in a real terminal (tmux, 80x25) and as a
 // scripted run with redirected standard input.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <chrono>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using testing_support::DetachedRun;
 using testing_support::kFixerBinary;
+using testing_support::PaneIn;
+using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
-
-// A fresh folder for one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "fixer_e2e_XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(fs::path(path_) / name, std::ios::binary) << bytes;
-  }
-  std::optional<std::string> Read(const std::string& name) const {
-    std::ifstream in(fs::path(path_) / name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string path_;
-};
-
-// `length` cells of `row` from `column` on, in UTF-8.
-std::string Cells(const TmuxScreen& screen, int row, int column, int length) {
-  std::string text;
-  for (int c = column; c < column + length; ++c) text += screen.at(row, c).ch;
-  return text;
-}
 
 bool ShowsMenu(const TmuxScreen& s) {
   return s.Row(14).find("Exit") != std::string::npos && s.at(1, 1).ch == "╔" &&
@@ -79,16 +39,10 @@ void PressKeyToEnd(TmuxTerminal& term) {
   ADD_FAILURE() << "the report did not end after a key\n" << term.Capture().Text();
 }
 
-TmuxTerminal::Options PaneIn(const TempDir& dir) {
-  TmuxTerminal::Options options;
-  options.working_directory = dir.path();
-  return options;
-}
-
 TEST(FixerEndToEndTest, MenuScreen) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   const TmuxScreen s = term.WaitStable();
   const struct {
@@ -107,7 +61,7 @@ TEST(FixerEndToEndTest, MenuScreen) {
   };
   for (const auto& t : kTexts) {
     SCOPED_TRACE(t.text);
-    EXPECT_EQ(Cells(s, t.row, t.column, static_cast<int>(t.text.size())), t.text);
+    EXPECT_EQ(s.Span(t.row, t.column, static_cast<int>(t.text.size())), t.text);
     EXPECT_EQ(s.at(t.row, t.column - 1).ch, " ");
   }
   EXPECT_EQ(s.at(1, 1).ch, "╔");
@@ -134,7 +88,7 @@ TEST(FixerEndToEndTest, MenuScreen) {
 TEST(FixerEndToEndTest, RefusedEntryAndThePromptAgainBelow) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("3x");
   term.SendKeys({"Enter"});
@@ -142,10 +96,10 @@ TEST(FixerEndToEndTest, RefusedEntryAndThePromptAgainBelow) {
     return s.cursor == TmuxCursor{17, 24, true};
   })) << term.last().Text();
   const TmuxScreen& s = term.last();
-  EXPECT_EQ(Cells(s, 14, 53, 4), "? 3x");
-  EXPECT_EQ(Cells(s, 15, 1, 80), "║" + std::string(78, ' ') + "║");
-  EXPECT_EQ(Cells(s, 16, 1, 16), "Redo from start ");
-  EXPECT_EQ(Cells(s, 17, 1, 23), " --- Exit ---     6.)? ");
+  EXPECT_EQ(s.Span(14, 53, 4), "? 3x");
+  EXPECT_EQ(s.Span(15, 1, 80), "║" + std::string(78, ' ') + "║");
+  EXPECT_EQ(s.Span(16, 1, 16), "Redo from start ");
+  EXPECT_EQ(s.Span(17, 1, 23), " --- Exit ---     6.)? ");
   // The entry then works as ever.
   term.SendText("6");
   term.SendKeys({"Enter"});
@@ -156,7 +110,7 @@ TEST(FixerEndToEndTest, RefusedEntryAndThePromptAgainBelow) {
 TEST(FixerEndToEndTest, OutOfRangeRedrawsWithoutTheFrame) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("7");
   term.SendKeys({"Enter"});
@@ -164,11 +118,11 @@ TEST(FixerEndToEndTest, OutOfRangeRedrawsWithoutTheFrame) {
     return s.at(1, 1).ch == " " && s.cursor == TmuxCursor{14, 55, true};
   })) << term.last().Text();
   const TmuxScreen s = term.WaitStable();
-  EXPECT_EQ(Cells(s, 5, 31, 20), "Tallyquin Convertor ");
-  EXPECT_EQ(Cells(s, 8, 27, 26), "Create Files ----------1.)");
-  EXPECT_EQ(Cells(s, 14, 32, 23), " --- Exit ---     6.)? ");
-  EXPECT_EQ(Cells(s, 25, 1, 80), std::string(80, ' '));
-  EXPECT_EQ(Cells(s, 10, 1, 1), " ");
+  EXPECT_EQ(s.Span(5, 31, 20), "Tallyquin Convertor ");
+  EXPECT_EQ(s.Span(8, 27, 26), "Create Files ----------1.)");
+  EXPECT_EQ(s.Span(14, 32, 23), " --- Exit ---     6.)? ");
+  EXPECT_EQ(s.Span(25, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(s.Span(10, 1, 1), " ");
   EXPECT_EQ(s.at(25, 80).bg, 5);
 }
 
@@ -178,7 +132,7 @@ TEST(FixerEndToEndTest, UpdateEchoesEachRecord) {
   // The second record's empty symbol ends the run with the report, so the
   // echo of the first stays on the screen to be read.
   dir.Write("data.out", std::string(kWorkedExample) + "\"\",1,2,3,4,5,6,7\r\n");
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("2");
   term.SendKeys({"Enter"});
@@ -186,15 +140,15 @@ TEST(FixerEndToEndTest, UpdateEchoesEachRecord) {
   const TmuxScreen& s = term.last();
   // The worked example: ABC in columns 1 to 3, then each number at the
   // column its sign slot starts in.
-  EXPECT_EQ(Cells(s, 15, 1, 3), "ABC");
-  EXPECT_EQ(Cells(s, 15, 15, 8), " 930301 ");
-  EXPECT_EQ(Cells(s, 15, 29, 7), " 101.5 ");
-  EXPECT_EQ(Cells(s, 15, 43, 5), " .25 ");
-  EXPECT_EQ(Cells(s, 15, 57, 3), "-3 ");
-  EXPECT_EQ(Cells(s, 15, 60, 21), std::string(20, ' ') + "║");
-  EXPECT_EQ(Cells(s, 16, 1, 9), " 1234567 ");
-  EXPECT_EQ(Cells(s, 16, 15, 14), " 1.234568E+07 ");
-  EXPECT_EQ(Cells(s, 16, 43, 7), " .0001 ");
+  EXPECT_EQ(s.Span(15, 1, 3), "ABC");
+  EXPECT_EQ(s.Span(15, 15, 8), " 930301 ");
+  EXPECT_EQ(s.Span(15, 29, 7), " 101.5 ");
+  EXPECT_EQ(s.Span(15, 43, 5), " .25 ");
+  EXPECT_EQ(s.Span(15, 57, 3), "-3 ");
+  EXPECT_EQ(s.Span(15, 60, 21), std::string(20, ' ') + "║");
+  EXPECT_EQ(s.Span(16, 1, 9), " 1234567 ");
+  EXPECT_EQ(s.Span(16, 15, 14), " 1.234568E+07 ");
+  EXPECT_EQ(s.Span(16, 43, 7), " .0001 ");
   EXPECT_TRUE(s.Contains("Bad file name in module FIXER    at address ")) << s.Text();
   PressKeyToEnd(term);
   EXPECT_EQ(term.exit_status(), 1);
@@ -204,18 +158,18 @@ TEST(FixerEndToEndTest, UpdateEchoesEachRecord) {
 TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheCursorAtRow17) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("6");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.exit_status(), 0);
   const TmuxScreen s = term.Capture();
-  EXPECT_EQ(Cells(s, 7, 13, 61),
+  EXPECT_EQ(s.Span(7, 13, 61),
             "This utility is free. If you find this program useful or have");
-  EXPECT_EQ(Cells(s, 9, 13, 58), "any questions, please call Gulmoor BBS at (555) 014-2368. ");
-  EXPECT_EQ(Cells(s, 13, 33, 15), "Nortamp 14.5a/2");
-  EXPECT_EQ(Cells(s, 16, 19, 45), "Large Selection of Current Shareware Programs");
+  EXPECT_EQ(s.Span(9, 13, 58), "any questions, please call Gulmoor BBS at (555) 014-2368. ");
+  EXPECT_EQ(s.Span(13, 33, 15), "Nortamp 14.5a/2");
+  EXPECT_EQ(s.Span(16, 19, 45), "Large Selection of Current Shareware Programs");
   EXPECT_EQ(s.at(1, 1).ch, "╔");
   EXPECT_EQ(s.at(25, 80).ch, "╝");
   EXPECT_EQ(s.at(9, 40).bg, 5);
@@ -229,25 +183,25 @@ TEST(FixerEndToEndTest, ChoiceTypedBeforeTheStartIsTaken) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
   const std::string command = std::string("sleep 1; exec ") + kFixerBinary;
-  TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir));
+  TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir.path()));
   term.SendText("6");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
   EXPECT_EQ(term.exit_status(), 0);
-  EXPECT_EQ(Cells(term.Capture(), 13, 33, 15), "Nortamp 14.5a/2");
+  EXPECT_EQ(term.Capture().Span(13, 33, 15), "Nortamp 14.5a/2");
 }
 
 TEST(FixerEndToEndTest, LeaveCaseEndsOnAnEmptyScreen) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("2.5");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.exit_status(), 0);
   const TmuxScreen s = term.Capture();
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Cells(s, r, 1, 80), std::string(80, ' ')) << r;
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Span(r, 1, 80), std::string(80, ' ')) << r;
   EXPECT_EQ(s.at(12, 40).bg, 5);
   EXPECT_EQ(s.cursor.row, 1);
   EXPECT_EQ(s.cursor.column, 1);
@@ -256,12 +210,12 @@ TEST(FixerEndToEndTest, LeaveCaseEndsOnAnEmptyScreen) {
 TEST(FixerEndToEndTest, BreakAtThePrompt) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("2");
   term.SendKeys({"C-c"});
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
-  EXPECT_EQ(Cells(term.last(), 14, 53, 10), "? 2*Break*");
+  EXPECT_EQ(term.last().Span(14, 53, 10), "? 2*Break*");
   PressKeyToEnd(term);
   EXPECT_EQ(term.exit_status(), 1);
 }
@@ -269,14 +223,14 @@ TEST(FixerEndToEndTest, BreakAtThePrompt) {
 TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal::Options options = PaneIn(dir);
+  TmuxTerminal::Options options = PaneIn(dir.path());
   options.environment = {{"COMSPEC", "/bin/sh"}, {"PS1", "shell> "}, {"ENV", ""}};
   TmuxTerminal term({kFixerBinary}, options);
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("4");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
-    return Cells(s, 1, 1, 7) == "shell> ";
+    return s.Span(1, 1, 7) == "shell> ";
   })) << term.last().Text();
   // The screen was cleared first: nothing of the menu is left.
   EXPECT_FALSE(term.last().Contains("Exit")) << term.last().Text();
@@ -289,7 +243,7 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   const TmuxScreen s = term.WaitStable();
   EXPECT_FALSE(s.Contains("shell>")) << s.Text();
-  EXPECT_EQ(Cells(s, 8, 27, 26), "Create Files ----------1.)");
+  EXPECT_EQ(s.Span(8, 27, 26), "Create Files ----------1.)");
   term.SendText("6");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit());
@@ -302,17 +256,17 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
     SCOPED_TRACE(present ? "datafix.bat present" : "datafix.bat missing");
     TempDir dir;
     if (present) dir.Write("datafix.bat", "echo ran > ran.txt\n");
-    TmuxTerminal::Options options = PaneIn(dir);
+    TmuxTerminal::Options options = PaneIn(dir.path());
     options.environment = {{"COMSPEC", "/bin/sh"}};
     TmuxTerminal term({kFixerBinary}, options);
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
     term.SendText("3");
-    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return Cells(s, 14, 55, 1) == "3"; }))
+    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "3"; }))
         << term.last().Text();
     term.SendKeys({"Enter"});
     // The menu comes back with its full set-up (the entry is empty again).
     ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
-      return ShowsMenu(s) && Cells(s, 14, 55, 1) == " ";
+      return ShowsMenu(s) && s.Span(14, 55, 1) == " ";
     })) << term.last().Text();
     EXPECT_EQ(dir.Read("ran.txt").has_value(), present);
     term.SendText("6");
@@ -323,43 +277,9 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
 }
 
 // Runs fixer in `dir` with `input` as its standard input, away from any
-// terminal; returns the exit status, fills `output` and the peak memory.
-struct Scripted {
-  int status = -1;
-  std::string output;
-  long peak_kb = 0;
-};
-
-Scripted RunScripted(const TempDir& dir, const std::string& input) {
-  Scripted result;
-  const std::string in_path = dir.path() + "/.stdin";
-  const std::string out_path = dir.path() + "/.stdout";
-  std::ofstream(in_path, std::ios::binary) << input;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // no controlling terminal: the screen is not drawn
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    const int in = open(in_path.c_str(), O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    execl(kFixerBinary, kFixerBinary, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
-    result.peak_kb = usage.ru_maxrss;
-  }
-  std::ifstream out(out_path, std::ios::binary);
-  std::ostringstream text;
-  text << out.rdbuf();
-  result.output = text.str();
-  fs::remove(in_path);
-  fs::remove(out_path);
-  return result;
+// terminal.
+DetachedRun RunScripted(const TempDir& dir, const std::string& input) {
+  return testing_support::RunDetached(kFixerBinary, {}, dir.path(), input);
 }
 
 TEST(FixerEndToEndTest, ScriptedCreateRun) {
@@ -367,9 +287,9 @@ TEST(FixerEndToEndTest, ScriptedCreateRun) {
   dir.Write("data.out", std::string(kWorkedExample) + "\"abc\",1,2,3,4,5,6,7\r\n" +
                             "\"DEF\",1,2,3,4,5,6,7\r\n\x1a");
   dir.Write("DEF.ASC", "stale\r\n");
-  const Scripted run = RunScripted(dir, "1\r\n6\r\n");
+  const DetachedRun run = RunScripted(dir, "1\r\n6\r\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(dir.Read("ABC.ASC"),
             "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n1,6,3,4,5,2,7\r\n");
   EXPECT_EQ(dir.Read("DEF.ASC"), "1,6,3,4,5,2,7\r\n");
@@ -377,9 +297,9 @@ TEST(FixerEndToEndTest, ScriptedCreateRun) {
 
 TEST(FixerEndToEndTest, ScriptedRunEndingWithoutAChoice) {
   TempDir dir;
-  const Scripted run = RunScripted(dir, "abc\r\n7\r\n");
+  const DetachedRun run = RunScripted(dir, "abc\r\n7\r\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output.substr(0, 48), "\r\nInput past end of file in module FIXER    at a");
+  EXPECT_EQ(run.out.substr(0, 48), "\r\nInput past end of file in module FIXER    at a");
 }
 
 TEST(FixerEndToEndTest, ManyChoicesDoNotGrowMemory) {
@@ -396,10 +316,10 @@ TEST(FixerEndToEndTest, ManyChoicesDoNotGrowMemory) {
     for (int i = 0; i < count; ++i) input += std::string(kCycle[i % 5]) + "\r\n";
     return input + "6\r\n";
   };
-  const Scripted few = RunScripted(dir, choices(50));
-  const Scripted many = RunScripted(dir, choices(500));
-  ASSERT_EQ(few.status, 0) << few.output;
-  ASSERT_EQ(many.status, 0) << many.output;
+  const DetachedRun few = RunScripted(dir, choices(50));
+  const DetachedRun many = RunScripted(dir, choices(500));
+  ASSERT_EQ(few.status, 0) << few.out;
+  ASSERT_EQ(many.status, 0) << many.out;
   EXPECT_GT(few.peak_kb, 0);
   // Ten times the choices: the peak may differ by noise, not by growth.
   EXPECT_LT(many.peak_kb, few.peak_kb + 1024) << few.peak_kb << " KB vs " << many.peak_kb;

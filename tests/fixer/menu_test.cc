@@ -24,6 +24,7 @@ using common::KeyCode;
 using common::NamedKey;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
+using testing_support::PaddedRow;
 using testing_support::TypeKeys;
 
 const Key kEnter = NamedKey(KeyCode::kEnter);
@@ -97,12 +98,6 @@ std::vector<Key> Entries(std::vector<std::string_view> entries, std::vector<Key>
 // The text of `row` from `column` on, `length` characters.
 std::string At(const common::Screen& screen, int row, int column, std::size_t length) {
   return screen.RowText(row).substr(static_cast<std::size_t>(column - 1), length);
-}
-
-std::string Pad(std::string_view text) {
-  std::string row(text);
-  row.resize(80, ' ');
-  return row;
 }
 
 // A row inside the frame: `inner` from column 2 on, padded to column 79.
@@ -248,8 +243,8 @@ TEST(MenuTest, RefusedEntryAsksAgainBelow) {
   EXPECT_EQ(At(s, 14, 32, 26), " --- Exit ---     6.)? abc");
   EXPECT_EQ(s.RowText(15), kFrameMiddle);
   // "Redo from start" and the prompt again take column 1, over the frame.
-  EXPECT_EQ(s.RowText(16), Pad("Redo from start").substr(0, 79) + "\xBA");
-  EXPECT_EQ(s.RowText(17), Pad(" --- Exit ---     6.)? ").substr(0, 79) + "\xBA");
+  EXPECT_EQ(s.RowText(16), PaddedRow("Redo from start").substr(0, 79) + "\xBA");
+  EXPECT_EQ(s.RowText(17), PaddedRow(" --- Exit ---     6.)? ").substr(0, 79) + "\xBA");
   EXPECT_EQ(s.row(), 17);
   EXPECT_EQ(s.column(), 24);
 }
@@ -291,12 +286,12 @@ TEST(MenuTest, OutOfRangeRedrawsTextsWithoutFrame) {
   Rig rig(FakeConsole(Keys("7", {kEnter, kBreak})));
   ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kBreak);
   const common::Screen& s = rig.screen();
-  EXPECT_EQ(s.RowText(1), Pad(""));
-  EXPECT_EQ(s.RowText(5), Pad(std::string(30, ' ') + "Tallyquin Convertor "));
-  EXPECT_EQ(s.RowText(12), Pad(std::string(26, ' ') + "Bond Fix --------------5.)"));
-  EXPECT_EQ(s.RowText(14), Pad(std::string(31, ' ') + " --- Exit ---     6.)? "));
-  EXPECT_EQ(s.RowText(15), Pad(""));
-  EXPECT_EQ(s.RowText(25), Pad(""));
+  EXPECT_EQ(s.RowText(1), PaddedRow(""));
+  EXPECT_EQ(s.RowText(5), PaddedRow(std::string(30, ' ') + "Tallyquin Convertor "));
+  EXPECT_EQ(s.RowText(12), PaddedRow(std::string(26, ' ') + "Bond Fix --------------5.)"));
+  EXPECT_EQ(s.RowText(14), PaddedRow(std::string(31, ' ') + " --- Exit ---     6.)? "));
+  EXPECT_EQ(s.RowText(15), PaddedRow(""));
+  EXPECT_EQ(s.RowText(25), PaddedRow(""));
   EXPECT_EQ(s.at(25, 80).bg, 5);
 }
 
@@ -342,7 +337,7 @@ TEST(MenuTest, LeaveCaseClearsAndReturns) {
   Rig rig(FakeConsole(Keys("2.5", {kEnter})));
   ASSERT_EQ(std::get<MenuEnd>(rig.Run()), MenuEnd::kLeave);
   const common::Screen& s = rig.screen();
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.RowText(row), Pad("")) << row;
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.RowText(row), PaddedRow("")) << row;
   EXPECT_EQ(s.at(13, 40).bg, 5);
   EXPECT_EQ(s.row(), 1);
   EXPECT_EQ(s.column(), 1);
@@ -368,7 +363,7 @@ TEST(MenuTest, ChoiceFourClearsThenRunsTheShell) {
   ASSERT_EQ(rig.command.commands, (std::vector<std::string>{"", ""}));
   EXPECT_EQ(rig.console.hand_overs(), 2);
   EXPECT_EQ(rig.command.positions[0], (common::Position{1, 1}));
-  EXPECT_EQ(rig.command.row_one_at_run[0], Pad(""));
+  EXPECT_EQ(rig.command.row_one_at_run[0], PaddedRow(""));
   EXPECT_EQ(rig.screen().RowText(1), kFrameTop);
 }
 

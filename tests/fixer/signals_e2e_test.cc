@@ -21,58 +21,29 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::kDefaultColor;
+using testing_support::ExpectTerminalGivenBack;
 using testing_support::kFixerBinary;
+using testing_support::PaneIn;
+using testing_support::RunThenShowTerminal;
+using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "fixer_signals_XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(fs::path(path_) / name, std::ios::binary) << bytes;
-  }
-  std::optional<std::string> Read(const std::string& name) const {
-    std::ifstream in(fs::path(path_) / name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string path_;
-};
-
-TmuxTerminal::Options PaneIn(const ScratchDir& dir) {
-  TmuxTerminal::Options options;
-  options.working_directory = dir.path();
-  return options;
-}
 
 // The framed menu with the cursor waiting at the entry.
 bool ShowsMenu(const TmuxScreen& s) {
@@ -99,45 +70,12 @@ void ExpectMenu(const TmuxScreen& s) {
   }
 }
 
-// Runs fixer, then shows its exit status, the terminal's mode and a word
-// in the colours the terminal is left with; the pane stays open.
-std::vector<std::string> FixerThenStty() {
-  return {"sh", "-c",
-          std::string(kFixerBinary) +
-              "; echo \"status=$?\"; stty -a; printf 'AFTER'; exec sleep 2147483647"};
-}
-
-std::vector<std::string> Words(const TmuxScreen& screen) {
-  std::istringstream in(screen.Text());
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-bool Has(const std::vector<std::string>& words, const std::string& word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
 // After the signal: fixer ended by it, and the terminal is as it was
-// before fixer: normal mode, cursor visible, the terminal's own colours.
+// before fixer. The status line, written after fixer ended, is in the
+// default colours too, at the start of a row.
 void ExpectGivenBack(TmuxTerminal& term, int signal_number) {
-  ASSERT_TRUE(term.WaitForText("AFTER")) << term.last().Text();
-  const TmuxScreen screen = term.WaitStable();
-  const std::vector<std::string> words = Words(screen);
-  EXPECT_TRUE(screen.Contains("status=" + std::to_string(128 + signal_number))) << screen.Text();
-  for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost", "ixon"}) {
-    EXPECT_TRUE(Has(words, flag)) << flag << "\n" << screen.Text();
-    EXPECT_FALSE(Has(words, std::string("-") + flag)) << flag;
-  }
-  EXPECT_TRUE(screen.cursor.visible);
-  const int row = screen.cursor.row;
-  const int column = screen.cursor.column - 1;  // the last R of AFTER
-  ASSERT_GE(column, 1) << screen.Text();
-  EXPECT_EQ("R", screen.at(row, column).ch);
-  EXPECT_EQ(kDefaultColor, screen.at(row, column).fg);
-  EXPECT_EQ(kDefaultColor, screen.at(row, column).bg);
-  // The status line, written after fixer ended, is in the default colours
-  // too, at the start of a row.
+  TmuxScreen screen;
+  ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, signal_number, &screen));
   for (int r = 1; r <= screen.rows; ++r) {
     if (screen.Row(r).rfind("status=", 0) == 0) {
       EXPECT_EQ(kDefaultColor, screen.at(r, 1).bg) << screen.Text();
@@ -151,8 +89,8 @@ TEST(SignalsEndToEndTest, SignalAtTheMenuGivesTheTerminalBack) {
   SKIP_WITHOUT_TMUX();
   for (int signal_number : kSignals) {
     SCOPED_TRACE(strsignal(signal_number));
-    ScratchDir dir;
-    TmuxTerminal term(FixerThenStty(), PaneIn(dir));
+    TempDir dir;
+    TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
     ASSERT_TRUE(term.started());
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
     ASSERT_TRUE(term.Signal(signal_number));
@@ -282,10 +220,10 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
   SKIP_WITHOUT_TMUX();
   for (int signal_number : kSignals) {
     SCOPED_TRACE(strsignal(signal_number));
-    ScratchDir dir;
-    const std::string pipe_path = (fs::path(dir.path()) / "data.out").string();
+    TempDir dir;
+    const std::string pipe_path = dir / "data.out";
     ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
-    TmuxTerminal term(FixerThenStty(), PaneIn(dir));
+    TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
     ASSERT_TRUE(term.started());
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
     DownloadFeeder feeder(pipe_path);
@@ -294,7 +232,7 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
     // Symbol files have been written out (S000.ASC and S001.ASC closed)
     // and the echo is on the screen.
     ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
-      return fs::exists(fs::path(dir.path()) / "S003.ASC") && ShowsEcho(s);
+      return fs::exists(dir / "S003.ASC") && ShowsEcho(s);
     })) << term.last().Text();
     ASSERT_TRUE(term.Signal(signal_number));
     ExpectGivenBack(term, signal_number);
@@ -323,8 +261,8 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
 TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   SKIP_WITHOUT_TMUX();
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
-  ScratchDir dir;
-  TmuxTerminal::Options options = PaneIn(dir);
+  TempDir dir;
+  TmuxTerminal::Options options = PaneIn(dir.path());
   options.environment = {{"PS1", "$ "}};
   TmuxTerminal term({"/bin/bash", "--norc", "--noprofile", "-i"}, options);
   ASSERT_TRUE(term.WaitForText("$")) << term.last().Text();
@@ -342,8 +280,8 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitForText("icanon")) << term.last().Text();
   const TmuxScreen stopped = term.WaitStable();
-  EXPECT_TRUE(Has(Words(stopped), "icanon")) << stopped.Text();
-  EXPECT_TRUE(Has(Words(stopped), "echo")) << stopped.Text();
+  EXPECT_TRUE(stopped.HasWord("icanon")) << stopped.Text();
+  EXPECT_TRUE(stopped.HasWord("echo")) << stopped.Text();
   EXPECT_TRUE(stopped.cursor.visible);
 
   term.SendText("fg");
@@ -369,8 +307,8 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
 
 TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
   SKIP_WITHOUT_TMUX();
-  ScratchDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir));
+  TempDir dir;
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("6");

@@ -11,6 +11,7 @@
 #include "fixer/context.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/no_command.h"
 
 namespace fixer {
 namespace {
@@ -18,17 +19,10 @@ namespace {
 using common::ErrorCode;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
+using testing_support::NoCommand;
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr char kSub = '\x1a';
-
-class NoCommand : public common::CommandProcessor {
- public:
-  common::RunOutcome Run(std::string_view) override {
-    ADD_FAILURE() << "the split runs no command";
-    return common::RunOutcome::kRan;
-  }
-};
 
 // A download record of `symbol` whose columns 2 to 8 are n, n+1, ... n+6.
 std::string Record(std::string_view symbol, int n) {
@@ -70,7 +64,7 @@ struct Rig {
 
   FakeConsole console;
   FakeFileSystem files;
-  NoCommand command;
+  NoCommand command{"the split runs no command"};
   Context context;
 };
 

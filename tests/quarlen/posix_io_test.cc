@@ -8,15 +8,15 @@
 #include <thread>
 
 #include "tests/quarlen/csv_reference.h"
-#include "tests/quarlen/quarlen_test_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace quarlen {
 namespace {
 
 using common::FileFault;
-using quarlen_testing::ReadFile;
-using quarlen_testing::TempDir;
-using quarlen_testing::WriteFile;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 class NoBoard : public ReportBoard {
  public:

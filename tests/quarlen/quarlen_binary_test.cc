@@ -1,58 +1,29 @@
 // The built program run as a child process without a terminal: exit
 // statuses, standard output and error, and the files it leaves.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/quarlen/quarlen_test_files.h"
+#include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using quarlen_testing::ReadFile;
-using quarlen_testing::TempDir;
-using quarlen_testing::WriteFile;
-
-struct Finished {
-  int status = -1;  // the exit status; -1 when it did not exit
-  std::string out;
-  std::string err;
-};
+using testing_support::DetachedRun;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 // Runs quarlen with `args` in `dir`, standard input from `input`, in a
 // session of its own, so that it has no controlling terminal.
-Finished RunQuarlen(const TempDir& dir, const std::vector<std::string>& args,
+DetachedRun RunQuarlen(const TempDir& dir, const std::vector<std::string>& args,
                     const std::string& input = "") {
-  WriteFile(dir / ".stdin", input);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    const int in = open(".stdin", O_RDONLY);
-    const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(testing_support::kQuarlenBinary));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(testing_support::kQuarlenBinary, argv.data());
-    _exit(127);
-  }
-  Finished done;
-  int status = 0;
-  EXPECT_EQ(pid, waitpid(pid, &status, 0));
-  if (WIFEXITED(status)) done.status = WEXITSTATUS(status);
-  done.out = ReadFile(dir / ".stdout").value_or("?");
-  done.err = ReadFile(dir / ".stderr").value_or("?");
-  return done;
+  return testing_support::RunDetached(testing_support::kQuarlenBinary, args, dir.path(),
+                                      input);
 }
 
 constexpr std::string_view kUsage =
@@ -62,7 +33,7 @@ constexpr std::string_view kUsage =
 TEST(QuarlenProgramTest, ConvertsTheNamedFiles) {
   TempDir dir;
   WriteFile(dir / "in.csv", "\"Smith, John\",42,\"x\"\r\n\r\nb,c");
-  const Finished run = RunQuarlen(dir, {"in.csv", "out.txt"});
+  const DetachedRun run = RunQuarlen(dir, {"in.csv", "out.txt"});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.out);  // no terminal: no reports anywhere
   EXPECT_EQ("", run.err);
@@ -74,7 +45,7 @@ TEST(QuarlenProgramTest, UsageForAnyOtherNumberOfNames) {
   WriteFile(dir / "in.csv", "a\r\n");
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"in.csv"}, {"in.csv", "out.txt", "more.txt"}, {"in.csv\tout.txt"}}) {
-    const Finished run = RunQuarlen(dir, args);
+    const DetachedRun run = RunQuarlen(dir, args);
     EXPECT_EQ(2, run.status);
     EXPECT_EQ(kUsage, run.out);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
@@ -85,7 +56,7 @@ TEST(QuarlenProgramTest, UsageForAnyOtherNumberOfNames) {
 TEST(QuarlenProgramTest, AsksForTheNamesWhenGivenNone) {
   TempDir dir;
   WriteFile(dir / "in.csv", "a,b\r\n");
-  const Finished run = RunQuarlen(dir, {}, "in.csv\r\nout.txt\r\n");
+  const DetachedRun run = RunQuarlen(dir, {}, "in.csv\r\nout.txt\r\n");
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(
       "Name of CSV file to be converted?\r\nin.csv\r\n"
@@ -99,7 +70,7 @@ TEST(QuarlenProgramTest, FailuresAreReported) {
   WriteFile(dir / "in.csv", "a,b\r\n");
   WriteFile(dir / "old.txt", "old\r\n");
   {
-    const Finished run = RunQuarlen(dir, {"missing.csv", "old.txt"});
+    const DetachedRun run = RunQuarlen(dir, {"missing.csv", "old.txt"});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(
         "quarlen: cannot open input file \"missing.csv\": No such file or "
@@ -108,13 +79,13 @@ TEST(QuarlenProgramTest, FailuresAreReported) {
     EXPECT_EQ("old\r\n", ReadFile(dir / "old.txt"));
   }
   {
-    const Finished run = RunQuarlen(dir, {"in.csv", "./in.csv"});
+    const DetachedRun run = RunQuarlen(dir, {"in.csv", "./in.csv"});
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.err.find("are the same file")) << run.err;
     EXPECT_EQ("a,b\r\n", ReadFile(dir / "in.csv"));
   }
   if (access("/dev/full", W_OK) == 0) {
-    const Finished run = RunQuarlen(dir, {"in.csv", "/dev/full"});
+    const DetachedRun run = RunQuarlen(dir, {"in.csv", "/dev/full"});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(
         "quarlen: cannot write output file \"/dev/full\": No space left on "
@@ -123,7 +94,7 @@ TEST(QuarlenProgramTest, FailuresAreReported) {
   }
   {
     // An empty answer names no file.
-    const Finished run = RunQuarlen(dir, {}, "\n\n");
+    const DetachedRun run = RunQuarlen(dir, {}, "\n\n");
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(
         "quarlen: cannot open input file \"\": No such file or directory\n",

@@ -1,52 +1,27 @@
 // quarlen given an input that opens but cannot be read: the message and
 // exit status 1, and an existing output file left as it was.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/quarlen/quarlen_test_files.h"
+#include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using quarlen_testing::ReadFile;
-using quarlen_testing::TempDir;
-using quarlen_testing::WriteFile;
-
-struct Ended {
-  int status = -1;  // the exit status; -1 when it did not exit
-  std::string err;
-};
+using testing_support::DetachedRun;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 // Runs quarlen with `args` in `dir`, in a session of its own (no
 // terminal), standard input empty.
-Ended RunIn(const TempDir& dir, const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    const int in = open("/dev/null", O_RDONLY);
-    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(testing_support::kQuarlenBinary));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(testing_support::kQuarlenBinary, argv.data());
-    _exit(127);
-  }
-  Ended ended;
-  int status = 0;
-  EXPECT_EQ(pid, waitpid(pid, &status, 0));
-  if (WIFEXITED(status)) ended.status = WEXITSTATUS(status);
-  ended.err = ReadFile(dir / ".stderr").value_or("?");
-  return ended;
+DetachedRun RunIn(const TempDir& dir, const std::vector<std::string>& args) {
+  return testing_support::RunDetached(testing_support::kQuarlenBinary, args, dir.path());
 }
 
 // Inputs that open for reading and fail at the first read: a directory
@@ -70,7 +45,7 @@ TEST(QuarlenFaultsTest, UnreadableInputIsReportedWithStatusOne) {
   TempDir dir;
   for (const Unreadable& input : UnreadableInputs(dir)) {
     SCOPED_TRACE(input.what);
-    const Ended ended = RunIn(dir, {input.input, "out.txt"});
+    const DetachedRun ended = RunIn(dir, {input.input, "out.txt"});
     EXPECT_EQ(1, ended.status);
     EXPECT_EQ(0u, ended.err.find("quarlen: cannot ")) << ended.err;
     EXPECT_NE(std::string::npos, ended.err.find(" input file \"" + input.input + "\": "))
@@ -86,7 +61,7 @@ TEST(QuarlenFaultsTest, UnreadableInputLeavesAnExistingOutputAlone) {
   for (const Unreadable& input : UnreadableInputs(dir)) {
     SCOPED_TRACE(input.what);
     WriteFile(dir / "old.txt", "old\r\n");
-    const Ended ended = RunIn(dir, {input.input, "old.txt"});
+    const DetachedRun ended = RunIn(dir, {input.input, "old.txt"});
     EXPECT_EQ(1, ended.status);
     EXPECT_EQ("old\r\n", ReadFile(dir / "old.txt").value_or("<missing>"));
   }

@@ -2,59 +2,28 @@
 // middle of a conversion (a named pipe as its input keeps it running): the
 // terminal is back in its normal mode with the cursor visible and its own
 // colours, and the output holds the lines converted so far, whole.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "tests/quarlen/quarlen_test_files.h"
 #include "tests/support/paths.h"
+#include "tests/support/pipe_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
 
-using quarlen_testing::ReadFile;
-using quarlen_testing::TempDir;
-using testing_support::kDefaultColor;
+using testing_support::ExpectTerminalGivenBack;
+using testing_support::OpenPipeWriter;
+using testing_support::ReadFile;
+using testing_support::RunThenShowTerminal;
+using testing_support::TempDir;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
-
-// Opens the writing end of the pipe `path` once the program has opened the
-// reading end; -1 when it does not within the time.
-int OpenPipeWriter(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      fcntl(fd, F_SETFL, 0);
-      return fd;
-    }
-    if (errno != ENXIO) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return -1;
-}
-
-std::vector<std::string> Words(const TmuxScreen& screen) {
-  std::istringstream in(screen.Text());
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-bool Has(const std::vector<std::string>& words, const std::string& word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
 
 TEST(QuarlenSignalsTest, SignalInTheMiddleGivesTheTerminalBack) {
   SKIP_WITHOUT_TMUX();
@@ -65,11 +34,9 @@ TEST(QuarlenSignalsTest, SignalInTheMiddleGivesTheTerminalBack) {
     ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
     TmuxTerminal::Options options;
     options.working_directory = dir.path().string();
-    TmuxTerminal term({"sh", "-c",
-                       std::string(testing_support::kQuarlenBinary) +
-                           " in.csv out.txt; echo \"status=$?\"; stty -a; printf 'AFTER'; "
-                           "exec sleep 2147483647"},
-                      options);
+    TmuxTerminal term(
+        RunThenShowTerminal(std::string(testing_support::kQuarlenBinary) + " in.csv out.txt"),
+        options);
     ASSERT_TRUE(term.started());
     const int writer = OpenPipeWriter(pipe_path);
     ASSERT_GE(writer, 0);
@@ -86,23 +53,9 @@ TEST(QuarlenSignalsTest, SignalInTheMiddleGivesTheTerminalBack) {
     })) << term.last().Text();
 
     ASSERT_TRUE(term.Signal(signal_number));
-    ASSERT_TRUE(term.WaitForText("AFTER")) << term.last().Text();
+    TmuxScreen screen;
+    ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, signal_number, &screen));
     close(writer);
-    const TmuxScreen screen = term.WaitStable();
-    EXPECT_TRUE(screen.Contains("status=" + std::to_string(128 + signal_number)))
-        << screen.Text();
-    const std::vector<std::string> words = Words(screen);
-    for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-      EXPECT_TRUE(Has(words, flag)) << flag << "\n" << screen.Text();
-      EXPECT_FALSE(Has(words, std::string("-") + flag)) << flag;
-    }
-    EXPECT_TRUE(screen.cursor.visible);
-    const int row = screen.cursor.row;
-    const int column = screen.cursor.column - 1;  // the last R of AFTER
-    ASSERT_GE(column, 1) << screen.Text();
-    EXPECT_EQ("R", screen.at(row, column).ch);
-    EXPECT_EQ(kDefaultColor, screen.at(row, column).fg);
-    EXPECT_EQ(kDefaultColor, screen.at(row, column).bg);
     // The lines read before the signal, converted and whole; no report of
     // an end, since there was none.
     EXPECT_EQ(converted, ReadFile(dir / "out.txt").value_or("<missing>"));

@@ -1,26 +1,24 @@
 // quarlen in a real terminal (a tmux pane): the questions, the reports at
 // the cursor's row from column 4 in black on green, and the cursor hidden
 // while it runs and shown again at the end, a signal's end included.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <string>
-#include <thread>
 
-#include "tests/quarlen/quarlen_test_files.h"
 #include "tests/support/paths.h"
+#include "tests/support/pipe_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
 
-using quarlen_testing::ReadFile;
-using quarlen_testing::TempDir;
-using quarlen_testing::WriteFile;
+using testing_support::OpenPipeWriter;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 using testing_support::kDefaultColor;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
@@ -47,22 +45,6 @@ bool ShowsReport(const TmuxScreen& screen, int row, std::string_view text) {
     }
   }
   return screen.at(row, 4 + static_cast<int>(text.size())).bg != 2;
-}
-
-// Opens the writing end of the pipe `path` once the program has opened the
-// reading end; -1 when it does not within the time.
-int OpenWriter(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      fcntl(fd, F_SETFL, 0);
-      return fd;
-    }
-    if (errno != ENXIO) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return -1;
 }
 
 void WriteAll(int fd, const std::string& bytes) {
@@ -113,7 +95,7 @@ TEST(QuarlenTerminalTest, ProgressWhileRunningWithTheCursorHidden) {
                          testing_support::kQuarlenBinary + " in.csv out.txt"},
                     options);
   ASSERT_TRUE(term.started());
-  const int writer = OpenWriter(pipe_path);
+  const int writer = OpenPipeWriter(pipe_path);
   ASSERT_GE(writer, 0);
   WriteAll(writer, Lines(1, 10));
   EXPECT_TRUE(term.WaitFor([](const TmuxScreen& s) {
@@ -142,7 +124,7 @@ TEST(QuarlenTerminalTest, CursorComesBackWhenASignalEndsTheRun) {
   options.working_directory = dir.path().string();
   TmuxTerminal term({testing_support::kQuarlenBinary, "in.csv", "out.txt"}, options);
   ASSERT_TRUE(term.started());
-  const int writer = OpenWriter(pipe_path);
+  const int writer = OpenPipeWriter(pipe_path);
   ASSERT_GE(writer, 0);
   WriteAll(writer, "a,b\r\n");
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return !s.cursor.visible; }))

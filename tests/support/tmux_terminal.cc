@@ -196,6 +196,14 @@ bool TmuxScreen::Contains(std::string_view text) const {
   return false;
 }
 
+bool TmuxScreen::HasWord(std::string_view word) const {
+  std::istringstream in(Text());
+  for (std::string w; in >> w;) {
+    if (w == word) return true;
+  }
+  return false;
+}
+
 TmuxScreen ParseCapture(std::string_view capture, int rows, int columns) {
   TmuxScreen screen;
   screen.rows = rows;
@@ -249,6 +257,12 @@ TmuxScreen ParseCapture(std::string_view capture, int rows, int columns) {
 bool TmuxAvailable() {
   static const bool available = Run({"tmux", "-V"}).status == 0;
   return available;
+}
+
+TmuxOptions PaneIn(const std::filesystem::path& folder) {
+  TmuxOptions options;
+  options.working_directory = folder.string();
+  return options;
 }
 
 TmuxTerminal::TmuxTerminal(const std::vector<std::string>& argv,
@@ -441,6 +455,36 @@ bool TmuxTerminal::Signal(int signal_number) {
 void TmuxTerminal::Resize(int rows, int columns) {
   Tmux({"resize-window", "-t", target_, "-x", std::to_string(columns), "-y",
         std::to_string(rows)});
+}
+
+std::vector<std::string> RunThenShowTerminal(std::string_view command) {
+  return {"sh", "-c",
+          std::string(command) +
+              "; echo \"status=$?\"; stty -a; printf 'AFTER'; exec sleep 2147483647"};
+}
+
+void ExpectTerminalGivenBack(TmuxTerminal& term,
+                             std::optional<int> signal_number,
+                             TmuxScreen* screen_out) {
+  ASSERT_TRUE(term.WaitForText("AFTER")) << term.last().Text();
+  const TmuxScreen screen = term.WaitStable();
+  if (screen_out != nullptr) *screen_out = screen;
+  if (signal_number) {
+    EXPECT_TRUE(screen.Contains("status=" + std::to_string(128 + *signal_number)))
+        << screen.Text();
+  }
+  for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost", "ixon"}) {
+    EXPECT_TRUE(screen.HasWord(flag)) << flag << "\n" << screen.Text();
+    EXPECT_FALSE(screen.HasWord(std::string("-") + flag)) << flag;
+  }
+  EXPECT_TRUE(screen.cursor.visible);
+  // Text written after the program is in the terminal's own colours.
+  const int row = screen.cursor.row;
+  const int column = screen.cursor.column - 1;  // the last R of AFTER
+  ASSERT_GE(column, 1) << screen.Text();
+  EXPECT_EQ("R", screen.at(row, column).ch);
+  EXPECT_EQ(kDefaultColor, screen.at(row, column).fg);
+  EXPECT_EQ(kDefaultColor, screen.at(row, column).bg);
 }
 
 }  // namespace testing_support

@@ -40,6 +40,7 @@
 // bytes are those of a VT/xterm-compatible terminal.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -91,6 +92,10 @@ struct TmuxScreen {
   // Every row, each ended by "\n", trailing blanks cut: for failure output.
   std::string Text() const;
   bool Contains(std::string_view text) const;
+  // True when `word` stands on the screen between blanks or row ends, such
+  // as a flag that `stty -a` shows ("echo", not a part of "-echo" or
+  // "echoe").
+  bool HasWord(std::string_view word) const;
   bool operator==(const TmuxScreen&) const = default;
 };
 
@@ -111,6 +116,9 @@ struct TmuxOptions {
   int rows = 25;
   int columns = 80;
 };
+
+// The options of a pane whose program starts in `folder`.
+TmuxOptions PaneIn(const std::filesystem::path& folder);
 
 class TmuxTerminal {
  public:
@@ -191,6 +199,29 @@ class TmuxTerminal {
   int columns_;
   TmuxScreen last_;
 };
+
+// Whether a program gives the terminal back as it found it, when it ends or
+// is ended from outside:
+//
+//   TmuxTerminal term(RunThenShowTerminal(kFixerBinary));
+//   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+//   ASSERT_TRUE(term.Signal(SIGTERM));
+//   ExpectTerminalGivenBack(term, SIGTERM);
+//
+// The pane's command: the shell runs `command` (a shell command line), then
+// shows its exit status as "status=N", the terminal's mode (stty -a) and
+// the word AFTER in the colours the program left, and keeps the pane open.
+std::vector<std::string> RunThenShowTerminal(std::string_view command);
+
+// For a pane started with RunThenShowTerminal: waits for AFTER, then checks
+// that the terminal is in its normal mode (icanon, echo, isig, icrnl, opost
+// and ixon set), that the cursor is visible and that AFTER is in the
+// terminal's own colours; given `signal_number`, also that this signal
+// ended the program. The screen checked goes to `screen`, when given, for
+// the test's own checks.
+void ExpectTerminalGivenBack(TmuxTerminal& term,
+                             std::optional<int> signal_number,
+                             TmuxScreen* screen = nullptr);
 
 }  // namespace testing_support
 

@@ -1,0 +1,70 @@
+#include "tests/support/detached_run.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+
+DetachedRun RunDetached(const std::string& binary,
+                        const std::vector<std::string>& args,
+                        const std::filesystem::path& folder,
+                        std::optional<std::string_view> input) {
+  DetachedRun run;
+  // The standard streams' files, apart from the folder the program sees.
+  const TempDir streams;
+  if (input) streams.Write("stdin", *input);
+  const std::string in_path = input ? streams / "stdin" : "/dev/null";
+  const std::string out_path = streams / "stdout";
+  const std::string err_path = streams / "stderr";
+  const int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // All that the child needs is made before the fork.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string directory = folder.string();
+
+  const pid_t pid = in >= 0 && out >= 0 && err >= 0 ? fork() : -1;
+  const int start_errno = errno;
+  if (pid == 0) {
+    setsid();  // no controlling terminal: nothing is drawn
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  for (const int fd : {in, out, err}) {
+    if (fd >= 0) close(fd);
+  }
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot start " << binary << ": " << std::strerror(start_errno);
+    return run;
+  }
+  int status = 0;
+  rusage usage{};
+  pid_t waited;
+  while ((waited = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
+  }
+  if (waited != pid) {
+    ADD_FAILURE() << "cannot wait for " << binary << ": " << std::strerror(errno);
+    return run;
+  }
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.peak_kb = usage.ru_maxrss;
+  run.out = ReadFile(out_path).value_or("");
+  run.err = ReadFile(err_path).value_or("");
+  return run;
+}
+
+}  // namespace testing_support

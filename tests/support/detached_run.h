@@ -1,0 +1,37 @@
+#pragma once
+// A program run to its end away from any terminal, for tests of what it
+// does with redirected standard input and output.
+//
+//   testing_support::TempDir dir;
+//   dir.Write("in.csv", "a,b\r\n");
+//   const auto run = testing_support::RunDetached(
+//       testing_support::kQuarlenBinary, {"in.csv", "out.txt"}, dir.path());
+//   EXPECT_EQ(0, run.status);
+//   EXPECT_EQ("", run.err);
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+struct DetachedRun {
+  int status = -1;  // the exit status; -1 when it did not exit (a signal)
+  std::string out;  // standard output
+  std::string err;  // standard error
+  long peak_kb = 0;  // the largest resident size it reached, in KiB
+};
+
+// Runs `binary` with `args` in `folder` (its current directory), in a
+// session of its own, so that it has no controlling terminal; standard input
+// holds `input`, or is /dev/null without it. Standard output and error are
+// gathered in files outside `folder`, which holds only what the program
+// leaves there. A failure to start or to wait for it is a test failure.
+DetachedRun RunDetached(const std::string& binary,
+                        const std::vector<std::string>& args,
+                        const std::filesystem::path& folder,
+                        std::optional<std::string_view> input = std::nullopt);
+
+}  // namespace testing_support
