@@ -80,7 +80,7 @@ static_assert(std::endian::native == std::endian::little);
   static constexpr auto kPlaces = [] {
     std::array<std::uint8_t, 48> places{};
     for (int j = 0; j < 48; ++j) {
-      places[j] = j % 3 == 0 ? static_cast<std::uint8_t>(j / 3) : 0x80;
+      places[j] = static_cast<std::uint8_t>(j % 3 == 0 ? j / 3 : 0x80);
     }
     return places;
   }();
