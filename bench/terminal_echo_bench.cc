@@ -53,8 +53,9 @@ void BM_ShowNothingChanged(benchmark::State& state) {
 BENCHMARK(BM_ShowNothingChanged);
 
 // One echoed record: a line of print zones, a line end (scrolling once the
-// bottom is reached) and a Show(false).
-void BM_EchoLine(benchmark::State& state) {
+// bottom is reached) and a show of the screen; `exact` paints every line,
+// which is what the rate bound of Show(false) saves.
+void EchoLines(benchmark::State& state, bool exact) {
   Pty pty;
   common::TerminalSession session(pty.tty(), common::TerminalSession::Mode::kRawKeys);
   {
@@ -65,30 +66,16 @@ void BM_EchoLine(benchmark::State& state) {
     for (auto _ : state) {
       screen.Write("ABC           930301        101.5         .25           -3");
       screen.LineEnd();
-      console.Show(false);
+      console.Show(exact);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
   }
 }
+
+void BM_EchoLine(benchmark::State& state) { EchoLines(state, false); }
 BENCHMARK(BM_EchoLine);
 
-// The same with every line painted exactly: what the rate bound saves.
-void BM_EchoLineExact(benchmark::State& state) {
-  Pty pty;
-  common::TerminalSession session(pty.tty(), common::TerminalSession::Mode::kRawKeys);
-  {
-    common::TerminalConsole console(pty.tty(), session);
-    common::Screen& screen = console.screen();
-    screen.SetColors(15, 5, 15);
-    screen.Clear();
-    for (auto _ : state) {
-      screen.Write("ABC           930301        101.5         .25           -3");
-      screen.LineEnd();
-      console.Show(true);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-  }
-}
+void BM_EchoLineExact(benchmark::State& state) { EchoLines(state, true); }
 BENCHMARK(BM_EchoLineExact);
 
 }  // namespace
