@@ -43,7 +43,8 @@ class Console {
   // keyboard is gone (the terminal hung up).
   virtual std::optional<Key> ReadKey() = 0;
   // Reads one line of redirected standard input, without its line end (CR,
-  // LF or CR LF). nullopt at the end of the input.
+  // LF or CR LF). nullopt at the end of the input, also when a rest without
+  // a line end is left there.
   virtual std::optional<std::string> ReadLine() = 0;
   // Discards every key typed so far.
   virtual void DiscardTypeAhead() = 0;

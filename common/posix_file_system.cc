@@ -272,6 +272,12 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
 
 FileFault PosixFileSystem::Remove(std::string_view name) {
   const std::string path = Resolve(name);
+  // A file its owner may not write is read-only, and a read-only file is
+  // not deleted, whoever asks: the directory's rights alone would let it go.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+    return FileFault::kAccessDenied;
+  }
   for (;;) {
     if (::unlink(path.c_str()) == 0) {
       ForgetListing(DirectoryPrefix(path));

@@ -440,9 +440,9 @@ std::optional<Key> TerminalConsole::ReadKey() {
 std::optional<std::string> TerminalConsole::ReadLine() {
   Show(true);
   for (;;) {
-    if (std::optional<std::string> line = lines_.Next(stdin_at_end_)) {
-      return line;
-    }
+    // Only a line with its end is an entry: a rest without one at the end
+    // of the input is an entry cut off, not a choice.
+    if (std::optional<std::string> line = lines_.Next(false)) return line;
     if (stdin_at_end_) return std::nullopt;
     char buffer[65536];
     const ssize_t n = read(0, buffer, sizeof buffer);

@@ -185,6 +185,16 @@ TEST_F(PosixFileSystemTest, AReadOnlyFileRefusesWritingAndRemoval) {
   ::chmod(dir_.path().c_str(), 0755);
 }
 
+TEST_F(PosixFileSystemTest, AReadOnlyFileIsNotRemovedEvenWhereTheFolderAllowsIt) {
+  Put("tr.asc", "930301,98.5\r\n");
+  ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0444));
+  EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("TR.ASC")));
+  EXPECT_EQ("930301,98.5\r\n", Get("tr.asc"));
+  ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0644));
+  EXPECT_EQ(FileFault::kNone, fs_.Remove(Path("TR.ASC")));
+  EXPECT_TRUE(Entries().empty());
+}
+
 TEST(FaultFromErrno, OneTableForEveryErrno) {
   const struct {
     int error_number;

@@ -84,6 +84,21 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "ABC.ASC"));
 }
 
+TEST_F(FatalReportEndToEnd, ReadOnlyTrAscIsNotReplaced) {
+  const std::string original = "940103,98.5,99.25,98,99,1,2" CRLF;
+  WriteFile(dir_ / "tr.asc", original);
+  fs::permissions(dir_ / "tr.asc", fs::perms::owner_write | fs::perms::group_write |
+                                       fs::perms::others_write,
+                  fs::perm_options::remove);
+  const DetachedRun outcome = RunRedirected(dir_.path(), "5" CRLF);
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern("Path/File access error"))))
+      << outcome.out;
+  EXPECT_EQ(original, ReadFile(dir_ / "tr.asc"));
+  EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF, ReadFile(dir_ / "tr1.asc"));
+  fs::permissions(dir_ / "tr.asc", fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(FatalReportEndToEnd, OverflowInTheBondFixKeepsTheRecordsBefore) {
   const std::string original = "940103,98.5,99.25,98,99,1,2" CRLF
                                "940104,97,97,97,97,1,2" CRLF

@@ -296,10 +296,19 @@ TEST(FixerEndToEndTest, ScriptedCreateRun) {
 }
 
 TEST(FixerEndToEndTest, ScriptedRunEndingWithoutAChoice) {
-  TempDir dir;
-  const DetachedRun run = RunScripted(dir, "abc\r\n7\r\n");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out.substr(0, 48), "\r\nInput past end of file in module FIXER    at a");
+  // The input ends before an entry is complete: after refused entries, or
+  // inside an entry whose Enter never came (a cut "1" must not empty the
+  // symbol files, nor a cut "6" pass for a clean end).
+  for (const char* input : {"abc\r\n7\r\n", "6", "7\r\n1"}) {
+    SCOPED_TRACE(input);
+    TempDir dir;
+    dir.Write("data.out", std::string(kWorkedExample));
+    dir.Write("ABC.ASC", "kept\r\n");
+    const DetachedRun run = RunScripted(dir, input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.substr(0, 48), "\r\nInput past end of file in module FIXER    at a");
+    EXPECT_EQ(dir.Read("ABC.ASC"), "kept\r\n");
+  }
 }
 
 TEST(FixerEndToEndTest, ManyChoicesDoNotGrowMemory) {
