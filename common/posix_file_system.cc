@@ -162,6 +162,14 @@ int FlagsFor(OpenMode mode) {
   return O_RDONLY;
 }
 
+// A regular file its owner may not write is read-only: it is neither
+// written nor deleted, whoever asks, though root's rights, or for a
+// deletion the directory's, would let it be.
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<File> FileOfDescriptor(int fd) { return std::make_unique<PosixFile>(fd); }
@@ -254,6 +262,10 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
                                                         OpenMode mode) {
   bool existed = false;
   const std::string path = ResolveExisting(name, existed);
+  // Looked at before the open, which would already empty a file to create.
+  if (mode != OpenMode::kRead && existed && IsReadOnlyFile(path)) {
+    return {nullptr, FileFault::kAccessDenied};
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), FlagsFor(mode) | O_CLOEXEC | O_NOCTTY, 0666);
@@ -272,12 +284,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
 
 FileFault PosixFileSystem::Remove(std::string_view name) {
   const std::string path = Resolve(name);
-  // A file its owner may not write is read-only, and a read-only file is
-  // not deleted, whoever asks: the directory's rights alone would let it go.
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
-    return FileFault::kAccessDenied;
-  }
+  if (IsReadOnlyFile(path)) return FileFault::kAccessDenied;
   for (;;) {
     if (::unlink(path.c_str()) == 0) {
       ForgetListing(DirectoryPrefix(path));

@@ -173,26 +173,28 @@ TEST_F(PosixFileSystemTest, AFullDeviceIsNoSpaceAlsoThroughALink) {
   }
 }
 
-TEST_F(PosixFileSystemTest, AReadOnlyFileRefusesWritingAndRemoval) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not refuse root";
-  Put("tr.asc", "x");
+TEST_F(PosixFileSystemTest, AReadOnlyFileIsNeitherWrittenNorRemoved) {
+  // For root too: the read-only mark is the owner's write right, not what
+  // the rights of the caller or of the directory would allow.
+  Put("tr.asc", "930301,98.5\r\n");
   ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0444));
   EXPECT_EQ(FileFault::kAccessDenied, fs_.Open(Path("TR.ASC"), OpenMode::kCreate).fault);
-  EXPECT_EQ(FileFault::kAccessDenied,
-            fs_.Open(Path("TR.ASC"), OpenMode::kReadWrite).fault);
+  EXPECT_EQ(FileFault::kAccessDenied, fs_.Open(Path("TR.ASC"), OpenMode::kReadWrite).fault);
+  EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("TR.ASC")));
+  EXPECT_TRUE(fs_.Open(Path("TR.ASC"), OpenMode::kRead).ok());
+  EXPECT_EQ("930301,98.5\r\n", Get("tr.asc"));
+  ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0644));
+  EXPECT_TRUE(fs_.Open(Path("TR.ASC"), OpenMode::kReadWrite).ok());
+  EXPECT_EQ(FileFault::kNone, fs_.Remove(Path("TR.ASC")));
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(PosixFileSystemTest, AFolderWithoutWriteRightRefusesRemoval) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not refuse root";
+  Put("tr.asc", "x");
   ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0555));
   EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("tr.asc")));
   ::chmod(dir_.path().c_str(), 0755);
-}
-
-TEST_F(PosixFileSystemTest, AReadOnlyFileIsNotRemovedEvenWhereTheFolderAllowsIt) {
-  Put("tr.asc", "930301,98.5\r\n");
-  ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0444));
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("TR.ASC")));
-  EXPECT_EQ("930301,98.5\r\n", Get("tr.asc"));
-  ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0644));
-  EXPECT_EQ(FileFault::kNone, fs_.Remove(Path("TR.ASC")));
-  EXPECT_TRUE(Entries().empty());
 }
 
 TEST(FaultFromErrno, OneTableForEveryErrno) {

@@ -63,6 +63,15 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
          fs::create_directory(dir / "ABC.ASC");
        },
        "2" CRLF, "Path/File access error", {"ABC.ASC", "data.out"}},
+      {"read-only symbol file",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "data.out", download);
+         WriteFile(dir / "ABC.ASC", "930226,1,2,3,4,5,6" CRLF);
+         fs::permissions(dir / "ABC.ASC", fs::perms::owner_write | fs::perms::group_write |
+                                              fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       "2" CRLF, "Path/File access error", {"ABC.ASC", "data.out"}},
       {"symbol file on a full disk",
        [&](const fs::path& dir) {
          WriteFile(dir / "data.out", download);
