@@ -18,9 +18,11 @@ __extension__ using U128 = unsigned __int128;
 // At most this many significant digits take part in the value; later ones
 // only move the decimal point.
 constexpr int kMaxSignificantDigits = 18;
-// An exponent beyond this is saturated: with at most 18 digits the value is
-// far outside the single-precision range either way.
-constexpr std::int64_t kExponentLimit = 100000;
+// An exponent beyond this is saturated. The point of a long mantissa can
+// move the value by as many places as the field has digits, so a smaller
+// limit would cut exponents that such a field brings back into range; no
+// field is 10^15 bytes long.
+constexpr std::int64_t kExponentLimit = 1'000'000'000'000'000;
 
 bool IsDigit(std::uint8_t c) { return static_cast<unsigned>(c - '0') < 10u; }
 

@@ -110,6 +110,12 @@ TEST(ParseNumberTest, VeryLongDigitStrings) {
   ExpectParses({"1E-999", tiny, 0.0f, 1000, {}}, FieldKind::kFile);
   const std::string back = "." + std::string(998, '0') + "1E999";
   ExpectParses({"zeros and exponent cancel", back, 0x1p+0f, 1004, {}}, FieldKind::kFile);
+  // A point moved by a million places, brought back by a 7-digit exponent.
+  const std::string far_back = "." + std::string(1'000'005, '0') + "1E1000010";
+  ExpectParses({"seven-digit exponent", far_back, 1e4f, far_back.size(), {}}, FieldKind::kFile);
+  const std::string far_down = "1" + std::string(1'000'010, '0') + "E-1000009";
+  ExpectParses({"seven-digit negative exponent", far_down, 10.0f, far_down.size(), {}},
+               FieldKind::kFile);
   const std::string long_whole = std::string(500, '0') + "250" + std::string(30, '9') + ".";
   ExpectParses({"leading zeros, then 33 digits", long_whole, 0x1.8c0218p+107f, 534, {}},
                FieldKind::kFile);
