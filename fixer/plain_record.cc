@@ -113,22 +113,15 @@ std::size_t PlainSymbolSize(std::span<const std::uint8_t> bytes) { return Symbol
 
 bool ScanPlainQuoteRecordByField(std::span<const std::uint8_t> bytes,
                                  PlainQuoteRecord& record, std::size_t& size) {
-  const std::size_t symbol_size = SymbolSize(bytes);
-  if (symbol_size == 0) return false;
-  std::size_t pos = symbol_size;
-  for (std::size_t i = 0; i < record.numbers.size(); ++i) {
-    PlainField& field = record.numbers[i];
-    if (!ScanPlainNumber(bytes.subspan(pos), field)) return false;
-    const std::size_t stop = pos + field.size;
-    const bool last = i + 1 == record.numbers.size();
-    if (last ? stop + 1 >= bytes.size() || bytes[stop] != kCr || bytes[stop + 1] != kLf
-             : stop >= bytes.size() || bytes[stop] != kComma) {
-      return false;
-    }
-    pos = stop + (last ? 2 : 1);
-  }
-  record.symbol = AsText(bytes.subspan(1, symbol_size - 3));
-  size = pos;
+  const std::optional<std::size_t> scanned = ScanPlainLayout(
+      bytes, record.symbol,
+      [&record](std::span<const std::uint8_t> rest, std::size_t i) -> std::optional<std::size_t> {
+        PlainField& field = record.numbers[i];
+        if (!ScanPlainNumber(rest, field)) return std::nullopt;
+        return field.size;
+      });
+  if (!scanned) return false;
+  size = *scanned;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -45,5 +46,32 @@ inline bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuote
 // the start of `bytes`, or 0 when no such symbol stands there. The symbol
 // ends at the first NUL, byte 26 or quote, which must be a quote.
 std::size_t PlainSymbolSize(std::span<const std::uint8_t> bytes);
+
+// A record at the start of `bytes` laid out as a plain one: the quoted
+// symbol and its comma, then seven fields, each ended by a comma and the
+// last by CR LF. Field i is read by `read(rest, i)` from the bytes where it
+// starts, which gives the field's size or nullopt when it is not taken.
+// Gives the record's size and puts its symbol in `symbol`; nullopt for any
+// other record or one that runs past `bytes`.
+template <typename ReadField>
+std::optional<std::size_t> ScanPlainLayout(std::span<const std::uint8_t> bytes,
+                                           std::string_view& symbol, ReadField read) {
+  const std::size_t symbol_size = PlainSymbolSize(bytes);
+  if (symbol_size == 0) return std::nullopt;
+  std::size_t pos = symbol_size;
+  for (std::size_t i = 0; i < 7; ++i) {
+    const std::optional<std::size_t> size = read(bytes.subspan(pos), i);
+    if (!size) return std::nullopt;
+    const std::size_t stop = pos + *size;
+    const bool last = i == 6;
+    if (last ? stop + 1 >= bytes.size() || bytes[stop] != '\r' || bytes[stop + 1] != '\n'
+             : stop >= bytes.size() || bytes[stop] != ',') {
+      return std::nullopt;
+    }
+    pos = stop + (last ? 2 : 1);
+  }
+  symbol = {reinterpret_cast<const char*>(bytes.data()) + 1, symbol_size - 3};
+  return pos;
+}
 
 }  // namespace fixer

@@ -158,33 +158,25 @@ float ReadNumber(InputFile& in, std::string& field, const Where& where) {
 // running past the buffered bytes.
 bool ReadPlainQuoteRecordValues(InputFile& in, QuoteRecord& record, const Where& where) {
   const std::span<const std::uint8_t> bytes = in.Buffered(where);
-  const std::size_t symbol_size = PlainSymbolSize(bytes);
-  if (symbol_size == 0) return false;
-  std::size_t pos = symbol_size;
   std::array<float, 7> numbers;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    const std::span<const std::uint8_t> rest = bytes.subspan(pos);
-    std::size_t n;
-    if (const std::optional<PlainNumber> plain = ReadPlainNumber(rest)) {
-      numbers[i] = plain->value;
-      n = plain->size;
-    } else {
-      n = Span(rest, kStopsNumber);
-      const NumberParse parse = ParseNumber(AsText(rest.first(n)), FieldKind::kFile);
-      if (parse.error) return false;
-      numbers[i] = parse.value;
-    }
-    const std::size_t stop = pos + n;
-    const bool last = i + 1 == numbers.size();
-    if (last ? stop + 1 >= bytes.size() || bytes[stop] != kCr || bytes[stop + 1] != kLf
-             : stop >= bytes.size() || bytes[stop] != kComma) {
-      return false;
-    }
-    pos = stop + (last ? 2 : 1);
-  }
-  record.symbol.assign(AsText(bytes.subspan(1, symbol_size - 3)));
+  std::string_view symbol;
+  const std::optional<std::size_t> size = ScanPlainLayout(
+      bytes, symbol,
+      [&numbers](std::span<const std::uint8_t> rest, std::size_t i) -> std::optional<std::size_t> {
+        if (const std::optional<PlainNumber> plain = ReadPlainNumber(rest)) {
+          numbers[i] = plain->value;
+          return plain->size;
+        }
+        const std::size_t n = Span(rest, kStopsNumber);
+        const NumberParse parse = ParseNumber(AsText(rest.first(n)), FieldKind::kFile);
+        if (parse.error) return std::nullopt;
+        numbers[i] = parse.value;
+        return n;
+      });
+  if (!size) return false;
+  record.symbol.assign(symbol);
   record.numbers = numbers;
-  in.Skip(pos);
+  in.Skip(*size);
   return true;
 }
 
