@@ -478,14 +478,14 @@ void PrintItems(common::Screen& screen, std::span<const PrintItem> items,
   PrintItemsWith(screen, items, [&texts](char* at, float v) { return texts.Write(at, v); });
 }
 
-void PrintPlainItems(common::Screen& screen, std::string_view text,
-                     std::span<const PlainField* const> fields, NumberTexts& texts) {
-  PrintList(screen, fields.size() + 1, [&](RowComposer& row, std::size_t i) {
+void PrintPlainItems(common::Screen& screen, const PlainQuoteRecord& record,
+                     const FieldOrder& order, NumberTexts& texts) {
+  PrintList(screen, order.size() + 1, [&](RowComposer& row, std::size_t i) {
     if (i == 0) {
-      row.WriteItem(text);
+      row.WriteItem(record.symbol);
     } else {
-      row.WriteNumberItem(
-          [&](char* at) { return WritePlainScreenText(at, *fields[i - 1], texts); });
+      const PlainField& field = record.numbers[order[i - 1]];
+      row.WriteNumberItem([&](char* at) { return WritePlainScreenText(at, field, texts); });
     }
   });
 }

@@ -82,10 +82,10 @@ void PrintItems(common::Screen& screen, std::span<const PrintItem> items);
 // The same, the numbers' texts taken through `texts` (screen form).
 void PrintItems(common::Screen& screen, std::span<const PrintItem> items,
                 NumberTexts& texts);
-// PrintItems of `text` and then the plain fields' values, each number's
-// text written by WritePlainScreenText.
-void PrintPlainItems(common::Screen& screen, std::string_view text,
-                     std::span<const PlainField* const> fields, NumberTexts& texts);
+// PrintItems of a plain record's symbol and then its fields' values in the
+// order given, each number's text written by WritePlainScreenText.
+void PrintPlainItems(common::Screen& screen, const PlainQuoteRecord& record,
+                     const FieldOrder& order, NumberTexts& texts);
 // The move to the next print zone that PrintItems makes between two items.
 void NextPrintZone(common::Screen& screen);
 

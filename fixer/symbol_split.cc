@@ -66,13 +66,6 @@ void Echo(common::Screen& screen, const QuoteRecord& record,
   PrintItems(screen, items, texts);
 }
 
-// The same print list of a plain record, the numbers' texts made from
-// their fields.
-void EchoPlain(common::Screen& screen, const PlainQuoteRecord& record, NumberTexts& texts) {
-  std::array<const PlainField*, 7> fields;
-  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = &record.numbers[kLineOrder[i]];
-  PrintPlainItems(screen, record.symbol, fields, texts);
-}
 
 // Compared in place: a symbol is a few bytes, fewer than the cost of a
 // call to compare them.
@@ -137,7 +130,7 @@ void Split(Context& context, Action action) {
     while (ReadPlainQuoteRecord(in, plain)) {
       splitter.Select(plain.symbol);
       if (action == Action::kUpdate) {
-        EchoPlain(context.console.screen(), plain, screen_texts);
+        PrintPlainItems(context.console.screen(), plain, kLineOrder, screen_texts);
         context.console.Show(false);
       }
       WritePlainSymbolRecord(files.output(), plain, kLineOrder, file_texts);
