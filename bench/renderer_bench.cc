@@ -68,7 +68,7 @@ void BM_DecodeKeys(benchmark::State& state) {
   common::KeyDecoder decoder;
   for (auto _ : state) {
     int keys = 0;
-    for (char c : input) keys += decoder.Feed(static_cast<std::uint8_t>(c)) ? 1 : 0;
+    for (char c : input) keys += static_cast<int>(decoder.Feed(static_cast<std::uint8_t>(c)).size());
     benchmark::DoNotOptimize(keys);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));

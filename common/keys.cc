@@ -1,5 +1,6 @@
 #include "common/keys.h"
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string_view>
@@ -147,6 +148,14 @@ std::optional<Key> CsiKey(std::string_view text, std::uint8_t final_byte) {
   }
 }
 
+// The numeric keypad in application mode (DECKPAM) types its character:
+// ESC O p to y are 0 to 9, and the operators sit on j to o and X.
+Key KeypadKey(std::uint8_t final_byte) {
+  if (final_byte == 'X') return CharKey('=');
+  // 'j' + n is the byte '*' + n: * + , - . / and the digits follow in both.
+  return CharKey(static_cast<std::uint8_t>('*' + (final_byte - 'j')));
+}
+
 // ESC O params final.
 std::optional<Key> Ss3Key(std::string_view text, std::uint8_t final_byte) {
   const Params p = ParseParams(text);
@@ -156,6 +165,10 @@ std::optional<Key> Ss3Key(std::string_view text, std::uint8_t final_byte) {
     case 'P': case 'Q': case 'R': case 'S':
       return FunctionKey(final_byte - 'P' + 1);
     case 'M': return NamedKey(KeyCode::kEnter);  // keypad Enter
+    case 'j': case 'k': case 'l': case 'm': case 'n': case 'o': case 'p':
+    case 'q': case 'r': case 's': case 't': case 'u': case 'v': case 'w':
+    case 'x': case 'y': case 'X':
+      return KeypadKey(final_byte);
     // rxvt's Ctrl+arrows.
     case 'a': return NamedKey(KeyCode::kUp);
     case 'b': return NamedKey(KeyCode::kDown);
@@ -173,32 +186,50 @@ std::optional<Key> LinuxFunctionKey(std::uint8_t letter) {
 
 }  // namespace
 
-std::optional<Key> KeyDecoder::Feed(std::uint8_t byte) {
+DecodedKeys::DecodedKeys(std::initializer_list<Key> keys) {
+  for (const Key& key : keys) Add(key);
+}
+
+void DecodedKeys::Add(std::optional<Key> key) {
+  if (key && size_ < kCapacity) keys_[size_++] = *key;
+}
+
+bool DecodedKeys::operator==(const DecodedKeys& other) const {
+  return std::equal(begin(), end(), other.begin(), other.end());
+}
+
+DecodedKeys KeyDecoder::Feed(std::uint8_t byte) {
   switch (state_) {
-    case State::kGround: return FeedGround(byte);
+    case State::kGround: return {FeedGround(byte)};
     case State::kEsc: return FeedEsc(byte);
     case State::kCsi:
     case State::kSs3: return FeedSequence(byte);
-    case State::kUtf8: return FeedUtf8(byte);
+    case State::kUtf8: return {FeedUtf8(byte)};
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Key> KeyDecoder::Expire() {
-  const bool lone_esc = state_ == State::kEsc;
+DecodedKeys KeyDecoder::Expire() {
+  DecodedKeys keys =
+      state_ == State::kEsc ? DecodedKeys{NamedKey(KeyCode::kEsc)} : BareIntroducer();
   Reset();
-  if (lone_esc) return NamedKey(KeyCode::kEsc);
-  return std::nullopt;
+  return keys;
 }
 
 bool KeyDecoder::pending() const { return state_ != State::kGround; }
+
+DecodedKeys KeyDecoder::BareIntroducer() const {
+  if (!held_.empty() || overlong_) return {};
+  if (state_ == State::kCsi) return {NamedKey(KeyCode::kEsc), CharKey('[')};
+  if (state_ == State::kSs3) return {NamedKey(KeyCode::kEsc), CharKey('O')};
+  return {};
+}
 
 void KeyDecoder::Reset() {
   state_ = State::kGround;
   held_.clear();
   overlong_ = false;
   utf8_left_ = 0;
-  utf8_after_esc_ = false;
 }
 
 std::optional<Key> KeyDecoder::FeedGround(std::uint8_t byte) {
@@ -212,39 +243,41 @@ std::optional<Key> KeyDecoder::FeedGround(std::uint8_t byte) {
   return std::nullopt;  // a stray continuation or invalid byte: no key
 }
 
-std::optional<Key> KeyDecoder::FeedEsc(std::uint8_t byte) {
+DecodedKeys KeyDecoder::FeedEsc(std::uint8_t byte) {
   switch (byte) {
     case '[':
       state_ = State::kCsi;
       held_.clear();
-      return std::nullopt;
+      return {};
     case 'O':
       state_ = State::kSs3;
       held_.clear();
-      return std::nullopt;
+      return {};
     case kEscByte:
       // Esc pressed twice: the first is complete, the second may start a
       // sequence.
-      return NamedKey(KeyCode::kEsc);
+      return {NamedKey(KeyCode::kEsc)};
     default:
       break;
   }
-  // Alt with a key: consumed whole, including a multi-byte character.
+  // No Alt keys: the Esc was typed on its own, and the byte after it is a
+  // key of its own too (a multi-byte character included).
   Reset();
-  if (StartUtf8(byte)) utf8_after_esc_ = true;
-  return std::nullopt;
+  DecodedKeys keys{NamedKey(KeyCode::kEsc)};
+  keys.Add(FeedGround(byte));
+  return keys;
 }
 
-std::optional<Key> KeyDecoder::FeedSequence(std::uint8_t byte) {
+DecodedKeys KeyDecoder::FeedSequence(std::uint8_t byte) {
   const bool csi = state_ == State::kCsi;
   if (csi && held_ == "[" && byte >= 0x20 && byte < 0x7F) {
     // ESC [ [ letter: the third byte ends it whatever it is.
     Reset();
-    return LinuxFunctionKey(byte);
+    return {LinuxFunctionKey(byte)};
   }
   if (csi && held_.empty() && byte == '[') {
     held_.push_back('[');
-    return std::nullopt;
+    return {};
   }
   // rxvt ends Shift+key sequences with '$', which ECMA-48 counts among the
   // intermediates; no key sequence has a real intermediate byte.
@@ -253,7 +286,7 @@ std::optional<Key> KeyDecoder::FeedSequence(std::uint8_t byte) {
     std::optional<Key> key;
     if (!overlong_) key = csi ? CsiKey(held_, byte) : Ss3Key(held_, byte);
     Reset();
-    return key;
+    return {key};
   }
   if (byte >= 0x20 && byte <= 0x3F) {
     if (held_.size() < kMaxHeld) {
@@ -261,12 +294,15 @@ std::optional<Key> KeyDecoder::FeedSequence(std::uint8_t byte) {
     } else {
       overlong_ = true;
     }
-    return std::nullopt;
+    return {};
   }
   // A control or non-ASCII byte cannot be part of a sequence: the sequence
-  // is broken off and dropped, and the byte counts on its own.
+  // is broken off and the byte counts on its own. A bare ESC [ or ESC O was
+  // typed; a longer sequence is dropped.
+  DecodedKeys keys = BareIntroducer();
   Reset();
-  return FeedGround(byte);
+  keys.Add(FeedGround(byte));
+  return keys;
 }
 
 bool KeyDecoder::StartUtf8(std::uint8_t byte) {
@@ -300,9 +336,8 @@ std::optional<Key> KeyDecoder::FeedUtf8(std::uint8_t byte) {
   const std::uint32_t value = utf8_value_;
   const bool valid = value >= utf8_min_ && value <= 0x10FFFF &&
                      !(value >= 0xD800 && value <= 0xDFFF);
-  const bool after_esc = utf8_after_esc_;
   Reset();
-  if (!valid || after_esc) return std::nullopt;
+  if (!valid) return std::nullopt;
   const auto ch = Cp437FromUnicode(static_cast<char32_t>(value));
   if (!ch) return std::nullopt;
   return CharKey(*ch);
@@ -346,5 +381,11 @@ std::string KeyName(const Key& key) {
 }
 
 void PrintTo(const Key& key, std::ostream* os) { *os << KeyName(key); }
+
+void PrintTo(const DecodedKeys& keys, std::ostream* os) {
+  *os << "{";
+  for (std::size_t i = 0; i < keys.size(); ++i) *os << (i > 0 ? ", " : "") << KeyName(keys[i]);
+  *os << "}";
+}
 
 }  // namespace common

@@ -416,25 +416,34 @@ std::optional<Key> TerminalConsole::ReadKey() {
   for (;;) {
     Show(true);
     if (!session_.active()) return std::nullopt;
-    while (input_start_ < input_.size()) {
-      const auto byte = static_cast<std::uint8_t>(input_[input_start_++]);
-      const std::optional<Key> key = decoder_.Feed(byte);
-      if (!key) continue;
+    bool suspended = false;
+    while (const std::optional<Key> key = NextDecodedKey()) {
       if (*key == CtrlKey('Z') &&
           session_.mode() == TerminalSession::Mode::kRawKeys) {
         session_.Suspend();
+        suspended = true;
         break;  // paint again after the resume
       }
       return key;
     }
-    if (input_start_ < input_.size()) continue;
+    if (suspended) continue;
     const bool pending = decoder_.pending();
     const std::size_t before = input_.size() - input_start_;
     if (!ReadInput(pending ? kEscTimeoutMs : kIdleWakeMs)) return std::nullopt;
     if (pending && input_.size() - input_start_ == before) {
-      if (std::optional<Key> key = decoder_.Expire()) return key;
+      decoded_ = decoder_.Expire();
+      decoded_next_ = 0;
     }
   }
+}
+
+std::optional<Key> TerminalConsole::NextDecodedKey() {
+  while (decoded_next_ == decoded_.size()) {
+    if (input_start_ == input_.size()) return std::nullopt;
+    decoded_ = decoder_.Feed(static_cast<std::uint8_t>(input_[input_start_++]));
+    decoded_next_ = 0;
+  }
+  return decoded_[decoded_next_++];
 }
 
 std::optional<std::string> TerminalConsole::ReadLine() {
@@ -462,6 +471,8 @@ void TerminalConsole::DiscardTypeAhead() {
   input_.clear();
   input_start_ = 0;
   decoder_ = KeyDecoder();
+  decoded_ = DecodedKeys();
+  decoded_next_ = 0;
 }
 
 void TerminalConsole::Beep() {

@@ -151,6 +151,8 @@ class TerminalConsole : public Console {
   // Waits up to `timeout_ms` for terminal bytes and appends them to input_.
   // False when the terminal hung up.
   bool ReadInput(int timeout_ms);
+  // The next key of the bytes read so far; nullopt when they hold no more.
+  std::optional<Key> NextDecodedKey();
 
   Tty* tty_;
   TerminalSession& session_;
@@ -165,6 +167,8 @@ class TerminalConsole : public Console {
   bool input_redirected_ = false;
   bool output_redirected_ = false;
   KeyDecoder decoder_;
+  DecodedKeys decoded_;        // keys decoded, not yet handed out
+  std::size_t decoded_next_ = 0;
   std::string input_;          // terminal bytes not yet decoded
   std::size_t input_start_ = 0;
   LineSplitter lines_;

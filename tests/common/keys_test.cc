@@ -14,29 +14,43 @@ using Keys = std::vector<Key>;
 #define CSI "\x1b["
 #define SS3 "\x1bO"
 
+void Append(Keys& keys, const DecodedKeys& decoded) {
+  keys.insert(keys.end(), decoded.begin(), decoded.end());
+}
+
 // Feeds every byte; collects the keys completed on the way.
 Keys FeedAll(KeyDecoder& decoder, std::string_view bytes) {
   Keys keys;
-  for (char c : bytes) {
-    if (auto key = decoder.Feed(static_cast<std::uint8_t>(c))) keys.push_back(*key);
-  }
+  for (char c : bytes) Append(keys, decoder.Feed(static_cast<std::uint8_t>(c)));
   return keys;
 }
 
-Keys Decode(std::string_view bytes) {
-  KeyDecoder decoder;
+// The keys of `bytes` arriving in one read, followed by the pause that
+// expires a pending Esc when `expired`.
+Keys Decode(KeyDecoder& decoder, std::string_view bytes, bool expired) {
   Keys keys = FeedAll(decoder, bytes);
+  if (expired) Append(keys, decoder.Expire());
   EXPECT_FALSE(decoder.pending()) << "bytes left held";
   return keys;
+}
+
+Keys Decode(std::string_view bytes, bool expired = false) {
+  KeyDecoder decoder;
+  return Decode(decoder, bytes, expired);
 }
 
 Key Named(KeyCode code) { return NamedKey(code); }
 Key F(int n) { return Key{KeyCode::kFunction, static_cast<std::uint8_t>(n)}; }
 
+constexpr bool kExpired = true;  // the Esc timeout ran out after the bytes
+
+// Each row: bytes that arrive in one read, whether the pause came after
+// them, and the keys they give.
 const struct Case {
   const char* name;
   std::string_view bytes;
   Keys want;
+  bool expired = false;
 } kSequences[] = {
     // Characters.
     {"letter", "a", {CharKey('a')}},
@@ -123,7 +137,49 @@ const struct Case {
     {"Ctrl+C CSI u", CSI "99;5u", {CtrlKey('C')}},
     {"Ctrl+M CSI u is Enter", CSI "109;5u", {Named(KeyCode::kEnter)}},
     {"Shift+a CSI u", CSI "65;2u", {CharKey('A')}},
+    // The numeric keypad in application mode types its characters.
+    {"keypad 0", SS3 "p", {CharKey('0')}},
+    {"keypad 1", SS3 "q", {CharKey('1')}},
+    {"keypad 2", SS3 "r", {CharKey('2')}},
+    {"keypad 3", SS3 "s", {CharKey('3')}},
+    {"keypad 4", SS3 "t", {CharKey('4')}},
+    {"keypad 5", SS3 "u", {CharKey('5')}},
+    {"keypad 6", SS3 "v", {CharKey('6')}},
+    {"keypad 7", SS3 "w", {CharKey('7')}},
+    {"keypad 8", SS3 "x", {CharKey('8')}},
+    {"keypad 9", SS3 "y", {CharKey('9')}},
+    {"keypad point", SS3 "n", {CharKey('.')}},
+    {"keypad minus", SS3 "m", {CharKey('-')}},
+    {"keypad plus", SS3 "k", {CharKey('+')}},
+    {"keypad times", SS3 "j", {CharKey('*')}},
+    {"keypad divide", SS3 "o", {CharKey('/')}},
+    {"keypad comma", SS3 "l", {CharKey(',')}},
+    {"keypad equals", SS3 "X", {CharKey('=')}},
     {"keypad Enter", SS3 "M", {Named(KeyCode::kEnter)}},
+    {"keypad number typed", SS3 "q" SS3 "n" SS3 "u" SS3 "M",
+     {CharKey('1'), CharKey('.'), CharKey('5'), Named(KeyCode::kEnter)}},
+    // An Esc followed at once by a byte that starts no sequence: the Esc
+    // key, then that byte's own key (no Alt keys; nothing typed is lost).
+    {"Esc then 2", ESC "2", {Named(KeyCode::kEsc), CharKey('2')}},
+    {"Esc then Enter", ESC "\r", {Named(KeyCode::kEsc), Named(KeyCode::kEnter)}},
+    {"Esc then Backspace", ESC "\x7f", {Named(KeyCode::kEsc), Named(KeyCode::kBackspace)}},
+    {"Esc then x", ESC "x", {Named(KeyCode::kEsc), CharKey('x')}},
+    {"Esc then Ctrl+C", ESC "\x03", {Named(KeyCode::kEsc), CtrlKey('C')}},
+    {"Esc then e acute", ESC "é", {Named(KeyCode::kEsc), CharKey(0x82)}},
+    {"Esc then Ctrl+Space", std::string_view(ESC "\0", 2), {Named(KeyCode::kEsc)}},
+    {"Esc then a cut character", ESC "\xc3" "A", {Named(KeyCode::kEsc), CharKey('A')}},
+    {"Esc then 2 then Esc", ESC "2" ESC, {Named(KeyCode::kEsc), CharKey('2'), Named(KeyCode::kEsc)},
+     kExpired},
+    // A lone Esc, and the bytes that still start sequences, at the end of
+    // a read: a sequence until the pause says it was typed.
+    {"lone Esc", ESC, {Named(KeyCode::kEsc)}, kExpired},
+    {"Esc twice", ESC ESC, {Named(KeyCode::kEsc), Named(KeyCode::kEsc)}, kExpired},
+    {"Esc then [", CSI, {Named(KeyCode::kEsc), CharKey('[')}, kExpired},
+    {"Esc then O", SS3, {Named(KeyCode::kEsc), CharKey('O')}, kExpired},
+    {"Esc then [ then Enter", CSI "\r",
+     {Named(KeyCode::kEsc), CharKey('['), Named(KeyCode::kEnter)}},
+    {"Esc then O then Esc", SS3 ESC, {Named(KeyCode::kEsc), CharKey('O'), Named(KeyCode::kEsc)},
+     kExpired},
     // Consumed whole, no key: never Esc, never the bytes as characters.
     {"unknown tilde", CSI "99~", {}},
     {"back tab", CSI "Z", {}},
@@ -134,9 +190,6 @@ const struct Case {
     {"unknown Linux console", CSI "[Z", {}},
     {"unknown ss3", SS3 "z", {}},
     {"long parameters", CSI "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15x", {}},
-    {"Alt+x", ESC "x", {}},
-    {"Alt+e acute", ESC "é", {}},
-    {"Alt+Enter", ESC "\r", {}},
     // Broken input.
     {"stray continuation byte", "\xa9", {}},
     {"invalid byte", "\xff", {}},
@@ -153,52 +206,43 @@ const struct Case {
 TEST(KeyDecoderTest, NamedSequences) {
   for (const Case& c : kSequences) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.want, Decode(c.bytes));
+    EXPECT_EQ(c.want, Decode(c.bytes, c.expired));
   }
 }
 
 TEST(KeyDecoderTest, SequencesBackToBackKeepNoState) {
-  // All cases in one stream, each followed by a letter: a key that leaked
-  // state into the next would change the letter or swallow it.
-  std::string stream;
-  Keys want;
+  // All cases through one decoder, each followed by a letter: a key that
+  // leaked state into the next would change the letter or swallow it.
+  KeyDecoder decoder;
   for (const Case& c : kSequences) {
-    stream.append(c.bytes);
-    stream.push_back('z');
-    want.insert(want.end(), c.want.begin(), c.want.end());
+    SCOPED_TRACE(c.name);
+    Keys want = c.want;
     want.push_back(CharKey('z'));
+    Keys got = Decode(decoder, c.bytes, c.expired);
+    Append(got, decoder.Feed('z'));
+    EXPECT_EQ(want, got);
   }
-  EXPECT_EQ(want, Decode(stream));
 }
 
 TEST(KeyDecoderTest, PauseAfterACompleteKeyChangesNothing) {
   for (const Case& c : kSequences) {
+    if (c.expired) continue;
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
     EXPECT_EQ(c.want, FeedAll(decoder, c.bytes));
-    EXPECT_EQ(std::nullopt, decoder.Expire());
+    EXPECT_EQ(DecodedKeys(), decoder.Expire());
   }
 }
 
-TEST(KeyDecoderTest, LoneEscWaitsForThePause) {
-  KeyDecoder decoder;
-  EXPECT_EQ(std::nullopt, decoder.Feed(0x1b));
-  EXPECT_TRUE(decoder.pending());
-  EXPECT_EQ(Named(KeyCode::kEsc), decoder.Expire());
-  EXPECT_FALSE(decoder.pending());
-  EXPECT_EQ(Keys{CharKey('a')}, FeedAll(decoder, "a"));
-}
-
-TEST(KeyDecoderTest, EscTwiceIsEscWithTheSecondPending) {
-  KeyDecoder decoder;
-  EXPECT_EQ(Keys{Named(KeyCode::kEsc)}, FeedAll(decoder, ESC ESC));
-  EXPECT_TRUE(decoder.pending());
-  EXPECT_EQ(Named(KeyCode::kEsc), decoder.Expire());
-
+TEST(KeyDecoderTest, EscWaitsForWhatFollows) {
+  // Until the next byte or the pause, an Esc may still start a sequence.
+  for (std::string_view start : {ESC, CSI, SS3}) {
+    KeyDecoder decoder;
+    EXPECT_EQ(Keys{}, FeedAll(decoder, start));
+    EXPECT_TRUE(decoder.pending());
+  }
   // The second Esc may also start a sequence (Alt+Left in some terminals).
-  EXPECT_EQ((Keys{Named(KeyCode::kEsc), Named(KeyCode::kLeft)}),
-            FeedAll(decoder, ESC ESC "[D"));
-  EXPECT_FALSE(decoder.pending());
+  EXPECT_EQ((Keys{Named(KeyCode::kEsc), Named(KeyCode::kLeft)}), Decode(ESC ESC "[D"));
 }
 
 TEST(KeyDecoderTest, PauseInsideASequenceDropsIt) {
@@ -207,8 +251,6 @@ TEST(KeyDecoderTest, PauseInsideASequenceDropsIt) {
     std::string_view before, after;
     Keys want;
   } kSplits[] = {
-      {"after CSI", CSI, "A", {CharKey('A')}},
-      {"after SS3", SS3, "P", {CharKey('P')}},
       {"inside parameters", CSI "1;5", "D", {CharKey('D')}},
       {"Linux console", CSI "[", "A", {CharKey('A')}},
       {"inside a character", "\xe2\x95", "\x90", {}},
@@ -219,7 +261,7 @@ TEST(KeyDecoderTest, PauseInsideASequenceDropsIt) {
     KeyDecoder decoder;
     EXPECT_EQ(Keys{}, FeedAll(decoder, c.before));
     EXPECT_TRUE(decoder.pending());
-    EXPECT_EQ(std::nullopt, decoder.Expire()) << "never Esc";
+    EXPECT_EQ(DecodedKeys(), decoder.Expire()) << "never Esc";
     EXPECT_FALSE(decoder.pending());
     EXPECT_EQ(c.want, FeedAll(decoder, c.after));
   }

@@ -382,7 +382,7 @@ TEST_F(PtyConsoleTest, PaintsWholeFirstThenOnlyChanges) {
   EXPECT_NE(std::string::npos, change.find('Q'));
 }
 
-TEST_F(PtyConsoleTest, KeysSplitAcrossReadsAndALoneEsc) {
+TEST_F(PtyConsoleTest, KeysSplitAcrossReadsAndEscAtTheEnd) {
   Type("a\x1b[");
   EXPECT_EQ(std::optional(common::CharKey('a')), console_->ReadKey());
   Type("D\x1b");
@@ -395,6 +395,12 @@ TEST_F(PtyConsoleTest, KeysSplitAcrossReadsAndALoneEsc) {
   EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEnter)),
             console_->ReadKey());
   EXPECT_EQ(std::optional(common::CtrlKey('C')), console_->ReadKey());
+  // Esc and a key in one read are two keys, handed out one by one.
+  Type("\x1b" "2\x1b[");
+  EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEsc)), console_->ReadKey());
+  EXPECT_EQ(std::optional(common::CharKey('2')), console_->ReadKey());
+  EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEsc)), console_->ReadKey());
+  EXPECT_EQ(std::optional(common::CharKey('[')), console_->ReadKey());
 }
 
 TEST_F(PtyConsoleTest, DiscardDropsTypedKeys) {

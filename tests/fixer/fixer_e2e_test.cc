@@ -220,6 +220,51 @@ TEST(FixerEndToEndTest, BreakAtThePrompt) {
   EXPECT_EQ(term.exit_status(), 1);
 }
 
+// tmux sends Esc and the key typed right after it as one write (here the
+// Meta keys, which it sends as Esc and the key): both keys are taken.
+TEST(FixerEndToEndTest, EscAndTheNextKeyInOneWriteAreTwoKeys) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  term.SendText("7");
+  term.SendKeys({"M-2"});  // Esc erases the 7, then 2
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return s.cursor == TmuxCursor{14, 56, true};
+  })) << term.last().Text();
+  EXPECT_EQ(term.last().Span(14, 53, 4), "? 2 ");
+  // Esc then Enter: the entry is erased and ends empty, which is 0, so the
+  // menu comes back without its frame.
+  term.SendKeys({"M-Enter"});
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return s.at(1, 1).ch == " " && s.cursor == TmuxCursor{14, 55, true};
+  })) << term.last().Text();
+  EXPECT_EQ(term.last().Span(14, 53, 4), "?   ");
+  term.SendText("6");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.exit_status(), 0);
+}
+
+// A terminal left in application keypad mode by an earlier program sends
+// the keypad's keys as ESC O sequences; they type their characters.
+TEST(FixerEndToEndTest, KeypadInApplicationModeTypesDigits) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  const std::string command = std::string("printf '\\033='; exec '") + kFixerBinary + "'";
+  TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir.path()));
+  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  term.SendKeys({"KP2"});
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return s.cursor == TmuxCursor{14, 56, true};
+  })) << term.last().Text();
+  EXPECT_EQ(term.last().Span(14, 53, 3), "? 2");
+  term.SendKeys({"BSpace", "KP6", "KPEnter"});
+  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
+  EXPECT_EQ(term.exit_status(), 0);
+  EXPECT_EQ(term.Capture().Span(13, 33, 15), "Nortamp 14.5a/2");
+}
+
 TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;

@@ -42,9 +42,11 @@ class FuzzConsole : public common::Console {
     }
     common::KeyDecoder decoder;
     for (char c : bytes) {
-      if (auto key = decoder.Feed(static_cast<std::uint8_t>(c))) keys_.push_back(*key);
+      for (const common::Key& key : decoder.Feed(static_cast<std::uint8_t>(c))) {
+        keys_.push_back(key);
+      }
     }
-    if (auto key = decoder.Expire()) keys_.push_back(*key);
+    for (const common::Key& key : decoder.Expire()) keys_.push_back(key);
   }
 
   common::Screen& screen() override { return screen_; }
