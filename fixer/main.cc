@@ -5,14 +5,17 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 
 #include "common/command.h"
 #include "common/error.h"
 #include "common/posix_file_system.h"
+#include "common/program_info.h"
 #include "common/terminal.h"
 #include "common/tty.h"
+#include "fixer/about.h"
 #include "fixer/context.h"
 #include "fixer/fatal_report.h"
 #include "fixer/menu.h"
@@ -51,7 +54,11 @@ int Run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Answered or refused before the terminal is touched.
+  const common::StartFacts facts{common::ProgramArguments(argc, argv), std::getenv("TERM"),
+                                 isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
+  if (const auto status = common::AnswerStart(fixer::About(), facts)) return *status;
   try {
     return Run();
   } catch (const std::bad_alloc&) {

@@ -6,10 +6,11 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <span>
 
+#include "common/program_info.h"
 #include "common/terminal.h"
 #include "common/tty.h"
+#include "quarlen/about.h"
 #include "quarlen/convert_run.h"
 #include "quarlen/posix_io.h"
 #include "quarlen/tty_reports.h"
@@ -36,9 +37,8 @@ int main(int argc, char** argv) {
   // A closed pipe as the output becomes a write failure with its message
   // (and the cursor shown again), not a silent end by SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
-  const auto arguments = argc > 1 ? std::span<const char* const>(
-                                         argv + 1, static_cast<std::size_t>(argc - 1))
-                                   : std::span<const char* const>();
+  const auto arguments = common::ProgramArguments(argc, argv);
+  if (const auto status = common::AnswerStart(quarlen::About(), {arguments})) return *status;
   const quarlen::Command command =
       quarlen::ParseCommandLine(quarlen::CommandTail(arguments));
   if (command.action == quarlen::CommandAction::kUsage) {

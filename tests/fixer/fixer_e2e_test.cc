@@ -9,6 +9,7 @@
 
 #include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
+#include "tests/support/program_answers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -220,6 +221,37 @@ TEST(FixerEndToEndTest, BreakAtThePrompt) {
   EXPECT_EQ(term.exit_status(), 1);
 }
 
+// A refused start leaves the terminal as it was: the line written before
+// stays, nothing is painted, the mode is the normal one.
+TEST(FixerEndToEndTest, RefusedStartLeavesTheTerminalUntouched) {
+  SKIP_WITHOUT_TMUX();
+  const std::string fixer = std::string("'") + kFixerBinary + "'";
+  const struct {
+    std::string command;
+    std::string message;
+  } kCases[] = {
+      {fixer + " foo", "fixer: unexpected argument \"foo\""},
+      {"TERM=dumb " + fixer,
+       "fixer: needs a terminal with cursor addressing and colour, and TERM is \"dumb\""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.command);
+    TempDir dir;
+    TmuxTerminal term(testing_support::RunThenShowTerminal("echo BEFORE; " + c.command),
+                      PaneIn(dir.path()));
+    TmuxScreen s;
+    testing_support::ExpectTerminalGivenBack(term, std::nullopt, &s);
+    EXPECT_EQ(s.Span(1, 1, 7), "BEFORE ");
+    EXPECT_EQ(s.Span(2, 1, static_cast<int>(c.message.size()) + 1), c.message + " ");
+    EXPECT_TRUE(s.Contains("status=2")) << s.Text();
+    for (int r = 1; r <= s.rows; ++r) {
+      for (int col = 1; col <= s.columns; ++col) {
+        ASSERT_EQ(s.at(r, col).bg, testing_support::kDefaultColor) << r << "," << col;
+      }
+    }
+  }
+}
+
 // tmux sends Esc and the key typed right after it as one write (here the
 // Meta keys, which it sends as Esc and the key): both keys are taken.
 TEST(FixerEndToEndTest, EscAndTheNextKeyInOneWriteAreTwoKeys) {
@@ -354,6 +386,37 @@ TEST(FixerEndToEndTest, ScriptedRunEndingWithoutAChoice) {
     EXPECT_EQ(run.out.substr(0, 48), "\r\nInput past end of file in module FIXER    at a");
     EXPECT_EQ(dir.Read("ABC.ASC"), "kept\r\n");
   }
+}
+
+TEST(FixerEndToEndTest, AnswersHelpAndVersionAndRefusesArguments) {
+  TempDir dir;
+  testing_support::ExpectHelpAndVersion(kFixerBinary, "fixer", dir.path());
+  // Any other argument is refused before anything is opened: here "1"
+  // would have emptied the symbol files of the folder.
+  dir.Write("data.out", std::string(kWorkedExample));
+  dir.Write("ABC.ASC", "kept\r\n");
+  const DetachedRun run = testing_support::RunDetached(kFixerBinary, {"data2.out"},
+                                                       dir.path(), "1\r\n6\r\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "fixer: unexpected argument \"data2.out\"\n"
+            "Usage: fixer\n"
+            "  or:  fixer --help | --version\n");
+  EXPECT_EQ(dir.Read("ABC.ASC"), "kept\r\n");
+}
+
+// Without a terminal for the keys, TERM=dumb changes nothing: the choices
+// come from standard input.
+TEST(FixerEndToEndTest, ScriptedRunOnADumbTerminal) {
+  TempDir dir;
+  dir.Write("data.out", std::string(kWorkedExample));
+  const std::string fixer = std::string("TERM=dumb exec '") + kFixerBinary + "'";
+  const DetachedRun run =
+      testing_support::RunDetached("/bin/sh", {"-c", fixer}, dir.path(), "1\r\n6\r\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.Read("ABC.ASC"), "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n");
 }
 
 TEST(FixerEndToEndTest, ManyChoicesDoNotGrowMemory) {

@@ -9,6 +9,7 @@
 
 #include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
+#include "tests/support/program_answers.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -51,6 +52,18 @@ TEST(QuarlenProgramTest, UsageForAnyOtherNumberOfNames) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "more.txt"));
   }
+}
+
+TEST(QuarlenProgramTest, AnswersHelpAndVersion) {
+  TempDir dir;
+  testing_support::ExpectHelpAndVersion(testing_support::kQuarlenBinary, "quarlen",
+                                        dir.path());
+  // Asked for among the names, help is given and no file is touched.
+  WriteFile(dir / "in.csv", "a,b\r\n");
+  const DetachedRun run = RunQuarlen(dir, {"in.csv", "--help"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(0u, run.out.rfind("Usage: quarlen INPUT OUTPUT\n", 0)) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "--help"));
 }
 
 TEST(QuarlenProgramTest, AsksForTheNamesWhenGivenNone) {

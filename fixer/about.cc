@@ -1,0 +1,50 @@
+#include "fixer/about.h"
+
+#include <string_view>
+
+namespace fixer {
+namespace {
+
+constexpr std::string_view kForms[] = {""};
+
+constexpr std::string_view kDescription =
+    "A menu on an 80x25 colour text screen for daily market quotes kept in\n"
+    "plain text files. It splits the download file data.out into one\n"
+    "comma-separated file per symbol (choice 1 writes them afresh, 2 appends\n"
+    "and echoes each record), runs datafix.bat (3) or a shell (4) through\n"
+    "$COMSPEC (else /bin/sh), rewrites the prices of tr.asc into points and\n"
+    "32nds (5), and ends (6). It works on the files of the current directory\n"
+    "and takes no arguments; with standard input redirected, each line of it\n"
+    "is one menu choice.\n";
+
+constexpr common::HelpRow kFiles[] = {
+    {"data.out", "the download file, read by choices 1 and 2"},
+    {"SYMBOL.ASC", "a symbol file: written afresh by choice 1, appended to by 2"},
+    {"tr.asc", "rewritten in place by choice 5"},
+    {"tr1.asc", "the work file of choice 5; it stays on disk"},
+    {"datafix.bat", "the user's commands, run by choice 3"},
+};
+
+constexpr common::HelpRow kExitStatuses[] = {
+    {"0", "choice 6, or a choice between 1 and 6 that is not a whole number"},
+    {"1", "a failure (the report on the screen names it), the break-off with\n"
+          "Ctrl+C, or the end of a redirected standard input"},
+    {"2", "a wrong command line, or a terminal that cannot show the screen"},
+};
+
+constexpr common::ProgramInfo kAbout{
+    .name = "fixer",
+    .forms = kForms,
+    .description = kDescription,
+    .files = kFiles,
+    .exit_statuses = kExitStatuses,
+    .manual_topics = "For the keys of the entry, the file formats and the messages,",
+    .takes_arguments = false,
+    .needs_screen = true,
+};
+
+}  // namespace
+
+const common::ProgramInfo& About() { return kAbout; }
+
+}  // namespace fixer
