@@ -55,11 +55,11 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Answered or refused before the terminal is touched.
-  const common::StartFacts facts{common::ProgramArguments(argc, argv), std::getenv("TERM"),
-                                 isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
-  if (const auto status = common::AnswerStart(fixer::About(), facts)) return *status;
   try {
+    // Answered or refused before the terminal is touched.
+    const common::StartFacts facts{common::ProgramArguments(argc, argv), std::getenv("TERM"),
+                                   isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
+    if (const auto status = common::AnswerStart(fixer::About(), facts)) return *status;
     return Run();
   } catch (const std::bad_alloc&) {
     return StartFailed();
