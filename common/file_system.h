@@ -72,9 +72,19 @@ class File {
   virtual FileFault Seek(std::uint64_t offset) = 0;
   // Cuts the file to `length` bytes.
   virtual FileFault Truncate(std::uint64_t length) = 0;
-  // Closes the file; later calls do nothing. The destructor closes too.
+  // For a replacement (FileSystem::OpenReplacement): puts the file, as
+  // written so far, in the place of the file it replaces, in one step. Any
+  // other file has nothing to put in place: kNone. A fault leaves the old
+  // file where it was.
+  virtual FileFault Commit() { return FileFault::kNone; }
+  // Closes the file; later calls do nothing. The destructor closes too. A
+  // replacement closed before its Commit is dropped, and the file it was to
+  // replace stays as it was.
   virtual FileFault Close() = 0;
 };
+
+// What a name stands for, links followed.
+enum class FileKind { kAbsent, kOrdinary, kOther };
 
 enum class OpenMode {
   kRead,       // an existing file, for reading
@@ -83,11 +93,27 @@ enum class OpenMode {
                // reading and writing (the base of appending)
 };
 
+// A file the run writes is never one it reads: a create or an append of a
+// file that the run has open for reading (the same file under any name, a
+// link of either kind) is refused with kLocked before anything is written.
+// Files are locked as a sharing system locks them, for as long as they are
+// open: shared while open for reading, exclusive while open for writing; a
+// lock that another run holds is kLocked too. Appends always go to the end.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual FileResult<std::unique_ptr<File>> Open(std::string_view name,
                                                  OpenMode mode) = 0;
+  // A new file, for writing, that is to take the place of the file `name`
+  // (through a link: of the file the link names, the link itself staying)
+  // once File::Commit is called; until then `name` is untouched, so a file
+  // being replaced is always either the old or the new file, whole. The
+  // new file gets the old one's permissions, and its owner and group where
+  // the process may set them. A missing `name` is made by the Commit.
+  virtual FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) = 0;
+  // What `name` stands for, links followed; kAbsent also when the system
+  // cannot tell (the open that follows reports why).
+  virtual FileKind KindOf(std::string_view name) = 0;
   virtual FileFault Remove(std::string_view name) = 0;
   // The name of the existing file that `name` denotes, as it is spelled on
   // disk; `name` itself when no such file exists.

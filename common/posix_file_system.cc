@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <optional>
 
 namespace common {
@@ -87,6 +90,8 @@ FileFault FaultOfCall(std::string_view name) {
   return FaultFromErrno(error_number);
 }
 
+using OpenReads = PosixFileSystem::OpenReads;
+
 class PosixFile : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -140,14 +145,88 @@ class PosixFile : public File {
     if (fd_ < 0) return FileFault::kNone;
     const int fd = fd_;
     fd_ = -1;
+    if (reads_ != nullptr) {
+      reads_->erase(reads_->find(identity_));
+      reads_.reset();
+    }
     // Not retried on EINTR: Linux has released the descriptor either way,
     // and a retry could close one that another open has just been given.
+    // The file's lock goes with the descriptor.
     if (::close(fd) != 0 && errno != EINTR) return FaultFromErrno(errno);
     return FileFault::kNone;
   }
 
+  // Counts the file among the run's files open for reading until it closes.
+  void NoteRead(std::shared_ptr<OpenReads> reads, OpenReads::value_type identity) {
+    identity_ = identity;
+    reads->insert(identity);
+    reads_ = std::move(reads);
+  }
+
+ protected:
+  int fd() const { return fd_; }
+
  private:
   int fd_;
+  std::shared_ptr<OpenReads> reads_;
+  OpenReads::value_type identity_{};
+};
+
+OpenReads::value_type IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// A lock as the sharing of the original system gives it: shared to read,
+// exclusive to write, held until the descriptor is closed; one that another
+// run holds is refused at once, as a sharing violation is. A file system
+// that has no locks lets the file go unlocked.
+FileFault Lock(int fd, bool exclusive) {
+  for (;;) {
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return FileFault::kNone;
+    if (errno == EWOULDBLOCK) return FileFault::kLocked;
+    if (errno != EINTR) return FileFault::kNone;
+  }
+}
+
+FileFault Retried(int (*call)(int, off_t), int fd, off_t value) {
+  for (;;) {
+    if (call(fd, value) == 0) return FileFault::kNone;
+    if (errno != EINTR) return FaultFromErrno(errno);
+  }
+}
+
+// A new copy of a file, written under a work name in the file's folder and
+// renamed over it by Commit, so that the file's name always stands for the
+// old or the new file, whole. The old file stays open, locked, until the
+// copy is closed; a copy closed before its Commit is removed.
+class ReplacementFile : public PosixFile {
+ public:
+  ReplacementFile(int fd, std::string work, std::string target, int old_fd)
+      : PosixFile(fd), work_(std::move(work)), target_(std::move(target)), old_fd_(old_fd) {}
+  ~ReplacementFile() override { Close(); }
+
+  FileFault Commit() override {
+    if (committed_ || fd() < 0) return FileFault::kNone;
+    // On the disk before the name moves: a crash must not leave the name
+    // on an empty new file.
+    if (::fsync(fd()) != 0 && errno != EINVAL) return FaultFromErrno(errno);
+    if (::rename(work_.c_str(), target_.c_str()) != 0) return FaultFromErrno(errno);
+    committed_ = true;
+    return FileFault::kNone;
+  }
+
+  FileFault Close() override {
+    const bool open = fd() >= 0;
+    const FileFault fault = PosixFile::Close();
+    if (open && !committed_) ::unlink(work_.c_str());
+    if (old_fd_ >= 0) ::close(old_fd_);
+    old_fd_ = -1;
+    return fault;
+  }
+
+ private:
+  std::string work_;
+  std::string target_;
+  int old_fd_;
+  bool committed_ = false;
 };
 
 int FlagsFor(OpenMode mode) {
@@ -155,9 +234,11 @@ int FlagsFor(OpenMode mode) {
     case OpenMode::kRead:
       return O_RDONLY;
     case OpenMode::kCreate:
-      return O_WRONLY | O_CREAT | O_TRUNC;
+      // Emptied only after the checks on the opened file.
+      return O_WRONLY | O_CREAT;
     case OpenMode::kReadWrite:
-      return O_RDWR | O_CREAT;
+      // Every write goes to the end as it is then, whoever else appends.
+      return O_RDWR | O_CREAT | O_APPEND;
   }
   return O_RDONLY;
 }
@@ -273,13 +354,100 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
   if (fd < 0) return {nullptr, FaultOfCall(path)};
   if (mode != OpenMode::kRead && !existed) KeepListingAfterCreate(path);
   auto file = std::make_unique<PosixFile>(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return {nullptr, FaultFromErrno(errno)};
   // A directory opens for reading on POSIX; here it is a refused file. For
   // writing, open itself refuses it (EISDIR).
-  struct stat st;
-  if (mode == OpenMode::kRead && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (mode == OpenMode::kRead && S_ISDIR(st.st_mode)) {
     return {nullptr, FileFault::kAccessDenied};
   }
+  const bool writing = mode != OpenMode::kRead;
+  if (writing && reads_->count(IdentityOf(st)) != 0) return {nullptr, FileFault::kLocked};
+  if (const FileFault fault = Lock(fd, writing); fault != FileFault::kNone) {
+    return {nullptr, fault};
+  }
+  if (mode == OpenMode::kCreate && S_ISREG(st.st_mode)) {
+    if (const FileFault fault = Retried(::ftruncate, fd, 0); fault != FileFault::kNone) {
+      return {nullptr, fault};
+    }
+  }
+  if (!writing) file->NoteRead(reads_, IdentityOf(st));
   return {std::move(file), FileFault::kNone};
+}
+
+namespace {
+
+// The file that `path` names at the end of its links; `path` itself when
+// it names nothing (the replacement then makes it).
+std::string FinalTarget(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+// The new copy takes the old file's owner and group where the process may
+// set them (the group alone, else neither), then its permissions.
+void TakeOwnerAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+}  // namespace
+
+FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_view name) {
+  const std::string path = Resolve(name);
+  if (IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
+  const std::string target = FinalTarget(path);
+  // The old file, held open and locked as a file being written.
+  struct stat old{};
+  const int old_fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  auto refuse = [old_fd](FileFault fault) {
+    if (old_fd >= 0) ::close(old_fd);
+    return FileResult<std::unique_ptr<File>>{nullptr, fault};
+  };
+  if (old_fd < 0 && errno != ENOENT) return refuse(FaultOfCall(target));
+  if (old_fd >= 0) {
+    if (::fstat(old_fd, &old) != 0) return refuse(FaultFromErrno(errno));
+    // Only an ordinary file is replaced: never a device or what a name of
+    // the system's own folders stands for.
+    if (!S_ISREG(old.st_mode)) return refuse(FileFault::kAccessDenied);
+    if (reads_->count(IdentityOf(old)) != 0) return refuse(FileFault::kLocked);
+    if (const FileFault fault = Lock(old_fd, true); fault != FileFault::kNone) {
+      return refuse(fault);
+    }
+  }
+  // One work name per file: a copy left by a run that was killed is taken
+  // over and emptied, not added to; a run writing one now holds its lock.
+  const std::string work = target + ".new";
+  const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                        0666);
+  if (fd < 0) return refuse(FaultOfCall(work));
+  // Something else under the work name (a link of another file) is left
+  // alone, and so is a copy another run is writing: neither is removed.
+  struct stat st;
+  FileFault fault = FileFault::kNone;
+  if (::fstat(fd, &st) != 0) {
+    fault = FaultFromErrno(errno);
+  } else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    fault = FileFault::kLocked;
+  } else {
+    fault = Lock(fd, true);
+  }
+  if (fault == FileFault::kNone) fault = Retried(::ftruncate, fd, 0);
+  if (fault != FileFault::kNone) {
+    ::close(fd);
+    return refuse(fault);
+  }
+  if (old_fd >= 0) TakeOwnerAndMode(fd, old);
+  return {std::make_unique<ReplacementFile>(fd, work, target, old_fd), FileFault::kNone};
+}
+
+FileKind PosixFileSystem::KindOf(std::string_view name) {
+  struct stat st;
+  if (::stat(Resolve(name).c_str(), &st) != 0) return FileKind::kAbsent;
+  return S_ISREG(st.st_mode) ? FileKind::kOrdinary : FileKind::kOther;
 }
 
 FileFault PosixFileSystem::Remove(std::string_view name) {

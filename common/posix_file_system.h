@@ -2,9 +2,12 @@
 // The file system of the host, through POSIX calls.
 
 #include <ctime>
+#include <memory>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <unordered_map>
+#include <utility>
 
 #include "common/file_system.h"
 
@@ -14,8 +17,15 @@ class PosixFileSystem : public FileSystem {
  public:
   FileResult<std::unique_ptr<File>> Open(std::string_view name,
                                          OpenMode mode) override;
+  FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) override;
+  FileKind KindOf(std::string_view name) override;
   FileFault Remove(std::string_view name) override;
   std::string Resolve(std::string_view name) override;
+
+  // The device and inode of each file open for reading, one entry per open
+  // file; shared with the files, which take theirs out when closed.
+  using FileIdentity = std::pair<dev_t, ino_t>;
+  using OpenReads = std::multiset<FileIdentity>;
 
  private:
   // The names of the last directory listed, by their case-folded form, so
@@ -37,6 +47,7 @@ class PosixFileSystem : public FileSystem {
   void ForgetListing(const std::string& directory);
   void KeepListingAfterCreate(const std::string& path);
   Listing listing_;
+  std::shared_ptr<OpenReads> reads_ = std::make_shared<OpenReads>();
 };
 
 // A file over an open descriptor, which it owns and closes.

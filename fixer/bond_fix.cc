@@ -35,14 +35,6 @@ void EchoRecord(common::Screen& screen, const SymbolRecord& record) {
   screen.LineEnd();
 }
 
-void RemoveOrRaise(common::FileSystem& fs, std::string_view name,
-                   Where where = Where::current()) {
-  const common::FileFault fault = fs.Remove(name);
-  if (fault != common::FileFault::kNone) {
-    common::Raise(common::CodeForFault(common::FileOp::kRemove, fault), where);
-  }
-}
-
 void ConvertPass(Context& context) {
   common::Screen& screen = context.console.screen();
   InputFile& in = context.files.input();
@@ -66,8 +58,25 @@ void CopyBackPass(Context& context) {
   }
 }
 
+// The work file must be an ordinary file or none: a device or a pipe under
+// its name would swallow the converted records, and the copy-back would
+// then put nothing in the place of "tr.asc". Refused as a file that another
+// holds is, before anything is written.
+void RefuseUnlessOrdinary(common::FileSystem& fs, const std::string& name,
+                          Where where = Where::current()) {
+  if (fs.KindOf(name) == common::FileKind::kOther) {
+    common::Raise(common::ErrorCode::kPermissionDenied, where);
+  }
+}
+
 }  // namespace
 
+// The copy-back does not delete "TR.ASC" and make it again: it writes a new
+// copy beside it and puts that in its place in one step when complete, so
+// "tr.asc" is at every moment the old file or the new one, whole. A run cut
+// off anywhere (a failure, a kill) leaves "tr.asc" whole, and a second
+// choice 5 converts it again: "tr1.asc", which that run empties first, is
+// then never the only complete copy of the prices.
 void BondFix(Context& context) {
   common::FileSystem& fs = context.files.file_system();
   context.console.screen().Clear();
@@ -76,15 +85,15 @@ void BondFix(Context& context) {
   const std::string user_file = fs.Resolve(kUserFile);  // "TR.ASC" too
   const std::string work_file = fs.Resolve(kWorkFile);  // "TR1.ASC" too
   context.files.OpenInput(user_file);
+  RefuseUnlessOrdinary(fs, work_file);
   context.files.CreateOutput(work_file);
   ConvertPass(context);
   context.files.CloseAll();
 
-  RemoveOrRaise(fs, user_file);
-
   context.files.OpenInput(work_file);
-  context.files.CreateOutput(user_file);
+  context.files.ReplaceOutput(user_file);
   CopyBackPass(context);
+  context.files.CommitOutput();
   context.files.CloseAll();
 }
 

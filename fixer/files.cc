@@ -161,6 +161,12 @@ void OutputFile::Flush(Where where) {
   RaiseFault(FileOp::kWrite, fault, where);
 }
 
+void OutputFile::Commit(Where where) {
+  if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
+  Flush(where);
+  RaiseFault(FileOp::kRemove, file_->Commit(), where);
+}
+
 void OutputFile::Close(Where where) {
   const FileFault fault = CloseQuietly();
   // CloseQuietly cannot tell a failed write-out from a failed close; both
@@ -208,6 +214,18 @@ void Files::AppendOutput(std::string_view name, Where where) {
   output_ = WithBuffer<OutputFile>(std::move(opened.value), where, point.offset);
   // A new line never continues an old one.
   if (point.ends_inside_line) output_->Write("\r\n", where);
+}
+
+void Files::ReplaceOutput(std::string_view name, Where where) {
+  CloseOutput(where);
+  auto opened = fs_.OpenReplacement(name);
+  RaiseFault(FileOp::kCreate, opened.fault, where);
+  output_ = WithBuffer<OutputFile>(std::move(opened.value), where);
+}
+
+void Files::CommitOutput(Where where) {
+  output(where).Commit(where);
+  CloseOutput(where);
 }
 
 InputFile& Files::input(Where where) {

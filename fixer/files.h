@@ -81,6 +81,9 @@ class OutputFile {
   }
   // Writes out what is buffered. A fault raises; the buffer is then dropped.
   void Flush(Where where = Where::current());
+  // Flushes and puts a replacement in the place of the file it replaces
+  // (common::File::Commit). A fault raises; the old file then stays.
+  void Commit(Where where = Where::current());
   // Flushes and closes. A fault raises after the file is closed.
   void Close(Where where = Where::current());
   // Closes without raising; the fault of writing the buffer out, if any.
@@ -112,6 +115,14 @@ class Files {
   // CR or LF, CR LF is written first, so that a new line never continues an
   // old one.
   void AppendOutput(std::string_view name, Where where = Where::current());
+  // File 2, a new copy that is to take the place of the file `name`
+  // (common::FileSystem::OpenReplacement). Until CommitOutput the file
+  // `name` stays as it was, and a run that ends before it drops the copy.
+  void ReplaceOutput(std::string_view name, Where where = Where::current());
+  // Writes out file 2, puts it in the place of the file it replaces, when it
+  // is a replacement, and closes it. Putting it there takes the old file
+  // away, so its faults are those of a deletion.
+  void CommitOutput(Where where = Where::current());
 
   bool input_open() const { return input_ != nullptr; }
   bool output_open() const { return output_ != nullptr; }

@@ -123,17 +123,24 @@ TEST(FakeFileSystem, OpenModesKeepCreateOrEmpty) {
   rw.value->Close();
   EXPECT_EQ("aXY", fs.Contents("a.asc"));
 
+  // A file open for reading is neither emptied nor appended to, under any
+  // of its names.
+  fs.Link("a.asc", "link.asc");
   auto reader = fs.Open("a.asc", OpenMode::kRead);
-  auto emptied = fs.Open("a.asc", OpenMode::kCreate);
-  EXPECT_EQ(2, fs.open_files());
-  ASSERT_TRUE(reader.ok() && emptied.ok());
-  EXPECT_EQ("", ReadAll(*reader.value, kReadChunk));
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(FileFault::kLocked, fs.Open("LINK.ASC", OpenMode::kCreate).fault);
+  EXPECT_EQ(FileFault::kLocked, fs.Open("a.asc", OpenMode::kReadWrite).fault);
+  EXPECT_EQ("aXY", ReadAll(*reader.value, kReadChunk));
   reader.value->Close();
+  auto emptied = fs.Open("a.asc", OpenMode::kCreate);
+  ASSERT_TRUE(emptied.ok());
   emptied.value->Close();
   EXPECT_EQ("", fs.Contents("a.asc"));
+  EXPECT_EQ("", fs.Contents("link.asc"));
   EXPECT_EQ((std::vector<std::string>{"open-read missing -> 1", "open-readwrite a.asc",
                                       "close a.asc", "open-read a.asc",
-                                      "create a.asc", "close a.asc", "close a.asc"}),
+                                      "create link.asc -> 4", "open-readwrite a.asc -> 4",
+                                      "close a.asc", "create a.asc", "close a.asc"}),
             fs.calls());
 }
 

@@ -90,6 +90,7 @@ TEST_F(PosixFileSystemTest, OpensRemovesAndCreatesThroughTheResolvedName) {
   auto in = fs_.Open(Path("DATA.OUT"), OpenMode::kRead);
   ASSERT_TRUE(in.ok());
   EXPECT_EQ("ABC,1\r\n\x1a\xdb", ReadAll(*in.value, kReadChunk));
+  in.value.reset();  // a file open for reading is not written
 
   auto out = fs_.Open(Path("Data.Out"), OpenMode::kCreate);
   ASSERT_TRUE(out.ok());

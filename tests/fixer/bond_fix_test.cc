@@ -81,11 +81,12 @@ TEST_F(BondFixTest, EchoLineByColumnsAndBothFiles) {
   EXPECT_EQ(converted, fs_.Contents("tr.asc"));
   EXPECT_EQ(converted, fs_.Contents("tr1.asc"));
   EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), fs_.Names());
-  // The copy-back goes through the names in capitals, onto the same files.
+  // The copy-back goes through the names in capitals, onto the same files;
+  // the new "tr.asc" takes the old one's place when complete.
   const std::vector<std::string> want_calls = {
-      "open-read tr.asc", "create tr1.asc",   "close tr.asc",
-      "close tr1.asc",    "remove tr.asc",    "open-read tr1.asc",
-      "create tr.asc",    "close tr1.asc",    "close tr.asc"};
+      "open-read tr.asc", "create tr1.asc",    "close tr.asc",
+      "close tr1.asc",    "open-read tr1.asc", "replace tr.asc",
+      "commit tr.asc",    "close tr.asc",      "close tr1.asc"};
   EXPECT_EQ(want_calls, fs_.calls());
 }
 
@@ -229,13 +230,79 @@ TEST_F(BondFixTest, DiskFullInTheFirstPass) {
   EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs_.Contents("tr1.asc"));
 }
 
-TEST_F(BondFixTest, DiskFullInTheCopyBack) {
-  fs_.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF);
-  fs_.FailWritesAfter("TR.ASC", 20);
-  EXPECT_EQ(ErrorCode::kDiskFull, Run());
-  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs_.Contents("tr.asc"));
-  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF, fs_.Contents("tr1.asc"));
-  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), fs_.Names());
+// The new "tr.asc" is put in place only when complete: a failure of the
+// copy-back leaves the old file whole beside the complete work file.
+TEST_F(BondFixTest, FailedCopyBackLeavesTheOldFileWhole) {
+  const std::string original = "1,2.5,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF;
+  const std::string converted = "1,2.16,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF;
+  const struct {
+    const char* name;
+    void (*arm)(FakeFileSystem&);
+    ErrorCode code;
+  } kCases[] = {
+      {"disk full", [](FakeFileSystem& fs) { fs.FailWritesAfter("TR.ASC", 20); },
+       ErrorCode::kDiskFull},
+      {"new copy cannot be made",
+       [](FakeFileSystem& fs) { fs.FailOpen("TR.ASC", OpenMode::kCreate, FileFault::kNoSpace); },
+       ErrorCode::kTooManyFiles},
+      {"old file cannot be taken away",
+       [](FakeFileSystem& fs) { fs.FailRemove("TR.ASC", FileFault::kLocked); },
+       ErrorCode::kPermissionDenied},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem fs;
+    FakeConsole console;
+    console.set_output_redirected(true);
+    Context context{console, fs, command_};
+    fs.SetFile("tr.asc", original);
+    c.arm(fs);
+    try {
+      BondFix(context);
+      ADD_FAILURE() << "no failure";
+    } catch (const common::FatalError& error) {
+      EXPECT_EQ(c.code, error.code());
+      FatalReport(context, error);
+    }
+    EXPECT_EQ(original, fs.Contents("tr.asc"));
+    EXPECT_EQ(converted, fs.Contents("tr1.asc"));
+    EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), fs.Names());
+    EXPECT_EQ(0, fs.open_files());
+  }
+}
+
+// A work file that is the user's file under another name, or no ordinary
+// file at all (a device), would lose the prices: refused before anything is
+// written.
+TEST_F(BondFixTest, WorkFileThatIsNoFileOfItsOwnIsRefused) {
+  const std::string original = "1,2.5,3,4,5,6,7" CRLF;
+  const struct {
+    const char* name;
+    void (*arm)(FakeFileSystem&);
+  } kCases[] = {
+      {"a second name of tr.asc", [](FakeFileSystem& fs) { fs.Link("tr.asc", "tr1.asc"); }},
+      {"a device", [](FakeFileSystem& fs) { fs.SetDevice("TR1.ASC"); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem fs;
+    FakeConsole console;
+    console.set_output_redirected(true);
+    Context context{console, fs, command_};
+    fs.SetFile("tr.asc", original);
+    c.arm(fs);
+    try {
+      BondFix(context);
+      ADD_FAILURE() << "no failure";
+    } catch (const common::FatalError& error) {
+      EXPECT_EQ(ErrorCode::kPermissionDenied, error.code());
+      FatalReport(context, error);
+    }
+    EXPECT_EQ(original, fs.Contents("tr.asc"));
+    EXPECT_EQ(0u, fs.bytes_written());
+    EXPECT_NE(std::string::npos,
+              console.standard_output().find("Permission denied in module FIXER "));
+  }
 }
 
 // The host's own file system, whose names are case-sensitive.

@@ -96,6 +96,14 @@ class RecordingFileSystem : public common::FileSystem {
     return {std::make_unique<File>(*this, Fold(name), std::move(opened.value)),
             FileFault::kNone};
   }
+  common::FileResult<std::unique_ptr<common::File>> OpenReplacement(
+      std::string_view name) override {
+    auto opened = fake_.OpenReplacement(name);
+    if (!opened.ok()) return opened;
+    return {std::make_unique<File>(*this, Fold(name), std::move(opened.value)),
+            FileFault::kNone};
+  }
+  common::FileKind KindOf(std::string_view name) override { return fake_.KindOf(name); }
   FileFault Remove(std::string_view name) override { return fake_.Remove(name); }
   std::string Resolve(std::string_view name) override { return fake_.Resolve(name); }
 
@@ -113,6 +121,7 @@ class RecordingFileSystem : public common::FileSystem {
     common::FileResult<std::uint64_t> Size() override { return inner_->Size(); }
     FileFault Seek(std::uint64_t offset) override { return inner_->Seek(offset); }
     FileFault Truncate(std::uint64_t length) override { return inner_->Truncate(length); }
+    FileFault Commit() override { return inner_->Commit(); }
     FileFault Close() override { return inner_->Close(); }
 
    private:
@@ -685,8 +694,10 @@ std::vector<BondSite> BondSites(const BondFile& file) {
        Pass::kFirst},
       {{"close of tr1.asc", Op::kClose, "tr1.asc", Point::kLast, 0, all}, Pass::kFirst},
       {{"deletion of TR.ASC", Op::kRemove, "TR.ASC", Point::kLast, 0, all}, Pass::kFirst},
-      // Copy-back: "tr1.asc" is complete; "tr.asc" is gone or holds the
-      // lines copied so far.
+      // Copy-back: "tr1.asc" is complete; "tr.asc" is the old file, whole,
+      // until its new copy is put in its place, and the new one after (the
+      // close of TR.ASC comes after that). The counts of records kept are
+      // those of the new copy, which is dropped.
       {{"open of TR1.ASC", Op::kOpenRead, "TR1.ASC", Point::kFirst, 0, 0}, Pass::kCopyBack},
       {{"creation of TR.ASC", Op::kCreate, "TR.ASC", Point::kFirst, 0, 0}, Pass::kCopyBack},
       {{"first read of TR1.ASC", Op::kRead, "TR1.ASC", Point::kFirst, 0, 0}, Pass::kCopyBack},
@@ -745,22 +756,24 @@ void CheckBondFixFaults(bool torn_tail_allowed, bool short_writes_only) {
     EXPECT_TRUE(user == file.original || work == file.converted)
         << "the prices are complete in neither file";
     const Outcome outcome{short_write, short_write && torn_tail_allowed};
-    // The file being written in the pass, and what it must hold.
-    const char* written = pass == Pass::kFirst ? "tr1.asc" : "tr.asc";
-    const std::optional<std::string>& now = pass == Pass::kFirst ? work : user;
     if (pass == Pass::kFirst) {
+      // "tr1.asc", being written, holds whole lines of what it receives.
       EXPECT_TRUE(SameBytes(file.original, user)) << "tr.asc";
+      if (work) {
+        ExpectWholeLines("tr1.asc", work, std::nullopt, "", file.converted,
+                         rig.recorder.Completed("tr1.asc"), outcome);
+      }
+      if (site.records_kept) {
+        EXPECT_TRUE(SameBytes(
+            FirstLines(file.converted, file.converted_lines, *site.records_kept),
+            work.value_or("")))
+            << "tr1.asc";
+      }
     } else {
+      // "tr.asc" is the old file or the new one, whole.
       EXPECT_TRUE(SameBytes(file.converted, work)) << "tr1.asc";
-    }
-    if (now) {
-      ExpectWholeLines(written, now, std::nullopt, "", file.converted,
-                       rig.recorder.Completed(written), outcome);
-    }
-    if (site.records_kept) {
-      EXPECT_TRUE(SameBytes(FirstLines(file.converted, file.converted_lines, *site.records_kept),
-                            now.value_or("")))
-          << written;
+      const bool replaced = site.op == Op::kClose;
+      EXPECT_TRUE(SameBytes(replaced ? file.converted : file.original, user)) << "tr.asc";
     }
     // No file but these two, and no spelling of a name other than the user's.
     std::vector<std::string> names;

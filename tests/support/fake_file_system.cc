@@ -66,6 +66,9 @@ struct FakeFileSystem::State {
   std::map<std::string, WriteLimit> file_write_limits;
   std::optional<WriteLimit> write_limit;
   std::multiset<std::string> open_names;
+  // The contents of the files open for reading, one entry per open file.
+  std::multiset<const std::string*> reads;
+  std::set<std::string> devices;  // folded names
   std::vector<std::string> calls;
   std::uint64_t bytes_written = 0;
 
@@ -92,12 +95,14 @@ namespace {
 class FakeFile : public common::File {
  public:
   FakeFile(std::shared_ptr<FakeFileSystem::State> state, std::string name,
-           std::shared_ptr<std::string> data, OpenMode mode)
+           std::shared_ptr<std::string> data, OpenMode mode, bool replacement = false)
       : state_(std::move(state)),
         name_(std::move(name)),
         data_(std::move(data)),
-        mode_(mode) {
+        mode_(mode),
+        replacement_(replacement) {
     state_->open_names.insert(name_);
+    if (mode_ == OpenMode::kRead) state_->reads.insert(data_.get());
   }
   ~FakeFile() override {
     if (!closed_) Close();
@@ -188,10 +193,28 @@ class FakeFile : public common::File {
     return FileFault::kNone;
   }
 
+  // A replacement's bytes become the file's under its name; handles open
+  // on the old bytes keep them, as on POSIX.
+  FileFault Commit() override {
+    if (closed_) {
+      ADD_FAILURE() << "commit of " << name_ << " after close";
+      return FileFault::kAccessDenied;
+    }
+    if (!replacement_ || committed_) return FileFault::kNone;
+    const FileFault* rule = FakeFileSystem::State::Rule(state_->remove_faults, name_);
+    const FileFault fault = rule != nullptr ? *rule : FileFault::kNone;
+    state_->calls.push_back(WithFault("commit " + name_, fault));
+    if (fault != FileFault::kNone) return fault;
+    state_->files[name_] = data_;
+    committed_ = true;
+    return FileFault::kNone;
+  }
+
   FileFault Close() override {
     if (closed_) return FileFault::kNone;
     closed_ = true;
     state_->open_names.erase(state_->open_names.find(name_));
+    if (mode_ == OpenMode::kRead) state_->reads.erase(state_->reads.find(data_.get()));
     const FileFault* fault = FakeFileSystem::State::Rule(state_->close_faults, name_);
     const FileFault result = fault != nullptr ? *fault : FileFault::kNone;
     state_->calls.push_back(WithFault("close " + name_, result));
@@ -203,6 +226,8 @@ class FakeFile : public common::File {
   std::string name_;
   std::shared_ptr<std::string> data_;
   OpenMode mode_;
+  bool replacement_;
+  bool committed_ = false;
   std::uint64_t position_ = 0;
   bool closed_ = false;
 };
@@ -233,9 +258,30 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::Open(
     data = std::make_shared<std::string>();
     state_->files[stored] = data;
   }
+  if (mode != OpenMode::kRead && state_->reads.count(data.get()) != 0) {
+    return refuse(FileFault::kLocked);
+  }
   if (mode == OpenMode::kCreate) data->clear();
   state_->calls.push_back(call);
   return {std::make_unique<FakeFile>(state_, stored, data, mode), FileFault::kNone};
+}
+
+FileResult<std::unique_ptr<common::File>> FakeFileSystem::OpenReplacement(
+    std::string_view name) {
+  const std::string stored = state_->Find(name).value_or(std::string(name));
+  FileFault fault = FileFault::kNone;
+  auto rule = state_->open_faults.find({FoldKey(name), OpenMode::kCreate});
+  if (rule != state_->open_faults.end()) fault = rule->second;
+  state_->calls.push_back(WithFault("replace " + stored, fault));
+  if (fault != FileFault::kNone) return {nullptr, fault};
+  return {std::make_unique<FakeFile>(state_, stored, std::make_shared<std::string>(),
+                                     OpenMode::kCreate, /*replacement=*/true),
+          FileFault::kNone};
+}
+
+common::FileKind FakeFileSystem::KindOf(std::string_view name) {
+  if (state_->devices.count(FoldKey(name)) != 0) return common::FileKind::kOther;
+  return state_->Find(name) ? common::FileKind::kOrdinary : common::FileKind::kAbsent;
 }
 
 FileFault FakeFileSystem::Remove(std::string_view name) {
@@ -281,6 +327,19 @@ std::vector<std::string> FakeFileSystem::Names() const {
   std::vector<std::string> names;
   for (const auto& [stored, data] : state_->files) names.push_back(stored);
   return names;
+}
+
+void FakeFileSystem::Link(std::string_view existing, std::string_view name) {
+  const std::optional<std::string> found = state_->Find(existing);
+  if (!found) {
+    ADD_FAILURE() << "no file " << existing << " to link";
+    return;
+  }
+  state_->files[std::string(name)] = state_->files.at(*found);
+}
+
+void FakeFileSystem::SetDevice(std::string_view name) {
+  state_->devices.insert(FoldKey(name));
 }
 
 void FakeFileSystem::FailOpen(std::string_view name, OpenMode mode,

@@ -12,6 +12,12 @@
 // test failure (ADD_FAILURE) besides the fault it returns.
 //
 // Files opened from the fake stay usable after it is destroyed.
+//
+// As the real one does, it refuses (kLocked) a create or an append of a
+// file open for reading, under any of its names (Link makes a second name
+// of a file, as a hard or a symbolic link does). A replacement
+// (OpenReplacement) obeys the create faults of the name it replaces and,
+// when committed, its remove faults: the old file is taken away there.
 
 #include <cstdint>
 #include <map>
@@ -32,6 +38,9 @@ class FakeFileSystem : public common::FileSystem {
 
   common::FileResult<std::unique_ptr<common::File>> Open(
       std::string_view name, common::OpenMode mode) override;
+  common::FileResult<std::unique_ptr<common::File>> OpenReplacement(
+      std::string_view name) override;
+  common::FileKind KindOf(std::string_view name) override;
   common::FileFault Remove(std::string_view name) override;
   std::string Resolve(std::string_view name) override;
 
@@ -43,6 +52,11 @@ class FakeFileSystem : public common::FileSystem {
   bool Exists(std::string_view name) const;
   // Every file's name, spelled as stored, in byte order.
   std::vector<std::string> Names() const;
+  // Makes `name` a second name of the existing file `existing`.
+  void Link(std::string_view existing, std::string_view name);
+  // Makes `name` stand for something that is not an ordinary file (a
+  // device): KindOf tells so.
+  void SetDevice(std::string_view name);
 
   // Faults on request.
   void FailOpen(std::string_view name, common::OpenMode mode,
