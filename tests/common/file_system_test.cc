@@ -144,6 +144,36 @@ TEST(FakeFileSystem, OpenModesKeepCreateOrEmpty) {
             fs.calls());
 }
 
+TEST(FakeFileSystem, AReplacementTakesThePlaceOfTheFileOnCommit) {
+  FakeFileSystem fs;
+  fs.SetFile("tr.asc", "old");
+  auto reader = fs.Open("tr.asc", OpenMode::kRead);
+  auto dropped = fs.OpenReplacement("TR.ASC");
+  ASSERT_TRUE(dropped.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*dropped.value, "cut"));
+  dropped.value->Close();
+  EXPECT_EQ("old", fs.Contents("tr.asc"));
+
+  auto copy = fs.OpenReplacement("TR.ASC");
+  EXPECT_EQ(FileFault::kNone, WriteText(*copy.value, "new"));
+  EXPECT_EQ("old", fs.Contents("tr.asc"));
+  fs.FailRemove("tr.asc", FileFault::kAccessDenied);
+  EXPECT_EQ(FileFault::kAccessDenied, copy.value->Commit());
+  EXPECT_EQ("old", fs.Contents("tr.asc"));
+  fs.FailRemove("tr.asc", FileFault::kNone);
+  EXPECT_EQ(FileFault::kNone, copy.value->Commit());
+  copy.value->Close();
+  EXPECT_EQ("new", fs.Contents("tr.asc"));
+  EXPECT_EQ("old", ReadAll(*reader.value, kReadChunk));  // the old bytes stay readable
+  fs.FailOpen("tr.asc", OpenMode::kCreate, FileFault::kNoSpace);
+  EXPECT_EQ(FileFault::kNoSpace, fs.OpenReplacement("tr.asc").fault);
+  EXPECT_EQ((std::vector<std::string>{"tr.asc"}), fs.Names());
+  EXPECT_EQ((std::vector<std::string>{"open-read tr.asc", "replace tr.asc", "close tr.asc",
+                                      "replace tr.asc", "commit tr.asc -> 3", "commit tr.asc",
+                                      "close tr.asc", "replace tr.asc -> 6"}),
+            fs.calls());
+}
+
 TEST(FakeFileSystem, FailsOpenRemoveAndCloseOnRequest) {
   FakeFileSystem fs;
   fs.SetFile("TR.ASC", "x");

@@ -198,6 +198,108 @@ TEST_F(PosixFileSystemTest, AFolderWithoutWriteRightRefusesRemoval) {
   ::chmod(dir_.path().c_str(), 0755);
 }
 
+// A file open for reading is never emptied or appended to, under whatever
+// name it is reached; nothing is written to it.
+TEST_F(PosixFileSystemTest, AFileOpenForReadingIsNotWrittenUnderAnyName) {
+  Put("data.out", "\"ABC\",1\r\n");
+  ASSERT_EQ(0, ::link(Path("data.out").c_str(), Path("hard.asc").c_str()));
+  ASSERT_EQ(0, ::symlink("data.out", Path("soft.asc").c_str()));
+  auto in = fs_.Open(Path("data.out"), OpenMode::kRead);
+  ASSERT_TRUE(in.ok());
+  for (const char* name : {"data.out", "HARD.ASC", "soft.asc"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FileFault::kLocked, fs_.Open(Path(name), OpenMode::kCreate).fault);
+    EXPECT_EQ(FileFault::kLocked, fs_.Open(Path(name), OpenMode::kReadWrite).fault);
+    EXPECT_EQ(FileFault::kLocked, fs_.OpenReplacement(Path(name)).fault);
+  }
+  EXPECT_EQ("\"ABC\",1\r\n", Get("data.out"));
+  in.value.reset();
+  EXPECT_TRUE(fs_.Open(Path("hard.asc"), OpenMode::kReadWrite).ok());
+}
+
+// Two runs at once: a file open for writing in one is refused to the
+// other, to read or to write; files read may be read by both.
+TEST_F(PosixFileSystemTest, LocksHoldWhileFilesAreOpen) {
+  Put("data.out", "x");
+  Put("abc.asc", "1\r\n");
+  PosixFileSystem other;
+  auto reader = fs_.Open(Path("data.out"), OpenMode::kRead);
+  EXPECT_TRUE(other.Open(Path("data.out"), OpenMode::kRead).ok());
+  EXPECT_EQ(FileFault::kLocked, other.Open(Path("data.out"), OpenMode::kReadWrite).fault);
+  auto writer = fs_.Open(Path("abc.asc"), OpenMode::kReadWrite);
+  ASSERT_TRUE(writer.ok());
+  EXPECT_EQ(FileFault::kLocked, other.Open(Path("abc.asc"), OpenMode::kReadWrite).fault);
+  EXPECT_EQ(FileFault::kLocked, other.Open(Path("abc.asc"), OpenMode::kCreate).fault);
+  EXPECT_EQ(FileFault::kLocked, other.Open(Path("abc.asc"), OpenMode::kRead).fault);
+  EXPECT_EQ(FileFault::kLocked, other.OpenReplacement(Path("abc.asc")).fault);
+  EXPECT_EQ("1\r\n", Get("abc.asc"));  // the refused create emptied nothing
+  writer.value->Close();
+  EXPECT_TRUE(other.Open(Path("abc.asc"), OpenMode::kReadWrite).ok());
+}
+
+// Appends go to the end as it is at each write, wherever the file was
+// positioned.
+TEST_F(PosixFileSystemTest, AppendsGoToTheEnd) {
+  Put("abc.asc", "1\r\n");
+  auto out = fs_.Open(Path("abc.asc"), OpenMode::kReadWrite);
+  ASSERT_TRUE(out.ok());
+  ASSERT_EQ(FileFault::kNone, out.value->Seek(0));
+  EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "2\r\n"));
+  EXPECT_EQ("1\r\n2\r\n", Get("abc.asc"));
+}
+
+// A replacement is written beside the file and takes its place whole on
+// Commit, with the old file's rights; through a link, the link stays and
+// the file it names is replaced. Dropped before its Commit, it leaves the
+// old file as it was and nothing beside it.
+TEST_F(PosixFileSystemTest, AReplacementTakesThePlaceOfTheOldFileWhole) {
+  std::filesystem::create_directory(dir_.path() / "real");
+  Put("real/tr.asc", "old\r\n");
+  ASSERT_EQ(0, ::chmod(Path("real/tr.asc").c_str(), 0640));
+  ASSERT_EQ(0, ::symlink("real/tr.asc", Path("tr.asc").c_str()));
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(0, ::chown(Path("real/tr.asc").c_str(), 4321, 4322));
+
+  auto dropped = fs_.OpenReplacement(Path("TR.ASC"));
+  ASSERT_TRUE(dropped.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*dropped.value, "cut"));
+  dropped.value.reset();
+  EXPECT_EQ("old\r\n", Get("real/tr.asc"));
+  EXPECT_EQ((std::vector<std::string>{"real", "tr.asc"}), Entries());
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path() / "real"),
+                             std::filesystem::directory_iterator()));
+
+  auto copy = fs_.OpenReplacement(Path("TR.ASC"));
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*copy.value, "new\r\n"));
+  EXPECT_EQ("old\r\n", Get("tr.asc"));
+  EXPECT_EQ(FileFault::kNone, copy.value->Commit());
+  EXPECT_EQ(FileFault::kNone, copy.value->Close());
+  EXPECT_EQ("new\r\n", Get("tr.asc"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "tr.asc"));
+  struct stat st;
+  ASSERT_EQ(0, ::stat(Path("real/tr.asc").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  if (root) {
+    EXPECT_EQ(4321u, st.st_uid);
+    EXPECT_EQ(4322u, st.st_gid);
+  }
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path() / "real"),
+                             std::filesystem::directory_iterator()));
+}
+
+TEST_F(PosixFileSystemTest, OnlyAnOrdinaryFileIsReplaced) {
+  ASSERT_EQ(0, ::symlink("/dev/null", Path("null.asc").c_str()));
+  EXPECT_EQ(FileFault::kAccessDenied, fs_.OpenReplacement(Path("null.asc")).fault);
+  Put("tr.asc", "x");
+  ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0444));
+  EXPECT_EQ(FileFault::kAccessDenied, fs_.OpenReplacement(Path("tr.asc")).fault);
+  EXPECT_EQ((std::vector<std::string>{"null.asc", "tr.asc"}), Entries());
+  EXPECT_EQ(common::FileKind::kOther, fs_.KindOf(Path("NULL.ASC")));
+  EXPECT_EQ(common::FileKind::kOrdinary, fs_.KindOf(Path("TR.ASC")));
+  EXPECT_EQ(common::FileKind::kAbsent, fs_.KindOf(Path("tr1.asc")));
+}
+
 TEST(FaultFromErrno, OneTableForEveryErrno) {
   const struct {
     int error_number;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -321,6 +324,21 @@ class BondFixOnDisk : public ::testing::Test {
     BondFix(context);
     BondFix(context);
   }
+  // One choice 5; a failure ends through the report, as main ends it.
+  std::optional<ErrorCode> RunOnce() {
+    common::PosixFileSystem files;
+    FakeConsole console;
+    console.set_output_redirected(true);
+    NoCommand command{"the bond price fix runs no command"};
+    Context context{console, files, command};
+    try {
+      BondFix(context);
+    } catch (const common::FatalError& error) {
+      FatalReport(context, error);
+      return error.code();
+    }
+    return std::nullopt;
+  }
 
   testing_support::TempDir dir_;
   std::filesystem::path previous_;
@@ -339,6 +357,63 @@ TEST_F(BondFixOnDisk, UpperCaseFilesStayUpperCase) {
   RunTwice();
   EXPECT_EQ((std::vector<std::string>{"TR.ASC", "TR1.ASC"}), dir_.Names());
   EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, dir_.Read("TR1.ASC"));
+}
+
+// A work file that is the user's file under another name, or a device,
+// would lose every price (before, "tr.asc" was emptied or deleted with a
+// success): refused with "Permission denied" before anything is written.
+TEST_F(BondFixOnDisk, WorkFileThatIsNoFileOfItsOwnIsRefused) {
+  const std::string prices = "940103,98.5,99.25,98,99,1,2" CRLF;
+  const struct {
+    const char* name;
+    int (*make)();
+  } kCases[] = {
+      {"a link to /dev/null", [] { return ::symlink("/dev/null", "tr1.asc"); }},
+      {"a hard link of tr.asc", [] { return ::link("tr.asc", "tr1.asc"); }},
+      {"a symbolic link to tr.asc", [] { return ::symlink("tr.asc", "tr1.asc"); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("tr1.asc");
+    dir_.Write("tr.asc", prices);
+    ASSERT_EQ(0, c.make());
+    EXPECT_EQ(ErrorCode::kPermissionDenied, RunOnce());
+    EXPECT_EQ(prices, dir_.Read("tr.asc"));
+    EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), dir_.Names());
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status("tr1.asc")) &&
+                 std::filesystem::hard_link_count("tr1.asc") == 1)
+        << "the work file was made anew";
+  }
+}
+
+// Through a symbolic link the link stays and the file it names is
+// rewritten, with its rights.
+TEST_F(BondFixOnDisk, ALinkedUserFileStaysALink) {
+  std::filesystem::create_directory("prices");
+  dir_.Write("prices/bonds.asc", "940103,98.5,99.25,98,99,1,2" CRLF);
+  ASSERT_EQ(0, ::chmod("prices/bonds.asc", 0600));
+  ASSERT_EQ(0, ::symlink("prices/bonds.asc", "tr.asc"));
+  EXPECT_EQ(std::nullopt, RunOnce());
+  EXPECT_TRUE(std::filesystem::is_symlink("tr.asc"));
+  EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF, dir_.Read("prices/bonds.asc"));
+  struct stat st;
+  ASSERT_EQ(0, ::stat("prices/bonds.asc", &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator("prices"),
+                             std::filesystem::directory_iterator()));
+}
+
+// A run killed during the copy-back leaves "tr.asc" as it was, "tr1.asc"
+// complete and the new copy cut short beside them. The next choice 5
+// converts "tr.asc" once and takes the cut copy over.
+TEST_F(BondFixOnDisk, ARunAfterAKilledCopyBackConvertsOnce) {
+  dir_.Write("tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF);
+  dir_.Write("tr1.asc", "940103,98.16,99.08,98,99,1,2" CRLF);
+  dir_.Write("tr.asc.new", "940103,98.16,99");
+  EXPECT_EQ(std::nullopt, RunOnce());
+  EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF, dir_.Read("tr.asc"));
+  EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF, dir_.Read("tr1.asc"));
+  EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), dir_.Names());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "tests/support/temp_dir.h"
@@ -18,16 +19,23 @@ DetachedRun RunDetached(const std::string& binary,
                         const std::vector<std::string>& args,
                         const std::filesystem::path& folder,
                         std::optional<std::string_view> input) {
-  DetachedRun run;
+  return DetachedProcess(binary, args, folder, input).Wait();
+}
+
+DetachedProcess::DetachedProcess(const std::string& binary,
+                                 const std::vector<std::string>& args,
+                                 const std::filesystem::path& folder,
+                                 std::optional<std::string_view> input)
+    : binary_(binary), streams_(std::make_unique<TempDir>()) {
   // The standard streams' files, apart from the folder the program sees.
-  const TempDir streams;
+  const TempDir& streams = *streams_;
   if (input) streams.Write("stdin", *input);
   const std::string in_path = input ? streams / "stdin" : "/dev/null";
-  const std::string out_path = streams / "stdout";
-  const std::string err_path = streams / "stderr";
   const int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int out =
+      open((streams / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err =
+      open((streams / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   // All that the child needs is made before the fork.
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(binary.c_str()));
@@ -49,21 +57,35 @@ DetachedRun RunDetached(const std::string& binary,
   }
   if (pid < 0) {
     ADD_FAILURE() << "cannot start " << binary << ": " << std::strerror(start_errno);
-    return run;
+    return;
   }
+  pid_ = pid;
+}
+
+DetachedProcess::~DetachedProcess() {
+  if (pid_ < 0) return;
+  kill(pid_, SIGKILL);
+  Wait();
+}
+
+DetachedRun DetachedProcess::Wait() {
+  DetachedRun run;
+  if (pid_ < 0) return run;
+  const pid_t pid = pid_;
+  pid_ = -1;
   int status = 0;
   rusage usage{};
   pid_t waited;
   while ((waited = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
   }
   if (waited != pid) {
-    ADD_FAILURE() << "cannot wait for " << binary << ": " << std::strerror(errno);
+    ADD_FAILURE() << "cannot wait for " << binary_ << ": " << std::strerror(errno);
     return run;
   }
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   run.peak_kb = usage.ru_maxrss;
-  run.out = ReadFile(out_path).value_or("");
-  run.err = ReadFile(err_path).value_or("");
+  run.out = ReadFile(*streams_ / "stdout").value_or("");
+  run.err = ReadFile(*streams_ / "stderr").value_or("");
   return run;
 }
 

@@ -9,7 +9,10 @@
 //   EXPECT_EQ(0, run.status);
 //   EXPECT_EQ("", run.err);
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +36,30 @@ DetachedRun RunDetached(const std::string& binary,
                         const std::vector<std::string>& args,
                         const std::filesystem::path& folder,
                         std::optional<std::string_view> input = std::nullopt);
+
+class TempDir;
+
+// The same run, started and left running, for tests that act while it
+// runs (a second run beside it, a kill). Its destructor kills it (SIGKILL)
+// when it was not waited for.
+class DetachedProcess {
+ public:
+  DetachedProcess(const std::string& binary, const std::vector<std::string>& args,
+                  const std::filesystem::path& folder,
+                  std::optional<std::string_view> input = std::nullopt);
+  ~DetachedProcess();
+  DetachedProcess(const DetachedProcess&) = delete;
+  DetachedProcess& operator=(const DetachedProcess&) = delete;
+
+  // -1 when it could not be started (a test failure).
+  pid_t pid() const { return pid_; }
+  // Waits for its end (once).
+  DetachedRun Wait();
+
+ private:
+  std::string binary_;
+  std::unique_ptr<TempDir> streams_;
+  pid_t pid_ = -1;
+};
 
 }  // namespace testing_support
