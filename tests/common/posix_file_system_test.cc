@@ -258,7 +258,9 @@ TEST_F(PosixFileSystemTest, AReplacementTakesThePlaceOfTheOldFileWhole) {
   ASSERT_EQ(0, ::chmod(Path("real/tr.asc").c_str(), 0640));
   ASSERT_EQ(0, ::symlink("real/tr.asc", Path("tr.asc").c_str()));
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(0, ::chown(Path("real/tr.asc").c_str(), 4321, 4322));
+  if (root) {
+    ASSERT_EQ(0, ::chown(Path("real/tr.asc").c_str(), 4321, 4322));
+  }
 
   auto dropped = fs_.OpenReplacement(Path("TR.ASC"));
   ASSERT_TRUE(dropped.ok());
