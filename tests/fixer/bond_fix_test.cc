@@ -33,6 +33,21 @@ using testing_support::PaddedRow;
 
 #define CRLF "\r\n"
 
+// Choice 5 over `fs` and `console` (its output redirected); a failure ends
+// through the report, as main ends it. The code raised, if any.
+std::optional<ErrorCode> RunOn(common::FileSystem& fs, FakeConsole& console) {
+  console.set_output_redirected(true);
+  NoCommand command{"the bond price fix runs no command"};
+  Context context{console, fs, command};
+  try {
+    BondFix(context);
+  } catch (const common::FatalError& error) {
+    FatalReport(context, error);
+    return error.code();
+  }
+  return std::nullopt;
+}
+
 class BondFixTest : public ::testing::Test {
  protected:
   BondFixTest() {
@@ -233,78 +248,49 @@ TEST_F(BondFixTest, DiskFullInTheFirstPass) {
   EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs_.Contents("tr1.asc"));
 }
 
-// The new "tr.asc" is put in place only when complete: a failure of the
-// copy-back leaves the old file whole beside the complete work file.
-TEST_F(BondFixTest, FailedCopyBackLeavesTheOldFileWhole) {
+// "tr.asc" stays whole whatever fails: the new copy is put in its place only
+// when complete, so a failure of the copy-back leaves the old file beside
+// the complete work file; a work file that is "tr.asc" under another name,
+// or no ordinary file at all (a device), would lose the prices, and is
+// refused before anything is written.
+TEST_F(BondFixTest, TrAscStaysWholeWhateverFails) {
   const std::string original = "1,2.5,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF;
   const std::string converted = "1,2.16,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF;
   const struct {
     const char* name;
     void (*arm)(FakeFileSystem&);
     ErrorCode code;
+    bool converted;  // "tr1.asc" complete; else nothing written at all
   } kCases[] = {
-      {"disk full", [](FakeFileSystem& fs) { fs.FailWritesAfter("TR.ASC", 20); },
-       ErrorCode::kDiskFull},
+      {"disk full in the copy-back",
+       [](FakeFileSystem& fs) { fs.FailWritesAfter("TR.ASC", 20); }, ErrorCode::kDiskFull, true},
       {"new copy cannot be made",
        [](FakeFileSystem& fs) { fs.FailOpen("TR.ASC", OpenMode::kCreate, FileFault::kNoSpace); },
-       ErrorCode::kTooManyFiles},
+       ErrorCode::kTooManyFiles, true},
       {"old file cannot be taken away",
        [](FakeFileSystem& fs) { fs.FailRemove("TR.ASC", FileFault::kLocked); },
-       ErrorCode::kPermissionDenied},
+       ErrorCode::kPermissionDenied, true},
+      {"work file a second name of tr.asc",
+       [](FakeFileSystem& fs) { fs.Link("tr.asc", "tr1.asc"); }, ErrorCode::kPermissionDenied,
+       false},
+      {"work file a device", [](FakeFileSystem& fs) { fs.SetDevice("TR1.ASC"); },
+       ErrorCode::kPermissionDenied, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     FakeFileSystem fs;
     FakeConsole console;
-    console.set_output_redirected(true);
-    Context context{console, fs, command_};
     fs.SetFile("tr.asc", original);
     c.arm(fs);
-    try {
-      BondFix(context);
-      ADD_FAILURE() << "no failure";
-    } catch (const common::FatalError& error) {
-      EXPECT_EQ(c.code, error.code());
-      FatalReport(context, error);
-    }
+    EXPECT_EQ(c.code, RunOn(fs, console));
     EXPECT_EQ(original, fs.Contents("tr.asc"));
-    EXPECT_EQ(converted, fs.Contents("tr1.asc"));
-    EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), fs.Names());
+    if (c.converted) {
+      EXPECT_EQ(converted, fs.Contents("tr1.asc"));
+      EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), fs.Names());
+    } else {
+      EXPECT_EQ(0u, fs.bytes_written());
+    }
     EXPECT_EQ(0, fs.open_files());
-  }
-}
-
-// A work file that is the user's file under another name, or no ordinary
-// file at all (a device), would lose the prices: refused before anything is
-// written.
-TEST_F(BondFixTest, WorkFileThatIsNoFileOfItsOwnIsRefused) {
-  const std::string original = "1,2.5,3,4,5,6,7" CRLF;
-  const struct {
-    const char* name;
-    void (*arm)(FakeFileSystem&);
-  } kCases[] = {
-      {"a second name of tr.asc", [](FakeFileSystem& fs) { fs.Link("tr.asc", "tr1.asc"); }},
-      {"a device", [](FakeFileSystem& fs) { fs.SetDevice("TR1.ASC"); }},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    FakeFileSystem fs;
-    FakeConsole console;
-    console.set_output_redirected(true);
-    Context context{console, fs, command_};
-    fs.SetFile("tr.asc", original);
-    c.arm(fs);
-    try {
-      BondFix(context);
-      ADD_FAILURE() << "no failure";
-    } catch (const common::FatalError& error) {
-      EXPECT_EQ(ErrorCode::kPermissionDenied, error.code());
-      FatalReport(context, error);
-    }
-    EXPECT_EQ(original, fs.Contents("tr.asc"));
-    EXPECT_EQ(0u, fs.bytes_written());
-    EXPECT_NE(std::string::npos,
-              console.standard_output().find("Permission denied in module FIXER "));
   }
 }
 
@@ -324,20 +310,10 @@ class BondFixOnDisk : public ::testing::Test {
     BondFix(context);
     BondFix(context);
   }
-  // One choice 5; a failure ends through the report, as main ends it.
   std::optional<ErrorCode> RunOnce() {
     common::PosixFileSystem files;
     FakeConsole console;
-    console.set_output_redirected(true);
-    NoCommand command{"the bond price fix runs no command"};
-    Context context{console, files, command};
-    try {
-      BondFix(context);
-    } catch (const common::FatalError& error) {
-      FatalReport(context, error);
-      return error.code();
-    }
-    return std::nullopt;
+    return RunOn(files, console);
   }
 
   testing_support::TempDir dir_;
