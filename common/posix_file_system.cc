@@ -366,7 +366,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
   if (const FileFault fault = Lock(fd, writing); fault != FileFault::kNone) {
     return {nullptr, fault};
   }
-  if (mode == OpenMode::kCreate && S_ISREG(st.st_mode)) {
+  if (mode == OpenMode::kCreate && S_ISREG(st.st_mode) && st.st_size > 0) {
     if (const FileFault fault = Retried(::ftruncate, fd, 0); fault != FileFault::kNone) {
       return {nullptr, fault};
     }
