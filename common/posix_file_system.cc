@@ -92,6 +92,14 @@ FileFault FaultOfCall(std::string_view name) {
 
 using OpenReads = PosixFileSystem::OpenReads;
 
+// A call on a descriptor, made again when a signal cut it short.
+FileFault Retried(int (*call)(int, off_t), int fd, off_t value) {
+  for (;;) {
+    if (call(fd, value) == 0) return FileFault::kNone;
+    if (errno != EINTR) return FaultFromErrno(errno);
+  }
+}
+
 class PosixFile : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -135,10 +143,7 @@ class PosixFile : public File {
   }
 
   FileFault Truncate(std::uint64_t length) override {
-    for (;;) {
-      if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return FileFault::kNone;
-      if (errno != EINTR) return FaultFromErrno(errno);
-    }
+    return Retried(::ftruncate, fd_, static_cast<off_t>(length));
   }
 
   FileFault Close() override {
@@ -183,13 +188,6 @@ FileFault Lock(int fd, bool exclusive) {
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return FileFault::kNone;
     if (errno == EWOULDBLOCK) return FileFault::kLocked;
     if (errno != EINTR) return FileFault::kNone;
-  }
-}
-
-FileFault Retried(int (*call)(int, off_t), int fd, off_t value) {
-  for (;;) {
-    if (call(fd, value) == 0) return FileFault::kNone;
-    if (errno != EINTR) return FaultFromErrno(errno);
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 // "TR.ASC" must reach one file. Both names are resolved once, at the start,
 // to the spelling of the file that exists (FileSystem::Resolve; the lower
 // case form where none does), and every step uses that spelling. So the
-// user's file keeps its name through the deletion and the re-creation, and
+// user's file keeps its name through its replacement by the new copy, and
 // no second file that differs only in case is ever made. (Two spellings side
 // by side are outside this rule: the file system takes them as one name.)
 constexpr std::string_view kUserFile = "tr.asc";
