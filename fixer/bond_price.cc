@@ -3,22 +3,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace fixer {
 namespace {
-
-// The conversion relies on the 80-bit extended format for its intermediate
-// results (fraction x 320 is not rounded before the division by 1000, and
-// the quotient is rounded to 64 bits before it is rounded to 24). A platform
-// whose long double is another format would give other digits at the edges.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the bond price fix needs long double to be the 80-bit extended "
-              "format (64-bit significand), as on x86-64 with GCC or Clang");
-
-// Stored as single precision, like the constants of the procedure.
-constexpr float kThirtySecondsScale = 320.0f;
-constexpr float kDecimalScale = 1000.0f;
 
 // The price times 100, rounded half away from zero, from the exact binary
 // value of the float (|price| < 2^24, so the result fits 64 bits).
@@ -46,17 +33,7 @@ std::uint64_t RoundedCents(float price) {
 
 }  // namespace
 
-std::optional<float> ConvertBondPrice(float price) {
-  // Also refuses NaN, which compares false both ways.
-  if (!(price < 32768.0f && price > -32769.0f)) return std::nullopt;
-  const auto whole = static_cast<std::int16_t>(price);  // cut toward zero
-  const float fraction = price - static_cast<float>(whole);  // exact
-  const long double product =
-      static_cast<long double>(fraction) * static_cast<long double>(kThirtySecondsScale);
-  const auto scaled = static_cast<float>(product / static_cast<long double>(kDecimalScale));
-  return static_cast<float>(static_cast<long double>(whole) +
-                            static_cast<long double>(scaled));
-}
+std::optional<float> ConvertBondPrice(float price) { return ConvertBondPriceIn<double>(price); }
 
 std::string FormatPriceField(float price) {
   const bool negative = price < 0.0f;

@@ -1,13 +1,27 @@
 // The conversion of one price into points and 32nds, and the "###.##" field.
+// The conversion is checked against an exact model in integer arithmetic on
+// every one of the 2^32 float bit patterns (BondPriceExhaustive; the
+// environment variable BOND_EXHAUSTIVE_STRIDE=N, or the build's default of
+// the same name, checks one pattern in every N plus the boundary patterns).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
-#include <cmath>
+#include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "fixer/bond_price.h"
 #include "fixer/number_text.h"
@@ -91,90 +105,141 @@ TEST(BondPrice, PriceField) {
   }
 }
 
-// An independent exact model of the conversion: the float's value as an
-// integer significand and a power of two, the quotient by 25 carried in 128
-// bits, and rounding to 64 and then 24 significant bits, ties to even.
-__extension__ typedef unsigned __int128 U128;
+// The exact model of the conversion, in integer arithmetic only, so that it
+// means the same on every platform: the float's value as an integer times a
+// power of two, the quotient by 25 with its remainder, and one rounding to
+// the single-precision grid (subnormals included) for each stored value.
 
+// A non-negative value significand * 2^exponent.
 struct Dyadic {
-  U128 significand;  // value = significand * 2^-shift
-  int shift;
+  std::uint64_t significand;
+  int exponent;
 };
 
-int BitLength(U128 v) {
-  int n = 0;
-  while (v != 0) {
-    v >>= 1;
-    ++n;
-  }
-  return n;
+// n * 2^e, plus a part below one unit of n when `sticky`, rounded to the
+// nearest float value, ties to even: 24 significant bits, and the fixed
+// spacing 2^-149 of the subnormals at the bottom. A sticky n keeps at least
+// one bit below the grid (the callers keep a dozen or more).
+Dyadic RoundToFloatGrid(std::uint64_t n, int e, bool sticky) {
+  if (n == 0) return {0, 0};
+  const int top = static_cast<int>(std::bit_width(n)) - 1 + e;
+  const int lsb = std::max(top - 23, -149);
+  const int drop = lsb - e;
+  if (drop <= 0) return {n, e};  // on the grid already
+  if (drop > 64) return {0, 0};  // below half the smallest spacing
+  const std::uint64_t kept = drop == 64 ? 0 : n >> drop;
+  const std::uint64_t below = drop == 64 ? n : n & ((std::uint64_t{1} << drop) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+  const bool up = below > half || (below == half && (sticky || (kept & 1) != 0));
+  return {kept + (up ? 1 : 0), lsb};
 }
 
-// Rounds significand to `bits` significant bits, ties to even; `rest_nonzero`
-// says whether anything below the significand was already dropped (it only
-// breaks ties, which are upward then).
-Dyadic RoundToBits(Dyadic d, int bits, bool rest_nonzero = false) {
-  const int drop = BitLength(d.significand) - bits;
-  if (drop <= 0) return d;
-  const U128 one = 1;
-  const U128 kept = d.significand >> drop;
-  const U128 below = d.significand & ((one << drop) - 1);
-  const U128 half = one << (drop - 1);
-  U128 rounded = kept;
-  if (below > half || (below == half && (rest_nonzero || (kept & 1) != 0))) {
-    ++rounded;
+// The float of a value on the grid, built from its bits.
+float ToFloat(Dyadic d, bool negative) {
+  std::uint64_t s = d.significand;
+  int e = d.exponent;
+  if ((s >> 24) != 0) {  // a carry out of 24 bits leaves 2^24
+    s >>= 1;
+    ++e;
   }
-  return Dyadic{rounded, d.shift - drop};
+  while (s != 0 && s < (1u << 23) && e > -149) {
+    s <<= 1;
+    --e;
+  }
+  std::uint32_t bits = static_cast<std::uint32_t>(s);  // a subnormal, or 0
+  if (s >= (1u << 23)) {
+    bits = (static_cast<std::uint32_t>(e + 150) << 23) | (bits & 0x7FFFFF);
+  }
+  if (negative) bits |= 0x80000000u;
+  return std::bit_cast<float>(bits);
 }
 
-float ModelConversion(float x) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+std::optional<float> ModelConversion(float price) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(price);
   const bool negative = (bits >> 31) != 0;
-  // Only normal inputs are drawn.
-  const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
-  const int shift = 150 - static_cast<int>((bits >> 23) & 0xFF);  // x = m * 2^-shift
-  std::uint64_t whole = 0;
-  std::uint64_t fraction = 0;  // fraction * 2^-shift
-  if (shift <= 0) {
-    whole = m << -shift;
-  } else if (shift < 64) {
-    whole = m >> shift;
-    fraction = m & ((std::uint64_t{1} << shift) - 1);
-  } else {
-    fraction = m;
-  }
-  Dyadic scaled{0, 0};
-  if (fraction != 0) {
-    // fraction * 320 / 1000 = fraction * 8 / 25: find 66 or more quotient
-    // bits, then round to 64 with the remainder as the sticky part.
-    const U128 numerator = static_cast<U128>(fraction) << 70;
-    const U128 quotient = numerator / 25;
-    const bool remainder = numerator % 25 != 0;
-    Dyadic exact{quotient, shift + 70 - 3};
-    Dyadic wide = RoundToBits(exact, 64, remainder);
-    scaled = RoundToBits(wide, 24);
-  }
-  // whole + scaled, exact in 128 bits (scaled's shift stays below 100 when
-  // whole is not 0), then rounded to 24 bits.
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  // 2^16 and beyond, the infinities and NaN among them, never fit.
+  if (biased >= 127 + 16) return std::nullopt;
+  std::uint64_t m = bits & 0x7FFFFF;
+  if (biased != 0) m |= 0x800000;
+  const int shift = biased == 0 ? 149 : 150 - biased;  // price = +-m * 2^-shift
+  const std::uint64_t whole = shift >= 24 ? 0 : m >> shift;
+  if (whole > (negative ? 32768u : 32767u)) return std::nullopt;
+  const std::uint64_t fraction = shift >= 24 ? m : m & ((std::uint64_t{1} << shift) - 1);
+  // fraction * 320 / 1000 = fraction * 8 / 25, with 40 more bits than the
+  // fraction has (fraction < 2^24) and the remainder as the sticky part.
+  const std::uint64_t numerator = fraction << 40;
+  const Dyadic scaled =
+      RoundToFloatGrid(numerator / 25, 3 - shift - 40, numerator % 25 != 0);
   Dyadic sum = scaled;
-  if (whole != 0) {
-    int common_shift = std::max(scaled.shift, 0);
-    sum.significand = (static_cast<U128>(whole) << common_shift) +
-                      (scaled.significand << (common_shift - scaled.shift));
-    sum.shift = common_shift;
+  if (whole != 0 && scaled.significand != 0) {
+    // On a grid of 2^-40, which lies far below the 24th bit of a sum of at
+    // least 1; what the scaled fraction has below it is sticky.
+    const int below_grid = -40 - scaled.exponent;
+    std::uint64_t part = 0;
+    bool sticky = false;
+    if (below_grid <= 0) {
+      part = scaled.significand << -below_grid;
+    } else if (below_grid < 64) {
+      part = scaled.significand >> below_grid;
+      sticky = (scaled.significand & ((std::uint64_t{1} << below_grid) - 1)) != 0;
+    } else {
+      sticky = true;
+    }
+    sum = RoundToFloatGrid((whole << 40) + part, -40, sticky);
+  } else if (whole != 0) {
+    sum = Dyadic{whole, 0};
   }
-  const Dyadic result = RoundToBits(sum, 24);
-  const float magnitude =
-      std::ldexp(static_cast<float>(static_cast<std::uint64_t>(result.significand)),
-                 -result.shift);
-  return negative ? -magnitude : magnitude;
+  // 0 plus a scaled fraction that rounded to -0 is +0, as in any IEEE sum.
+  if (sum.significand == 0) return 0.0f;
+  return ToFloat(sum, negative);
 }
 
-TEST(BondPrice, ModelAgreesOnWorkedExamples) {
-  EXPECT_EQ(0x1.88a3d8p+6f, ModelConversion(98.5f));
-  EXPECT_EQ(-0x1.000052p+15f, ModelConversion(-32768.5f));
-  EXPECT_EQ(0x1.0dcafp-3f, ModelConversion(0x1.a58d18p-2f));
-  EXPECT_EQ(97.0f, ModelConversion(97.0f));
+std::uint32_t Bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// A conversion's result as bits, kRefused for nullopt: a NaN, which no
+// conversion gives.
+constexpr std::uint32_t kRefused = 0xFFFFFFFF;
+
+std::uint32_t ResultBits(std::optional<float> result) {
+  return result.has_value() ? Bits(*result) : kRefused;
+}
+
+std::string Describe(std::optional<float> x) {
+  if (!x.has_value()) return "refused";
+  char text[64];
+  std::snprintf(text, sizeof text, "%a (0x%08x)", static_cast<double>(*x), Bits(*x));
+  return text;
+}
+
+TEST(BondPrice, ExactModelOnKnownValues) {
+  // Rounding steps that a careless model gets wrong: the subnormal grid, a
+  // scaled fraction that vanishes, the sign of a zero, the range edges.
+  const struct {
+    const char* name;
+    std::uint32_t price;
+    std::optional<float> want;
+  } kCases[] = {
+      {"98.5", Bits(98.5f), 0x1.88a3d8p+6f},
+      {"-32768.5", Bits(-32768.5f), -0x1.000052p+15f},
+      {"stepwise rounding", Bits(0x1.a58d18p-2f), 0x1.0dcafp-3f},
+      {"whole only", Bits(-97.0f), -97.0f},
+      {"+0", 0x00000000, 0.0f},
+      {"-0 gives +0", 0x80000000, 0.0f},
+      {"smallest subnormal vanishes", 0x80000001, 0.0f},
+      {"two steps of 2^-149 give one", 0x80000002, -0x1p-149f},
+      {"smallest normal to subnormal", 0x00800000, 0x1.47ae18p-128f},
+      {"largest below 32768", 0x46FFFFFF, 0x1.fffd48p+14f},
+      {"32768", 0x47000000, std::nullopt},
+      {"just above -32769", 0xC70000FF, -0x1.0000a4p+15f},
+      {"-32769", 0xC7000100, std::nullopt},
+      {"infinity", 0x7F800000, std::nullopt},
+      {"NaN", 0xFFC00000, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Describe(c.want), Describe(ModelConversion(std::bit_cast<float>(c.price))));
+  }
 }
 
 TEST(BondPrice, MatchesExactModelOnRandomPrices) {
@@ -202,20 +267,233 @@ TEST(BondPrice, MatchesExactModelOnRandomPrices) {
         break;
     }
     if (random() & 1) x = -x;
-    if (x == 0.0f) continue;
     const std::optional<float> got = ConvertBondPrice(x);
-    if (!got.has_value()) {
-      ADD_FAILURE() << std::hexfloat << x << " refused";
-      ++mismatches;
-      continue;
-    }
-    const float want = ModelConversion(x);
-    if (std::bit_cast<std::uint32_t>(*got) != std::bit_cast<std::uint32_t>(want)) {
-      ADD_FAILURE() << std::hexfloat << x << ": got " << *got << ", want " << want;
+    const std::optional<float> want = ModelConversion(x);
+    if (ResultBits(got) != ResultBits(want)) {
+      ADD_FAILURE() << std::hexfloat << x << ": got " << Describe(got) << ", want "
+                    << Describe(want);
       ++mismatches;
     }
   }
   EXPECT_EQ(0, mismatches);
+}
+
+// The conversions put beside the model: the shipped one, the same steps in
+// each wider format the platform has (the results must not change), and in
+// float (they must: without that the comparison would prove nothing). Quad
+// arithmetic runs in software, some 40 times slower than the rest together,
+// so it takes one block of patterns in `every` (BOND_EXHAUSTIVE_QUAD_STRIDE,
+// 16 unless set; 1 checks it on every pattern of the sweep).
+// Patterns compared in one go.
+constexpr std::size_t kBatch = 1024;
+
+struct VariantCounts {
+  std::uint64_t checked = 0;
+  std::uint64_t differing = 0;
+  std::uint32_t first_differing = 0;  // the lowest pattern
+
+  void Add(const VariantCounts& other) {
+    checked += other.checked;
+    if (other.differing != 0 && (differing == 0 || other.first_differing < first_differing)) {
+      first_differing = other.first_differing;
+    }
+    differing += other.differing;
+  }
+};
+
+// Compares Convert with the model's results `want` on the patterns at
+// `first`, `first + every`, ... of a batch. One conversion at a time over
+// the batch, inlined, keeps the steps of successive prices overlapping.
+template <std::optional<float> (*Convert)(float)>
+void CompareBatch(std::span<const std::uint32_t> patterns, const std::uint32_t* want,
+                  std::size_t first, std::size_t every, VariantCounts& counts) {
+  for (std::size_t i = first; i < patterns.size(); i += every) {
+    ++counts.checked;
+    if (ResultBits(Convert(std::bit_cast<float>(patterns[i]))) == want[i]) continue;
+    if (counts.differing++ == 0 || patterns[i] < counts.first_differing) {
+      counts.first_differing = patterns[i];
+    }
+  }
+}
+
+struct Variant {
+  const char* name;
+  std::optional<float> (*convert)(float);
+  void (*compare)(std::span<const std::uint32_t>, const std::uint32_t*, std::size_t,
+                  std::size_t, VariantCounts&);
+  bool must_match;
+  std::uint64_t every;
+};
+
+template <std::optional<float> (*Convert)(float)>
+Variant MakeVariant(const char* name, bool must_match, std::uint64_t every) {
+  return Variant{name, Convert, &CompareBatch<Convert>, must_match, every};
+}
+
+// A whole number from 1 up in the environment variable `name`, else
+// `fallback`; 0 for a text that is not one.
+std::uint64_t StrideSetting(const char* name, std::uint64_t fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return fallback;
+  const std::string_view view(text);
+  std::uint64_t stride = 0;
+  const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), stride);
+  return error == std::errc() && end == view.data() + view.size() ? stride : 0;
+}
+
+std::vector<Variant> Variants(std::uint64_t quad_every) {
+  std::vector<Variant> variants = {MakeVariant<&ConvertBondPrice>("double (shipped)", true, 1)};
+  if constexpr (std::numeric_limits<long double>::digits > 53) {
+    // The 64-bit significand on x86, quad where long double is quad.
+    const std::uint64_t every = std::numeric_limits<long double>::digits == 64 ? 1 : quad_every;
+    variants.push_back(MakeVariant<&ConvertBondPriceIn<long double>>("long double", true, every));
+  }
+#if defined(__SIZEOF_FLOAT128__)
+  __extension__ typedef __float128 Quad;
+  if constexpr (std::numeric_limits<long double>::digits != 113) {
+    variants.push_back(MakeVariant<&ConvertBondPriceIn<Quad>>("__float128", true, quad_every));
+  }
+#endif
+  variants.push_back(MakeVariant<&ConvertBondPriceIn<float>>("float", false, 1));
+  return variants;
+}
+
+struct SweepCounts {
+  std::uint64_t checked = 0;
+  std::uint64_t accepted = 0;
+  std::vector<VariantCounts> variants;
+};
+
+// Compares the variants with the model on consecutive sampled patterns, the
+// first of them from block number `first_block`; each variant takes the
+// blocks due for it, or all of them when `every_variant_on_all`.
+void CheckBatch(std::span<const std::uint32_t> patterns, std::uint64_t first_block,
+                bool every_variant_on_all, const std::vector<Variant>& variants,
+                SweepCounts& counts) {
+  std::uint32_t want[kBatch];
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    want[i] = ResultBits(ModelConversion(std::bit_cast<float>(patterns[i])));
+    if (want[i] != kRefused) ++counts.accepted;
+  }
+  counts.checked += patterns.size();
+  for (std::size_t v = 0; v < variants.size(); ++v) {
+    const std::uint64_t every = every_variant_on_all ? 1 : variants[v].every;
+    variants[v].compare(patterns, want, (every - first_block % every) % every, every,
+                        counts.variants[v]);
+  }
+}
+
+// The pattern taken from block number `block`: one in every `stride`, at a
+// place in its block that moves from block to block, so that every bit of
+// the significand takes both values; stride 1 is every pattern. The last
+// block may reach past 2^32 - 1.
+std::uint64_t SampledPattern(std::uint64_t block, std::uint64_t stride) {
+  if (stride == 1) return block;
+  std::uint64_t mixed = (block + 1) * 0x9E3779B97F4A7C15u;
+  mixed ^= mixed >> 29;
+  return block * stride + mixed % stride;
+}
+
+// The first and last 16 significands of every exponent and sign, and the
+// patterns around the edges of the range: the sampled sweep adds them.
+std::vector<std::uint32_t> BoundaryPatterns() {
+  std::vector<std::uint32_t> patterns;
+  for (std::uint32_t sign_exponent = 0; sign_exponent < 512; ++sign_exponent) {
+    for (std::uint32_t low = 0; low < 16; ++low) {
+      patterns.push_back((sign_exponent << 23) | low);
+      patterns.push_back((sign_exponent << 23) | (0x7FFFFF - low));
+    }
+  }
+  for (const std::uint32_t edge : {Bits(32768.0f), Bits(-32768.0f), Bits(-32769.0f)}) {
+    for (std::uint32_t d = 0; d < 64; ++d) patterns.push_back(edge - 32 + d);
+  }
+  return patterns;
+}
+
+// Every block of `stride` patterns, shared out among all hardware threads.
+SweepCounts Sweep(std::uint64_t stride, const std::vector<Variant>& variants) {
+  const std::uint64_t blocks = ((std::uint64_t{1} << 32) + stride - 1) / stride;
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  // Handed out in chunks, many more than threads, because the accepted
+  // patterns (the costly ones) lie in a few stretches.
+  const std::uint64_t chunk = std::clamp<std::uint64_t>(blocks / 4096, 1, kBatch);
+  std::atomic<std::uint64_t> next_block{0};
+  std::vector<SweepCounts> counts(threads, SweepCounts{0, 0, std::vector<VariantCounts>(variants.size())});
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (;;) {
+        const std::uint64_t first = next_block.fetch_add(chunk);
+        if (first >= blocks) return;
+        const std::uint64_t last = std::min(blocks, first + chunk);
+        std::uint32_t patterns[kBatch];
+        std::size_t n = 0;
+        for (std::uint64_t block = first; block < last; ++block) {
+          const std::uint64_t pattern = SampledPattern(block, stride);
+          if (pattern <= 0xFFFFFFFFu) patterns[n++] = static_cast<std::uint32_t>(pattern);
+        }
+        CheckBatch(std::span(patterns, n), first, false, variants, counts[t]);
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  SweepCounts total = counts[0];
+  for (unsigned t = 1; t < threads; ++t) {
+    total.checked += counts[t].checked;
+    total.accepted += counts[t].accepted;
+    for (std::size_t v = 0; v < variants.size(); ++v) total.variants[v].Add(counts[t].variants[v]);
+  }
+  return total;
+}
+
+TEST(BondPriceExhaustive, EveryFloatMatchesExactModel) {
+#ifdef BOND_EXHAUSTIVE_STRIDE
+  const std::uint64_t stride = StrideSetting("BOND_EXHAUSTIVE_STRIDE", BOND_EXHAUSTIVE_STRIDE);
+#else
+  const std::uint64_t stride = StrideSetting("BOND_EXHAUSTIVE_STRIDE", 1);
+#endif
+  const std::uint64_t quad_every = StrideSetting("BOND_EXHAUSTIVE_QUAD_STRIDE", 16);
+  ASSERT_GE(stride, 1u) << "BOND_EXHAUSTIVE_STRIDE must be a whole number from 1 up";
+  ASSERT_LE(stride, std::uint64_t{1} << 32);
+  ASSERT_GE(quad_every, 1u) << "BOND_EXHAUSTIVE_QUAD_STRIDE must be a whole number from 1 up";
+  const std::vector<Variant> variants = Variants(quad_every);
+
+  const auto start = std::chrono::steady_clock::now();
+  SweepCounts total = Sweep(stride, variants);
+  if (stride > 1) {
+    const std::vector<std::uint32_t> boundary = BoundaryPatterns();
+    for (std::size_t i = 0; i < boundary.size(); i += kBatch) {
+      const std::size_t n = std::min(kBatch, boundary.size() - i);
+      CheckBatch(std::span(boundary).subspan(i, n), 0, true, variants, total);
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::printf("bond price sweep: stride %llu, %llu patterns, %llu accepted, %u threads, %.1f s\n",
+              static_cast<unsigned long long>(stride),
+              static_cast<unsigned long long>(total.checked),
+              static_cast<unsigned long long>(total.accepted),
+              std::max(1u, std::thread::hardware_concurrency()), seconds);
+  for (std::size_t v = 0; v < variants.size(); ++v) {
+    const VariantCounts& c = total.variants[v];
+    std::printf("  %-16s differs from the exact model in %llu of %llu\n", variants[v].name,
+                static_cast<unsigned long long>(c.differing),
+                static_cast<unsigned long long>(c.checked));
+    const float example = std::bit_cast<float>(c.first_differing);
+    if (variants[v].must_match) {
+      EXPECT_EQ(0u, c.differing) << variants[v].name << ", first at " << Describe(example)
+                                 << ": " << Describe(variants[v].convert(example))
+                                 << ", exact " << Describe(ModelConversion(example));
+    } else {
+      EXPECT_GT(c.differing, 0u) << variants[v].name << " is not told apart";
+    }
+  }
+  if (stride == 1) {
+    EXPECT_EQ(std::uint64_t{1} << 32, total.checked);
+    // Every float from -32768.99609375 up to the one below 32768.
+    EXPECT_EQ(2'382'364'928u, total.accepted);
+  }
 }
 
 }  // namespace
