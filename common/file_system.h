@@ -9,8 +9,8 @@
 // file is created with the name as spelled.
 //
 // Operations report a FileFault; the failure conditions of the disk, not
-// errno values, are what callers see. CodeForFault sorts a fault into the
-// error code that the quote converter raises for it.
+// errno values, are what callers see; each program decides what a fault
+// means to it.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +18,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "common/error.h"
 
 namespace common {
 
@@ -41,13 +39,6 @@ enum class FileFault {
   kWriteFault,      // the device reported a write fault
   kIoError,         // any other failure of the device
 };
-
-// The operation a fault happened in; a fault's code can depend on it.
-enum class FileOp { kOpenRead, kCreate, kAppend, kRead, kWrite, kClose, kRemove };
-
-// The error code the quote converter raises for `fault` during `op`.
-// kNone gives kNone's caller nothing to raise: it must not be asked.
-ErrorCode CodeForFault(FileOp op, FileFault fault);
 
 // A short text of the system's reason for a fault, for messages on
 // standard error ("No such file or directory" and the like).

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "common/error.h"
 #include "fixer/bond_price.h"
+#include "fixer/error.h"
+#include "fixer/fault_code.h"
 #include "fixer/number_text.h"
 #include "fixer/record_text.h"
 
@@ -22,7 +23,7 @@ constexpr std::string_view kWorkFile = "tr1.asc";
 
 float ConvertOrRaise(float price, Where where = Where::current()) {
   const std::optional<float> converted = ConvertBondPrice(price);
-  if (!converted) common::Raise(common::ErrorCode::kOverflow, where);
+  if (!converted) Raise(ErrorCode::kOverflow, where);
   return *converted;
 }
 
@@ -65,7 +66,7 @@ void CopyBackPass(Context& context) {
 void RefuseUnlessOrdinary(common::FileSystem& fs, const std::string& name,
                           Where where = Where::current()) {
   if (fs.KindOf(name) == common::FileKind::kOther) {
-    common::Raise(common::ErrorCode::kPermissionDenied, where);
+    Raise(ErrorCode::kPermissionDenied, where);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "common/error.h"
+#include "fixer/error.h"
 #include "fixer/fatal_report.h"
 #include "fixer/line_editor.h"
 #include "fixer/number_text.h"
@@ -11,7 +11,6 @@
 namespace fixer {
 namespace {
 
-using common::ErrorCode;
 using common::kColumns;
 using common::kScrollRows;
 
@@ -83,12 +82,12 @@ std::string EditLine(common::Console& console) {
     screen.SetCursorVisible(true);
     const std::optional<common::Key> key = console.ReadKey();
     screen.SetCursorVisible(false);
-    if (!key) common::Raise(ErrorCode::kInputPastEnd);
+    if (!key) Raise(ErrorCode::kInputPastEnd);
     const EditResult result = editor.Apply(*key);
     if (result == EditResult::kBeep) console.Beep();
     if (result == EditResult::kBreak) {
       echo.PlaceAfter(editor.text());
-      common::Raise(ErrorCode::kBreak);
+      Raise(ErrorCode::kBreak);
     }
     if (result == EditResult::kDone) {
       echo.PlaceAfter(editor.text());
@@ -101,7 +100,7 @@ std::string EditLine(common::Console& console) {
 // A line of redirected input, shown as if it had been typed.
 std::string ReadRedirectedLine(common::Console& console) {
   std::optional<std::string> line = console.ReadLine();
-  if (!line) common::Raise(ErrorCode::kInputPastEnd);
+  if (!line) Raise(ErrorCode::kInputPastEnd);
   if (line->size() > LineEditor::kMaxLength) line->resize(LineEditor::kMaxLength);
   EntryEcho echo(console.screen());
   echo.Draw(*line, line->size());

@@ -20,7 +20,7 @@ namespace fixer {
 // With standard input redirected a line of it is the entry (at most 255
 // bytes are taken), echoed as if typed.
 //
-// Failures raise: Ctrl+C gives common::ErrorCode::kBreak with the writing
+// Failures raise: Ctrl+C gives ErrorCode::kBreak with the writing
 // position just after the entry; the end of a redirected input, or a
 // keyboard that is gone, gives kInputPastEnd.
 float ChoiceEntry(common::Console& console, std::string_view prompt);

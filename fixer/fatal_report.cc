@@ -1,14 +1,11 @@
 #include "fixer/fatal_report.h"
 
-#include <cstring>
 #include <thread>
 
 #include "fixer/files.h"
 
 namespace fixer {
 namespace {
-
-using common::ErrorCode;
 
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kModuleField = "FIXER   ";
@@ -104,13 +101,6 @@ void WriteReportLine(ReportOutput& out, ErrorCode code, Address address) {
   out.Write(kLineBreak);
 }
 
-common::RaisePlace HereAsPlace(
-    common::SourcePlace where = common::SourcePlace::current()) {
-  const char* file = where.file_name();
-  if (const char* slash = std::strrchr(file, '/')) file = slash + 1;
-  return common::RaisePlace{file, where.line()};
-}
-
 }  // namespace
 
 std::string_view ErrorMessage(ErrorCode code) {
@@ -120,7 +110,7 @@ std::string_view ErrorMessage(ErrorCode code) {
   return "Unprintable error";
 }
 
-Address AddressOf(const common::RaisePlace& place) {
+Address AddressOf(const SourcePlace& place) {
   // FNV-1a, 32 bits, over "<base name>:<line>".
   std::uint32_t hash = 2166136261u;
   auto feed = [&hash](std::string_view text) {
@@ -129,9 +119,9 @@ Address AddressOf(const common::RaisePlace& place) {
       hash *= 16777619u;
     }
   };
-  feed(place.file != nullptr ? place.file : "");
+  feed(place.base_name());
   feed(":");
-  feed(std::to_string(place.line));
+  feed(std::to_string(place.line()));
   return Address{static_cast<std::uint16_t>(hash >> 16),
                  static_cast<std::uint16_t>(hash & 0xFFFFu)};
 }
@@ -155,11 +145,11 @@ std::string EarlyFailureReport() {
   return report;
 }
 
-int FatalReport(Context& context, const common::FatalError& error) {
+int FatalReport(Context& context, const FatalError& error) {
   return FatalReport(context, error, kPause);
 }
 
-int FatalReport(Context& context, const common::FatalError& error,
+int FatalReport(Context& context, const FatalError& error,
                 std::chrono::milliseconds pause) {
   common::Console& console = context.console;
   ReportOutput out(console);
@@ -173,7 +163,7 @@ int FatalReport(Context& context, const common::FatalError& error,
   }
   // Closing writes out what is buffered; a write-out that fails is reported
   // as a line of its own, from here.
-  const Address close_address = AddressOf(HereAsPlace());
+  const Address close_address = AddressOf(SourcePlace::current());
   for (ErrorCode code : context.files.CloseAllForReport()) {
     WriteReportLine(out, code, close_address);
   }

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
 #include "fixer/context.h"
+#include "fixer/error.h"
 
 namespace fixer {
 
@@ -23,7 +23,7 @@ inline constexpr int kFatalExitStatus = 1;
 
 // The message of a code; "Unprintable error" for a code without one (the
 // break-off included: it shows "*Break*" instead of a message line).
-std::string_view ErrorMessage(common::ErrorCode code);
+std::string_view ErrorMessage(ErrorCode code);
 
 // The location shown for a place: segment and offset, stable from build to
 // build of the same source and different for different places. It is the
@@ -34,11 +34,11 @@ struct Address {
   std::uint16_t offset = 0;
   bool operator==(const Address&) const = default;
 };
-Address AddressOf(const common::RaisePlace& place);
+Address AddressOf(const SourcePlace& place);
 
 // The report line without its line breaks: message, " in ", "module ",
 // "FIXER   ", " at address ", SSSS:OOOO (capital hex, leading zeros).
-std::string FormatFatalReport(common::ErrorCode code, Address address);
+std::string FormatFatalReport(ErrorCode code, Address address);
 
 // The report of a failure before the program is set up: a line break,
 // "Out of memory", a line break (CR LF each). No location, no key request.
@@ -51,8 +51,8 @@ std::string EarlyFailureReport();
 // the report's bytes go to standard output; otherwise they are written on
 // the screen model from its writing position, each character in the colours
 // of the cell it replaces. Returns the exit status of the program.
-int FatalReport(Context& context, const common::FatalError& error);
-int FatalReport(Context& context, const common::FatalError& error,
+int FatalReport(Context& context, const FatalError& error);
+int FatalReport(Context& context, const FatalError& error,
                 std::chrono::milliseconds pause);
 
 }  // namespace fixer

@@ -7,11 +7,7 @@
 
 namespace fixer {
 
-using common::CodeForFault;
-using common::ErrorCode;
 using common::FileFault;
-using common::FileOp;
-using common::Raise;
 
 namespace {
 
@@ -255,8 +251,8 @@ void Files::CloseAll(Where where) {
   CloseOutput(where);
 }
 
-std::vector<common::ErrorCode> Files::CloseAllForReport() {
-  std::vector<common::ErrorCode> codes;
+std::vector<ErrorCode> Files::CloseAllForReport() {
+  std::vector<ErrorCode> codes;
   CloseInput();
   std::unique_ptr<OutputFile> output = std::move(output_);
   if (output != nullptr) {

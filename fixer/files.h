@@ -1,7 +1,7 @@
 #pragma once
 // The numbered files of the quote converter: file 1 is always the input and
 // file 2 the output. Reading and writing are buffered; a failure raises the
-// error code of the fault (common::CodeForFault) from the caller's line.
+// error code of the fault (CodeForFault) from the caller's line.
 //
 // The byte 26 that ends the data is left to the readers: InputFile hands
 // every byte of the file over.
@@ -14,12 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/error.h"
 #include "common/file_system.h"
+#include "fixer/error.h"
+#include "fixer/fault_code.h"
 
 namespace fixer {
 
-using Where = common::SourcePlace;
+using Where = SourcePlace;
 
 class InputFile {
  public:
@@ -136,7 +137,7 @@ class Files {
   void CloseAll(Where where = Where::current());
   // For the fatal report: closes every open file without raising and
   // returns the code of each write-out that failed.
-  std::vector<common::ErrorCode> CloseAllForReport();
+  std::vector<ErrorCode> CloseAllForReport();
 
   common::FileSystem& file_system() { return fs_; }
 

@@ -10,13 +10,13 @@
 #include <new>
 
 #include "common/command.h"
-#include "common/error.h"
 #include "common/posix_file_system.h"
 #include "common/program_info.h"
 #include "common/terminal.h"
 #include "common/tty.h"
 #include "fixer/about.h"
 #include "fixer/context.h"
+#include "fixer/error.h"
 #include "fixer/fatal_report.h"
 #include "fixer/menu.h"
 
@@ -42,12 +42,12 @@ int Run() {
     }
     console.Show(true);
     return 0;
-  } catch (const common::FatalError& error) {
+  } catch (const fixer::FatalError& error) {
     return fixer::FatalReport(context, error);
   } catch (const std::bad_alloc&) {
     // Memory ran out for a text value once the menu was running.
-    const common::FatalError error(common::ErrorCode::kOutOfStringSpace,
-                                   common::RaisePlace{"main.cc", __LINE__});
+    const fixer::FatalError error(fixer::ErrorCode::kOutOfStringSpace,
+                                   fixer::SourcePlace{"main.cc", __LINE__});
     return fixer::FatalReport(context, error);
   }
 }

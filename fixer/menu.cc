@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
 #include "fixer/bond_fix.h"
 #include "fixer/choice_entry.h"
+#include "fixer/error.h"
 #include "fixer/symbol_split.h"
 
 namespace fixer {
@@ -87,10 +87,10 @@ void RunCommandProcessor(Context& context, std::string_view command) {
     screen.LineEnd();
   }
   if (outcome == common::RunOutcome::kNoMemory) {
-    common::Raise(common::ErrorCode::kOutOfMemory);
+    Raise(ErrorCode::kOutOfMemory);
   }
   if (outcome == common::RunOutcome::kCannotStart) {
-    common::Raise(common::ErrorCode::kIllegalFunctionCall);
+    Raise(ErrorCode::kIllegalFunctionCall);
   }
 }
 

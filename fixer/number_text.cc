@@ -11,7 +11,6 @@
 namespace fixer {
 namespace {
 
-using common::ErrorCode;
 // __extension__ keeps -Wpedantic quiet about the compiler's 128-bit type.
 __extension__ using U128 = unsigned __int128;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
+#include "fixer/error.h"
 
 namespace fixer {
 
@@ -26,7 +26,7 @@ struct NumberParse {
   // the number (a file field ignores it, an entry must hold only blanks).
   std::size_t end = 0;
   // Set when the number must not be taken: kOverflow or kTypeMismatch.
-  std::optional<common::ErrorCode> error;
+  std::optional<ErrorCode> error;
 };
 
 // Reads the number at the start of `field` (leading blanks, tabs and LFs

@@ -100,7 +100,7 @@ void ConsumeSeparator(InputFile& in, const Where& where) {
 // The first byte of an item, blanks skipped; only blanks left is error 62.
 int StartItem(InputFile& in, const Where& where) {
   const int c = SkipBlanks(in, where);
-  if (c == kEnd) common::Raise(common::ErrorCode::kInputPastEnd, where);
+  if (c == kEnd) Raise(ErrorCode::kInputPastEnd, where);
   return c;
 }
 
@@ -146,7 +146,7 @@ float ReadNumber(InputFile& in, std::string& field, const Where& where) {
   }
   SkipBlanks(in, where);
   ConsumeSeparator(in, where);
-  if (parse.error) common::Raise(*parse.error, where);
+  if (parse.error) Raise(*parse.error, where);
   return parse.value;
 }
 

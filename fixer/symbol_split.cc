@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/cp437.h"
-#include "common/error.h"
+#include "fixer/error.h"
 #include "fixer/number_text.h"
 #include "fixer/record_text.h"
 
@@ -32,11 +32,11 @@ bool RefusedInName(std::uint8_t c) {
 // A refused prefix, or an empty one, raises "Bad file name".
 void BuildSymbolFileName(std::string_view symbol, std::string& name) {
   const std::string_view prefix = symbol.substr(0, kPrefixLength);
-  if (prefix.empty()) common::Raise(common::ErrorCode::kBadFileName);
+  if (prefix.empty()) Raise(ErrorCode::kBadFileName);
   name.clear();
   for (char ch : prefix) {
     const auto c = static_cast<std::uint8_t>(ch);
-    if (RefusedInName(c)) common::Raise(common::ErrorCode::kBadFileName);
+    if (RefusedInName(c)) Raise(ErrorCode::kBadFileName);
     if (c >= 'a' && c <= 'z') {
       name.push_back(static_cast<char>(c - ('a' - 'A')));
     } else if (c >= 128) {

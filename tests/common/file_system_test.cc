@@ -1,4 +1,4 @@
-// The fault-to-code table, and the in-memory file system the other tests
+// The texts of the faults, and the in-memory file system the other tests
 // stand on.
 
 #include "common/file_system.h"
@@ -15,9 +15,7 @@
 
 namespace {
 
-using common::ErrorCode;
 using common::FileFault;
-using common::FileOp;
 using common::OpenMode;
 using testing_support::FakeFileSystem;
 using testing_support::ReadAll;
@@ -25,50 +23,6 @@ using testing_support::WriteText;
 
 // Reads ask for 3 bytes at a time: the files here take several.
 constexpr std::size_t kReadChunk = 3;
-
-TEST(CodeForFault, SortsEveryFaultIntoTheReportedCode) {
-  const struct {
-    FileOp op;
-    FileFault fault;
-    ErrorCode want;
-  } kCases[] = {
-      {FileOp::kOpenRead, FileFault::kNotFound, ErrorCode::kFileNotFound},
-      {FileOp::kRemove, FileFault::kNotFound, ErrorCode::kFileNotFound},
-      {FileOp::kCreate, FileFault::kNotFound, ErrorCode::kPathNotFound},
-      {FileOp::kAppend, FileFault::kNotFound, ErrorCode::kPathNotFound},
-      {FileOp::kOpenRead, FileFault::kPathNotFound, ErrorCode::kPathNotFound},
-      {FileOp::kCreate, FileFault::kPathNotFound, ErrorCode::kPathNotFound},
-      {FileOp::kOpenRead, FileFault::kAccessDenied, ErrorCode::kPathFileAccessError},
-      {FileOp::kWrite, FileFault::kAccessDenied, ErrorCode::kPathFileAccessError},
-      {FileOp::kRemove, FileFault::kAccessDenied, ErrorCode::kPathFileAccessError},
-      {FileOp::kAppend, FileFault::kLocked, ErrorCode::kPermissionDenied},
-      {FileOp::kRead, FileFault::kLocked, ErrorCode::kPermissionDenied},
-      {FileOp::kCreate, FileFault::kWriteProtected, ErrorCode::kPermissionDenied},
-      {FileOp::kRemove, FileFault::kWriteProtected, ErrorCode::kPermissionDenied},
-      {FileOp::kWrite, FileFault::kNoSpace, ErrorCode::kDiskFull},
-      {FileOp::kClose, FileFault::kNoSpace, ErrorCode::kDiskFull},
-      {FileOp::kCreate, FileFault::kNoSpace, ErrorCode::kTooManyFiles},
-      {FileOp::kAppend, FileFault::kNoSpace, ErrorCode::kTooManyFiles},
-      {FileOp::kCreate, FileFault::kTooManyOpen, ErrorCode::kTooManyFiles},
-      {FileOp::kAppend, FileFault::kTooManyOpen, ErrorCode::kPathFileAccessError},
-      {FileOp::kOpenRead, FileFault::kTooManyOpen, ErrorCode::kTooManyFiles},
-      {FileOp::kCreate, FileFault::kDirectoryFull, ErrorCode::kTooManyFiles},
-      {FileOp::kAppend, FileFault::kDirectoryFull, ErrorCode::kTooManyFiles},
-      {FileOp::kOpenRead, FileFault::kNoMemory, ErrorCode::kOutOfMemory},
-      {FileOp::kCreate, FileFault::kBadName, ErrorCode::kBadFileName},
-      {FileOp::kOpenRead, FileFault::kNoDevice, ErrorCode::kDeviceUnavailable},
-      {FileOp::kRead, FileFault::kNotReady, ErrorCode::kDiskNotReady},
-      {FileOp::kRead, FileFault::kMediaError, ErrorCode::kDiskMediaError},
-      {FileOp::kWrite, FileFault::kWriteFault, ErrorCode::kDeviceFault},
-      {FileOp::kRead, FileFault::kIoError, ErrorCode::kDeviceIoError},
-      {FileOp::kClose, FileFault::kIoError, ErrorCode::kDeviceIoError},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(c.op)
-                                    << " fault " << static_cast<int>(c.fault));
-    EXPECT_EQ(c.want, common::CodeForFault(c.op, c.fault));
-  }
-}
 
 TEST(FaultText, EveryFaultHasItsOwnText) {
   EXPECT_EQ("No such file or directory", common::FaultText(FileFault::kNotFound));

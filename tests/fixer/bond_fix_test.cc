@@ -23,7 +23,6 @@
 namespace fixer {
 namespace {
 
-using common::ErrorCode;
 using common::FileFault;
 using common::OpenMode;
 using testing_support::FakeConsole;
@@ -41,7 +40,7 @@ std::optional<ErrorCode> RunOn(common::FileSystem& fs, FakeConsole& console) {
   Context context{console, fs, command};
   try {
     BondFix(context);
-  } catch (const common::FatalError& error) {
+  } catch (const FatalError& error) {
     FatalReport(context, error);
     return error.code();
   }
@@ -60,7 +59,7 @@ class BondFixTest : public ::testing::Test {
   std::optional<ErrorCode> Run() {
     try {
       BondFix(context_);
-    } catch (const common::FatalError& error) {
+    } catch (const FatalError& error) {
       EXPECT_EQ(kFatalExitStatus, FatalReport(context_, error));
       EXPECT_EQ(0, fs_.open_files());
       return error.code();
@@ -218,7 +217,7 @@ TEST_F(BondFixTest, BadRecordKeepsTheRecordsBefore) {
     try {
       BondFix(context);
       ADD_FAILURE() << "no failure";
-    } catch (const common::FatalError& error) {
+    } catch (const FatalError& error) {
       EXPECT_EQ(c.code, error.code());
       FatalReport(context, error);
     }

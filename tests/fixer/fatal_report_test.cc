@@ -20,9 +20,6 @@
 namespace fixer {
 namespace {
 
-using common::ErrorCode;
-using common::FatalError;
-using common::RaisePlace;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
 using testing_support::NoCommand;
@@ -35,7 +32,7 @@ constexpr std::chrono::milliseconds kNoPause{0};
 struct Rig {
   explicit Rig(FakeConsole console_in = FakeConsole())
       : console(std::move(console_in)), context(console, files, command) {}
-  int Report(ErrorCode code, RaisePlace place = {"bond_fix.cc", 42}) {
+  int Report(ErrorCode code, SourcePlace place = {"bond_fix.cc", 42}) {
     return FatalReport(context, FatalError(code, place), kNoPause);
   }
   FakeConsole console;
@@ -85,6 +82,10 @@ TEST(FatalReport, AddressIsTheHashOfThePlace) {
   // The line and the file count.
   EXPECT_EQ((Address{0xB40D, 0xE91B}), AddressOf({"bond_fix.cc", 43}));
   EXPECT_EQ((Address{0x204D, 0x99CB}), AddressOf({"menu.cc", 100}));
+  // Only the base name counts, whatever folders and separators lead to it.
+  EXPECT_EQ((Address{0xB30D, 0xE788}), AddressOf({"/home/build/fixer/bond_fix.cc", 42}));
+  EXPECT_EQ((Address{0xB30D, 0xE788}), AddressOf({"C:\\src\\fixer\\bond_fix.cc", 42}));
+  EXPECT_EQ((Address{0xB30D, 0xE788}), AddressOf({"src/fixer\\bond_fix.cc", 42}));
 }
 
 TEST(FatalReport, ReportLine) {
@@ -98,7 +99,7 @@ TEST(FatalReport, ReportLine) {
 TEST(FatalReport, RedirectedOutputGetsTheBytesAndNoKeyIsAwaited) {
   const struct {
     ErrorCode code;
-    RaisePlace place;
+    SourcePlace place;
     const char* bytes;
   } kCases[] = {
       {ErrorCode::kOverflow, {"bond_fix.cc", 42},

@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/error.h"
 #include "common/file_system.h"
 #include "fixer/bond_fix.h"
 #include "fixer/context.h"
+#include "fixer/error.h"
 #include "fixer/fatal_report.h"
 #include "fixer/symbol_split.h"
 #include "tests/support/fake_console.h"
@@ -366,7 +366,7 @@ std::string RunToReport(void (*action)(Context&), Context& context, FakeConsole&
     action(context);
     ADD_FAILURE() << "the run did not fail";
     return {};
-  } catch (const common::FatalError& error) {
+  } catch (const FatalError& error) {
     EXPECT_EQ(kFatalExitStatus, FatalReport(context, error, std::chrono::milliseconds(0)));
   }
   return console.standard_output();

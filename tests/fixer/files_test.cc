@@ -11,8 +11,8 @@
 
 namespace {
 
-using common::ErrorCode;
-using common::FatalError;
+using fixer::ErrorCode;
+using fixer::FatalError;
 using common::FileFault;
 using common::OpenMode;
 using fixer::Files;
@@ -77,8 +77,8 @@ TEST_F(FilesTest, AReadFaultRaisesItsCodeFromTheCallersLine) {
     FAIL() << "no fault raised";
   } catch (const FatalError& error) {
     EXPECT_EQ(ErrorCode::kDiskMediaError, error.code());
-    EXPECT_STREQ("files_test.cc", error.place().file);
-    EXPECT_EQ(line, error.place().line);
+    EXPECT_EQ("files_test.cc", error.place().base_name());
+    EXPECT_EQ(line, error.place().line());
   }
 }
 

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "common/error.h"
 #include "fixer/context.h"
+#include "fixer/error.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
 
@@ -18,7 +18,6 @@ namespace {
 
 using common::CharKey;
 using common::CtrlKey;
-using common::ErrorCode;
 using common::Key;
 using common::KeyCode;
 using common::NamedKey;
@@ -62,7 +61,7 @@ struct Rig {
   std::variant<MenuEnd, ErrorCode> Run() {
     try {
       return MainMenu(context);
-    } catch (const common::FatalError& e) {
+    } catch (const FatalError& e) {
       return e.code();
     }
   }

@@ -306,7 +306,7 @@ TEST(ParseNumberPropertyTest, MatchesModelOnRandomDecimals) {
     const NumberParse got = ParseNumber(field);
     ASSERT_EQ(field.size(), got.end) << field;
     if (overflow) {
-      ASSERT_EQ(common::ErrorCode::kOverflow, got.error) << field;
+      ASSERT_EQ(ErrorCode::kOverflow, got.error) << field;
       continue;
     }
     ASSERT_FALSE(got.error) << field;

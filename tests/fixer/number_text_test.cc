@@ -11,7 +11,6 @@
 namespace fixer {
 namespace {
 
-using common::ErrorCode;
 
 constexpr char kTab = '\t';
 constexpr char kLf = '\n';

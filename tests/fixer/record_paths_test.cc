@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/error.h"
+#include "fixer/error.h"
 #include "fixer/files.h"
 #include "fixer/record_text.h"
 #include "tests/support/fake_file_system.h"
@@ -23,7 +23,7 @@ namespace {
 
 struct Outcome {
   std::vector<std::string> records;  // symbol and the numbers' bits, as text
-  std::optional<common::ErrorCode> failure;
+  std::optional<ErrorCode> failure;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -39,7 +39,7 @@ Outcome ReadAll(const std::string& bytes, ReadOne read_one) {
   Outcome outcome;
   try {
     while (!AtEndOfData(in)) outcome.records.push_back(read_one(in));
-  } catch (const common::FatalError& error) {
+  } catch (const FatalError& error) {
     outcome.failure = error.code();
   }
   return outcome;

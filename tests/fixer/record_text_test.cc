@@ -14,8 +14,6 @@ namespace fixer {
 namespace {
 
 using namespace std::literals;
-using common::ErrorCode;
-using common::FatalError;
 
 // Named bytes keep the inputs readable.
 #define CR "\r"
@@ -274,7 +272,7 @@ TEST(ReadNumberItemTest, RaisesFromTheCallersLine) {
     FAIL() << "no error";
   } catch (const FatalError& e) {
     EXPECT_EQ(ErrorCode::kInputPastEnd, e.code());
-    EXPECT_EQ(line, e.place().line);
+    EXPECT_EQ(line, e.place().line());
   }
 }
 
@@ -287,7 +285,7 @@ TEST(ReadQuoteRecordTest, RaisesFromTheCallersLine) {
     FAIL() << "no error";
   } catch (const FatalError& e) {
     EXPECT_EQ(ErrorCode::kTypeMismatch, e.code());
-    EXPECT_EQ(line, e.place().line);
+    EXPECT_EQ(line, e.place().line());
   }
 }
 

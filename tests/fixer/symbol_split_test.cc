@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
 #include "fixer/context.h"
+#include "fixer/error.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/no_command.h"
@@ -16,7 +16,6 @@
 namespace fixer {
 namespace {
 
-using common::ErrorCode;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
 using testing_support::NoCommand;
@@ -51,7 +50,7 @@ struct Rig {
   std::optional<ErrorCode> Run(void (*action)(Context&)) {
     try {
       action(context);
-    } catch (const common::FatalError& e) {
+    } catch (const FatalError& e) {
       context.files.CloseAllForReport();
       return e.code();
     }

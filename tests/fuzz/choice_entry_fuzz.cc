@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "common/console.h"
-#include "common/error.h"
 #include "common/keys.h"
 #include "fixer/choice_entry.h"
+#include "fixer/error.h"
 #include "fixer/number_text.h"
 
 namespace {
@@ -112,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float value = fixer::ChoiceEntry(console, " --- Exit ---     6.)");
     if (!std::isfinite(value)) std::abort();
     if (redirected && (!want || *want != value)) std::abort();
-  } catch (const common::FatalError& error) {
+  } catch (const fixer::FatalError& error) {
     const auto code = error.code();
-    if (code != common::ErrorCode::kInputPastEnd && code != common::ErrorCode::kBreak) {
+    if (code != fixer::ErrorCode::kInputPastEnd && code != fixer::ErrorCode::kBreak) {
       std::abort();
     }
     if (redirected && want) std::abort();  // a number was there to take

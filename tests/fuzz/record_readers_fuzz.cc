@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
+#include "fixer/error.h"
 #include "fixer/files.h"
 #include "fixer/number_text.h"
 #include "fixer/record_text.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using common::ErrorCode;
+using fixer::ErrorCode;
 
 bool ReadersMayFailWith(ErrorCode code) {
   return code == ErrorCode::kInputPastEnd || code == ErrorCode::kOverflow ||
@@ -58,7 +58,7 @@ std::string ReadAll(std::string_view bytes, ReadOne read_one) {
       seen += read_one(in);
       if (++records > bytes.size()) std::abort();  // a record took no byte
     }
-  } catch (const common::FatalError& error) {
+  } catch (const fixer::FatalError& error) {
     if (!ReadersMayFailWith(error.code())) std::abort();
     seen += "failed " + std::to_string(static_cast<int>(error.code()));
   }

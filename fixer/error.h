@@ -8,12 +8,9 @@
 
 #include <cstdint>
 #include <exception>
-#include <version>
-#if defined(__cpp_lib_source_location)
-#include <source_location>
-#endif
+#include <string_view>
 
-namespace common {
+namespace fixer {
 
 enum class ErrorCode : std::uint16_t {
   kIllegalFunctionCall = 5,
@@ -50,35 +47,29 @@ class SourcePlace {
                                        std::uint32_t line = __builtin_LINE()) {
     return SourcePlace(file, line);
   }
-#if defined(__cpp_lib_source_location)
-  constexpr SourcePlace(const std::source_location& where)  // NOLINT: implicit
-      : file_(where.file_name()), line_(where.line()) {}
-#endif
+  constexpr SourcePlace(const char* file, std::uint32_t line) : file_(file), line_(line) {}
   constexpr const char* file_name() const { return file_; }
   constexpr std::uint32_t line() const { return line_; }
+  // The file's name without its folders: everything up to the last '/' or
+  // '\' left out, so that neither the build folder nor the platform's path
+  // separator changes the place.
+  std::string_view base_name() const;
 
  private:
-  constexpr SourcePlace(const char* file, std::uint32_t line) : file_(file), line_(line) {}
   const char* file_;
   std::uint32_t line_;
 };
 
-// The place a failure was raised from: the source file's base name and line.
-struct RaisePlace {
-  const char* file = "";
-  std::uint32_t line = 0;
-};
-
 class FatalError : public std::exception {
  public:
-  FatalError(ErrorCode code, RaisePlace place) : code_(code), place_(place) {}
+  FatalError(ErrorCode code, SourcePlace place) : code_(code), place_(place) {}
   ErrorCode code() const { return code_; }
-  const RaisePlace& place() const { return place_; }
+  const SourcePlace& place() const { return place_; }
   const char* what() const noexcept override { return "fatal error"; }
 
  private:
   ErrorCode code_;
-  RaisePlace place_;
+  SourcePlace place_;
 };
 
 // Raises `code` from `where` (by default the caller's own line). An operation
@@ -87,4 +78,4 @@ class FatalError : public std::exception {
 [[noreturn]] void Raise(ErrorCode code,
                         SourcePlace where = SourcePlace::current());
 
-}  // namespace common
+}  // namespace fixer
