@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "common/terminal.h"
+#include "common/posix_console.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 // waits until it ends.
 //
 // The processor is the program named by COMSPEC when that is set, else the
-// POSIX shell /bin/sh. The command text is what the user's batch world calls
-// "/C command": it becomes what the processor needs (for a POSIX shell, its
-// -c form). A command naming a ".bat" file in the current directory runs that
-// file as a script of the processor, without execute rights or PATH changes.
+// host's own (common/posix_command.h on POSIX). The command text is what the
+// user's batch world calls "/C command": it becomes what the processor needs.
+// A command naming a ".bat" file in the current directory runs that file as a
+// script of the processor, without execute rights or PATH changes. The mains
+// get the host's processor from common/host.h.
 
 #include <string>
 #include <string_view>
@@ -25,11 +26,6 @@ class CommandProcessor {
   // Runs `command` through the processor; an empty command runs it
   // interactively until the user leaves it.
   virtual RunOutcome Run(std::string_view command) = 0;
-};
-
-class ShellCommandProcessor : public CommandProcessor {
- public:
-  RunOutcome Run(std::string_view command) override;
 };
 
 }  // namespace common

@@ -4,23 +4,18 @@
 // redirected), the beep, standard output for the fatal report, and the
 // hand-over of the terminal to the command processor.
 //
-// TerminalConsole (common/terminal.h) is the real one; the tests use
-// tests/support/fake_console.h.
+// TerminalConsole (common/posix_console.h) is the real one on POSIX, reached
+// through common/host.h; the tests use tests/support/fake_console.h.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/keys.h"
+#include "common/position.h"
 #include "common/screen.h"
 
 namespace common {
-
-struct Position {
-  int row = 1;
-  int column = 1;
-  bool operator==(const Position&) const = default;
-};
 
 class Console {
  public:

@@ -1,5 +1,7 @@
 // The command processor on POSIX: fork and exec, and wait like system().
 
+#include "common/posix_command.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "common/command.h"
 #include "common/posix_file_system.h"
 
 namespace common {

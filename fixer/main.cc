@@ -1,19 +1,14 @@
-// The quote converter: connects the real terminal, files and command
+// The quote converter: connects the host's console, files and command
 // processor to the menu. The one catch of a fatal error is here, inside the
-// terminal session's scope, so that the report can still ask for a key and
-// the session gives the terminal back on every way out.
-
-#include <unistd.h>
+// host console's scope, so that the report can still ask for a key and the
+// terminal session gives the terminal back on every way out.
 
 #include <cstdlib>
 #include <memory>
 #include <new>
 
-#include "common/command.h"
-#include "common/posix_file_system.h"
+#include "common/host.h"
 #include "common/program_info.h"
-#include "common/terminal.h"
-#include "common/tty.h"
 #include "fixer/about.h"
 #include "fixer/context.h"
 #include "fixer/error.h"
@@ -25,17 +20,16 @@ namespace {
 // The report of a start that failed before the menu: no location, no key.
 // Written straight to standard output: the terminal session is gone.
 int StartFailed() {
-  common::WriteAll(STDOUT_FILENO, fixer::EarlyFailureReport());
+  common::WriteStandardOutput(fixer::EarlyFailureReport());
   return fixer::kFatalExitStatus;
 }
 
 int Run() {
-  const std::unique_ptr<common::Tty> tty = common::Tty::OpenControlling();
-  common::TerminalSession session(tty.get(), common::TerminalSession::Mode::kRawKeys);
-  common::TerminalConsole console(tty.get(), session);
-  common::PosixFileSystem file_system;
-  common::ShellCommandProcessor command;
-  fixer::Context context(console, file_system, command);
+  common::HostConsole host(common::ConsoleMode::kRawKeys);
+  common::Console& console = host.console();
+  const std::unique_ptr<common::FileSystem> file_system = common::OpenHostFileSystem();
+  const std::unique_ptr<common::CommandProcessor> command = common::OpenHostCommandProcessor();
+  fixer::Context context(console, *file_system, *command);
   try {
     if (fixer::MainMenu(context) == fixer::MenuEnd::kLeave) {
       console.screen().Clear();
@@ -47,7 +41,7 @@ int Run() {
   } catch (const std::bad_alloc&) {
     // Memory ran out for a text value once the menu was running.
     const fixer::FatalError error(fixer::ErrorCode::kOutOfStringSpace,
-                                   fixer::SourcePlace{"main.cc", __LINE__});
+                                  fixer::SourcePlace::current());
     return fixer::FatalReport(context, error);
   }
 }
@@ -58,7 +52,8 @@ int main(int argc, char** argv) {
   try {
     // Answered or refused before the terminal is touched.
     const common::StartFacts facts{common::ProgramArguments(argc, argv), std::getenv("TERM"),
-                                   isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
+                                   common::StandardInputIsConsole(),
+                                   common::StandardOutputIsConsole()};
     if (const auto status = common::AnswerStart(fixer::About(), facts)) return *status;
     return Run();
   } catch (const std::bad_alloc&) {

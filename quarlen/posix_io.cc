@@ -1,14 +1,18 @@
 #include "quarlen/posix_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "common/posix_file_system.h"
+#include "common/posix_host.h"
+#include "quarlen/tty_reports.h"
 
 namespace quarlen {
 
@@ -18,6 +22,10 @@ using common::FileFault;
 using common::FileResult;
 
 FileFault LastFault() { return common::FaultFromErrno(errno); }
+
+// How long the terminal may take to say where the cursor is; without an
+// answer the reports are not drawn.
+constexpr std::chrono::milliseconds kCursorReportWait{500};
 
 // An input read with read(): pipes, devices.
 class ReadSource : public BlockSource {
@@ -176,10 +184,21 @@ std::optional<std::string> FdLineSource::ReadLine() {
   }
 }
 
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+std::unique_ptr<LineSource> OpenStandardInputLines() {
+  return std::make_unique<FdLineSource>(STDIN_FILENO);
+}
 
-void WriteStandardOutput(std::string_view bytes) { common::WriteAll(STDOUT_FILENO, bytes); }
+std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console) {
+  common::Tty* tty = console.parts().tty.get();
+  if (tty != nullptr) {
+    if (const auto at = tty->QueryCursorPosition(kCursorReportWait)) {
+      return std::make_unique<TtyReportBoard>(
+          [tty](std::string_view bytes) { tty->Write(bytes); }, at->row);
+    }
+  }
+  return std::make_unique<NoReportBoard>();
+}
 
-void WriteStandardError(std::string_view bytes) { common::WriteAll(STDERR_FILENO, bytes); }
+void KeepRunningOnClosedOutput() { ::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace quarlen

@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "common/posix_file_system.h"
+#include "common/host.h"
 #include "fixer/fatal_report.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
@@ -302,10 +303,10 @@ class BondFixOnDisk : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::current_path(previous_); }
   void RunTwice() {
-    common::PosixFileSystem files;
+    const std::unique_ptr<common::FileSystem> files = common::OpenHostFileSystem();
     FakeConsole console;
     NoCommand command{"the bond price fix runs no command"};
-    Context context{console, files, command};
+    Context context{console, *files, command};
     BondFix(context);
     BondFix(context);
   }

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "common/screen.h"
-#include "common/terminal.h"
+#include "common/posix_console.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // The command processor, run for real in a temporary current directory.
 
-#include "common/command.h"
+#include "common/posix_command.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,13 +1,15 @@
 #pragma once
-// The controlling terminal, for the programs' screens: opened as /dev/tty so
-// that the screen is drawn even when standard output is redirected.
+// The controlling terminal on POSIX, for the programs' screens: opened as
+// /dev/tty so that the screen is drawn even when standard output is
+// redirected.
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "common/console.h"
+#include "common/position.h"
 
 namespace common {
 

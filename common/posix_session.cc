@@ -1,4 +1,4 @@
-// Sequences this file sends itself (the frames come from renderer.cc):
+// Sequences this file sends itself:
 //
 // ESC [ ? 25 l     Hide the cursor: on taking the terminal (start, resume,
 //                  end of a hand-over).
@@ -6,24 +6,20 @@
 //                  that its output is not painted in the screen's colours.
 // ESC [ ? 25 h     Show the cursor: on giving the terminal to a child; the
 //                  shape and place the last frame gave it stay.
-// BEL (7)          The beep.
 // RenderRestore()  On giving the terminal back for good (end, signal,
 //                  suspend): colours reset, default cursor shape, visible.
 // CAN (24)         Before RenderRestore in the signal handlers: cancels an
 //                  escape sequence that the signal may have cut in two.
-// ESC [ 6 n        The cursor position request (tty.cc).
 
-#include "common/terminal.h"
+#include "common/posix_session.h"
 
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -34,15 +30,6 @@ namespace {
 
 constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kHandOverBytes[] = "\x1b[0m\x1b[?25h";
-
-// Below this gap a Show(false) is skipped: about 30 frames a second are as
-// much as the eye takes in while output pours in.
-constexpr std::int64_t kPaintGapNs = 30'000'000;
-// A lone Esc is told from the start of a sequence by this much silence.
-constexpr int kEscTimeoutMs = 50;
-// While idle the key wait wakes up this often, so that a signal that came
-// just before the wait (resize, resume) is not left unpainted.
-constexpr int kIdleWakeMs = 200;
 
 // The ends by signal come first (SIGABRT: an exception that escaped main),
 // then the faults, then the job-control and window signals.
@@ -196,13 +183,6 @@ termios RawMode(termios mode) {
   return mode;
 }
 
-std::int64_t CoarseNowNs() {
-  // The coarse clock costs a few nanoseconds; its resolution (a few
-  // milliseconds) is enough for a 30 ms paint gap.
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
 
 
 }  // namespace
@@ -296,230 +276,6 @@ void TerminalSession::Suspend() {
   // The whole process group stops, as on the terminal's own suspend key, so
   // that a shell waiting for this program gets its prompt back.
   if (tty_ != nullptr) kill(0, SIGTSTP);
-}
-
-void LineSplitter::Append(std::string_view bytes) {
-  if (start_ == buffer_.size()) {
-    buffer_.clear();
-    start_ = 0;
-  } else if (start_ > 65536) {
-    buffer_.erase(0, start_);
-    start_ = 0;
-  }
-  buffer_.append(bytes);
-}
-
-std::optional<std::string> LineSplitter::Next(bool at_end) {
-  if (skip_lf_ && start_ < buffer_.size()) {
-    if (buffer_[start_] == '\n') ++start_;
-    skip_lf_ = false;
-  }
-  const std::size_t end = buffer_.find_first_of("\r\n", start_);
-  if (end != std::string::npos) {
-    std::string line = buffer_.substr(start_, end - start_);
-    start_ = end + 1;
-    if (buffer_[end] == '\r') {
-      if (start_ < buffer_.size()) {
-        if (buffer_[start_] == '\n') ++start_;
-      } else {
-        skip_lf_ = true;
-      }
-    }
-    return line;
-  }
-  if (at_end && start_ < buffer_.size()) {
-    std::string line = buffer_.substr(start_);
-    start_ = buffer_.size();
-    return line;
-  }
-  return std::nullopt;
-}
-
-TerminalConsole::TerminalConsole(Tty* tty, TerminalSession& session)
-    : tty_(session.tty() != nullptr ? tty : nullptr),
-      session_(session),
-      input_redirected_(!isatty(0)),
-      output_redirected_(!isatty(1)) {
-  if (tty_ == nullptr) return;
-  input_ = session_.TakeTypedBefore();
-  if (auto size = tty_->WindowSize()) {
-    window_rows_ = size->row;
-    window_columns_ = size->column;
-  }
-}
-
-TerminalConsole::~TerminalConsole() { Show(true); }
-
-void TerminalConsole::TakeSignalEvents() {
-  if (session_.TakeResumed()) shown_valid_ = false;
-  if (session_.TakeResized()) {
-    if (auto size = tty_->WindowSize()) {
-      window_rows_ = size->row;
-      window_columns_ = size->column;
-    }
-    // Terminals rewrap or clear on a resize: the contents are unknown.
-    shown_valid_ = false;
-    too_small_shown_ = false;
-  }
-}
-
-bool TerminalConsole::WindowTooSmall() const {
-  return window_rows_ < kRows || window_columns_ < kColumns;
-}
-
-void TerminalConsole::Show(bool exact) {
-  if (tty_ == nullptr || !session_.active()) return;
-  TakeSignalEvents();
-  if (WindowTooSmall()) {
-    if (!too_small_shown_) {
-      tty_->Write(RenderTooSmall(window_rows_, window_columns_));
-      too_small_shown_ = true;
-      shown_valid_ = false;
-    }
-    return;
-  }
-  if (shown_valid_ && screen_.version() == shown_version_ &&
-      screen_.cursor_visible() == shown_.cursor_visible() &&
-      screen_.cursor_shape() == shown_.cursor_shape()) {
-    return;
-  }
-  if (!exact && CoarseNowNs() - last_paint_ns_ < kPaintGapNs) return;
-  Paint();
-}
-
-void TerminalConsole::Paint() {
-  tty_->Write(RenderFrame(screen_, shown_valid_ ? &shown_ : nullptr));
-  shown_ = screen_;
-  shown_valid_ = true;
-  shown_version_ = screen_.version();
-  last_paint_ns_ = CoarseNowNs();
-}
-
-bool TerminalConsole::ReadInput(int timeout_ms) {
-  pollfd p{tty_->fd(), POLLIN, 0};
-  const int ready = poll(&p, 1, timeout_ms);
-  if (ready <= 0) return true;  // timeout, or a signal (EINTR)
-  if (input_start_ == input_.size()) {
-    input_.clear();
-    input_start_ = 0;
-  }
-  char buffer[4096];
-  const ssize_t n = read(tty_->fd(), buffer, sizeof buffer);
-  if (n < 0) return errno == EINTR || errno == EAGAIN;
-  if (n == 0) return false;  // hang-up
-  input_.append(buffer, static_cast<std::size_t>(n));
-  return true;
-}
-
-std::optional<Key> TerminalConsole::ReadKey() {
-  if (tty_ == nullptr) return std::nullopt;
-  for (;;) {
-    Show(true);
-    if (!session_.active()) return std::nullopt;
-    bool suspended = false;
-    while (const std::optional<Key> key = NextDecodedKey()) {
-      if (*key == CtrlKey('Z') &&
-          session_.mode() == TerminalSession::Mode::kRawKeys) {
-        session_.Suspend();
-        suspended = true;
-        break;  // paint again after the resume
-      }
-      return key;
-    }
-    if (suspended) continue;
-    const bool pending = decoder_.pending();
-    const std::size_t before = input_.size() - input_start_;
-    if (!ReadInput(pending ? kEscTimeoutMs : kIdleWakeMs)) return std::nullopt;
-    if (pending && input_.size() - input_start_ == before) {
-      decoded_ = decoder_.Expire();
-      decoded_next_ = 0;
-    }
-  }
-}
-
-std::optional<Key> TerminalConsole::NextDecodedKey() {
-  while (decoded_next_ == decoded_.size()) {
-    if (input_start_ == input_.size()) return std::nullopt;
-    decoded_ = decoder_.Feed(static_cast<std::uint8_t>(input_[input_start_++]));
-    decoded_next_ = 0;
-  }
-  return decoded_[decoded_next_++];
-}
-
-std::optional<std::string> TerminalConsole::ReadLine() {
-  Show(true);
-  for (;;) {
-    // Only a line with its end is an entry: a rest without one at the end
-    // of the input is an entry cut off, not a choice.
-    if (std::optional<std::string> line = lines_.Next(false)) return line;
-    if (stdin_at_end_) return std::nullopt;
-    char buffer[65536];
-    const ssize_t n = read(0, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      stdin_at_end_ = true;
-      continue;
-    }
-    lines_.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
-  }
-}
-
-void TerminalConsole::DiscardTypeAhead() {
-  if (tty_ == nullptr) return;
-  tcflush(tty_->fd(), TCIFLUSH);
-  tty_->TakeTypeAhead();
-  input_.clear();
-  input_start_ = 0;
-  decoder_ = KeyDecoder();
-  decoded_ = DecodedKeys();
-  decoded_next_ = 0;
-}
-
-void TerminalConsole::Beep() {
-  if (tty_ != nullptr) tty_->Write("\a");
-}
-
-void TerminalConsole::WriteStandardOutput(std::string_view bytes) {
-  // On the terminal the bytes start where the screen's writing position is.
-  if (!output_redirected_) Show(true);
-  WriteAll(1, bytes);
-}
-
-void TerminalConsole::BeginHandOver() {
-  if (tty_ == nullptr) return;
-  const bool visible = screen_.cursor_visible();
-  const CursorShape shape = screen_.cursor_shape();
-  screen_.SetCursorVisible(true);
-  screen_.SetCursorShape(CursorShape::kUnderline);
-  Show(true);
-  screen_.SetCursorVisible(visible);
-  screen_.SetCursorShape(shape);
-  session_.HandOver();
-}
-
-std::optional<Position> TerminalConsole::EndHandOver() {
-  if (tty_ == nullptr) return std::nullopt;
-  session_.Resume();
-  std::optional<Position> where =
-      tty_->QueryCursorPosition(std::chrono::milliseconds(500));
-  const std::string typed = session_.TakeTypedBefore() + tty_->TakeTypeAhead();
-  if (input_start_ == input_.size()) {
-    input_.clear();
-    input_start_ = 0;
-  }
-  input_ += typed;
-  // The child may have written anywhere, and the window may have changed.
-  shown_valid_ = false;
-  too_small_shown_ = false;
-  if (auto size = tty_->WindowSize()) {
-    window_rows_ = size->row;
-    window_columns_ = size->column;
-  }
-  if (where) {
-    where->row = std::clamp(where->row, 1, kRows);
-    where->column = std::clamp(where->column, 1, kColumns);
-  }
-  return where;
 }
 
 }  // namespace common

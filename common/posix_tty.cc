@@ -1,4 +1,4 @@
-#include "common/tty.h"
+#include "common/posix_tty.h"
 
 #include <fcntl.h>
 #include <poll.h>

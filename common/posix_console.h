@@ -1,0 +1,94 @@
+#pragma once
+// The console of the quote converter on POSIX: shows the screen model on the
+// controlling terminal and reads its keys, within a terminal session. The
+// mains reach it through common/host.h.
+//
+// Typical use:
+//   auto tty = common::Tty::OpenControlling();        // null: headless
+//   common::TerminalSession session(tty.get(), common::TerminalSession::Mode::kRawKeys);
+//   common::TerminalConsole console(tty.get(), session);
+//   ... run the menu on `console` ...
+//   console.Show(true);                               // the last frame, exact
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/keys.h"
+#include "common/line_splitter.h"
+#include "common/posix_session.h"
+#include "common/posix_tty.h"
+#include "common/screen.h"
+
+namespace common {
+
+// The console of the quote converter over a real terminal, or headless when
+// `tty` is null.
+//
+// Show paints the screen model on the terminal, sending only changed cells;
+// Show(false) paints at most about every 30 ms while output pours in.
+// After a hand-over, a resume or a resize the whole screen is painted. A
+// window smaller than 80x25 shows a request for a larger one instead and the
+// screen comes back when it is enlarged.
+//
+// ReadKey reads the terminal (never standard input). In the raw mode the
+// suspend key (Ctrl+Z) arrives as a byte: it suspends the program as the
+// terminal would, and no key is returned for it.
+//
+// input_redirected() and output_redirected() are read once, at
+// construction, from standard input and output. ReadLine reads standard
+// input in large blocks.
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole(Tty* tty, TerminalSession& session);
+  // Shows the screen exactly one last time.
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  Screen& screen() override { return screen_; }
+  void Show(bool exact) override;
+  bool input_redirected() const override { return input_redirected_; }
+  bool output_redirected() const override { return output_redirected_; }
+  std::optional<Key> ReadKey() override;
+  std::optional<std::string> ReadLine() override;
+  void DiscardTypeAhead() override;
+  void Beep() override;
+  void WriteStandardOutput(std::string_view bytes) override;
+  void BeginHandOver() override;
+  std::optional<Position> EndHandOver() override;
+
+ private:
+  void TakeSignalEvents();
+  bool WindowTooSmall() const;
+  void Paint();
+  // Waits up to `timeout_ms` for terminal bytes and appends them to input_.
+  // False when the terminal hung up.
+  bool ReadInput(int timeout_ms);
+  // The next key of the bytes read so far; nullopt when they hold no more.
+  std::optional<Key> NextDecodedKey();
+
+  Tty* tty_;
+  TerminalSession& session_;
+  Screen screen_;
+  Screen shown_;               // what the terminal shows, when shown_valid_
+  bool shown_valid_ = false;
+  std::uint64_t shown_version_ = ~std::uint64_t{0};
+  std::int64_t last_paint_ns_ = 0;
+  int window_rows_ = kRows;
+  int window_columns_ = kColumns;
+  bool too_small_shown_ = false;
+  bool input_redirected_ = false;
+  bool output_redirected_ = false;
+  KeyDecoder decoder_;
+  DecodedKeys decoded_;        // keys decoded, not yet handed out
+  std::size_t decoded_next_ = 0;
+  std::string input_;          // terminal bytes not yet decoded
+  std::size_t input_start_ = 0;
+  LineSplitter lines_;
+  bool stdin_at_end_ = false;
+};
+
+}  // namespace common

@@ -1,0 +1,48 @@
+#include "common/posix_host.h"
+
+#include <unistd.h>
+
+#include <cassert>
+
+#include "common/posix_command.h"
+#include "common/posix_file_system.h"
+
+namespace common {
+namespace {
+
+TerminalSession::Mode SessionMode(ConsoleMode mode) {
+  return mode == ConsoleMode::kRawKeys ? TerminalSession::Mode::kRawKeys
+                                       : TerminalSession::Mode::kCooked;
+}
+
+}  // namespace
+
+HostConsole::Parts::Parts(ConsoleMode mode)
+    : tty(Tty::OpenControlling()), session(tty.get(), SessionMode(mode)) {
+  if (mode == ConsoleMode::kRawKeys) console.emplace(tty.get(), session);
+}
+
+HostConsole::HostConsole(ConsoleMode mode) : parts_(std::make_unique<Parts>(mode)) {}
+
+HostConsole::~HostConsole() = default;
+
+Console& HostConsole::console() {
+  assert(parts_->console.has_value());
+  return *parts_->console;
+}
+
+std::unique_ptr<FileSystem> OpenHostFileSystem() { return std::make_unique<PosixFileSystem>(); }
+
+std::unique_ptr<CommandProcessor> OpenHostCommandProcessor() {
+  return std::make_unique<ShellCommandProcessor>();
+}
+
+void WriteStandardOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+
+void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+
+bool StandardInputIsConsole() { return ::isatty(STDIN_FILENO) == 1; }
+
+bool StandardOutputIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
+
+}  // namespace common
