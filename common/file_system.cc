@@ -2,6 +2,14 @@
 
 namespace common {
 
+std::string FoldNameCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
 std::string_view FaultText(FileFault fault) {
   switch (fault) {
     case FileFault::kNone:

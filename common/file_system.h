@@ -6,7 +6,8 @@
 // Names are not case-sensitive, as on the system these programs come from:
 // an existing file whose name differs from the one asked for only in the
 // letter case of A to Z is that file (for open, append and remove); a new
-// file is created with the name as spelled.
+// file is created with the name as spelled. quarlen takes its names as
+// given and opens them through its own layer (quarlen/host_io.h).
 //
 // Operations report a FileFault; the failure conditions of the disk, not
 // errno values, are what callers see; each program decides what a fault
@@ -43,6 +44,11 @@ enum class FileFault {
 // A short text of the system's reason for a fault, for messages on
 // standard error ("No such file or directory" and the like).
 std::string_view FaultText(FileFault fault);
+
+// `name` with the letters A to Z in lower case and every other byte as it
+// is (bytes above 127 are code page 437 text): two names denote the same
+// file when their folded forms are equal.
+std::string FoldNameCase(std::string_view name);
 
 template <typename T>
 struct FileResult {
@@ -93,8 +99,23 @@ enum class OpenMode {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // Opens the file `name` denotes (see Resolve) in `mode`; for kCreate and
+  // kReadWrite a name that denotes no file makes a new one, spelled as
+  // given. The value is null unless the fault is kNone:
+  // - kNotFound: kRead of a name that denotes no file;
+  // - kPathNotFound: the name's directory does not exist;
+  // - kAccessDenied: a read-only file (a regular file its owner may not
+  //   write) opened for kCreate or kReadWrite, whoever asks and whatever the
+  //   directory allows, looked at before the open so the file stays as it
+  //   was; a directory, in any mode; the system's refusal of access;
+  // - kLocked: kCreate or kReadWrite of a file this run has open for
+  //   reading, or a lock another run holds (see above);
+  // - any other fault the system reports (no free handle, no space for a
+  //   directory entry, a name it refuses, a device failure), as FileFault.
   virtual FileResult<std::unique_ptr<File>> Open(std::string_view name,
                                                  OpenMode mode) = 0;
+
   // A new file, for writing, that is to take the place of the file `name`
   // (through a link: of the file the link names, the link itself staying)
   // once File::Commit is called; until then `name` is untouched, so a file
@@ -105,9 +126,19 @@ class FileSystem {
   // What `name` stands for, links followed; kAbsent also when the system
   // cannot tell (the open that follows reports why).
   virtual FileKind KindOf(std::string_view name) = 0;
+
+  // Deletes the file `name` denotes (see Resolve). kNone when it is gone;
+  // kNotFound when the name denotes no file (kPathNotFound when its
+  // directory does not exist); kAccessDenied for a read-only file, whoever
+  // asks and whatever the directory allows, which then stays; any other
+  // fault as the system reports it.
   virtual FileFault Remove(std::string_view name) = 0;
+
   // The name of the existing file that `name` denotes, as it is spelled on
-  // disk; `name` itself when no such file exists.
+  // disk; `name` itself when no such file exists. The exact spelling wins;
+  // else the entries of the name's directory are compared by their
+  // FoldNameCase forms, the first in byte order taken when several match.
+  // Only the last part of a path is resolved this way.
   virtual std::string Resolve(std::string_view name) = 0;
 };
 

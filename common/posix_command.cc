@@ -42,12 +42,7 @@ std::vector<std::string> SplitWords(std::string_view text) {
 }
 
 bool EndsWithBat(std::string_view word) {
-  if (word.size() < 4) return false;
-  std::string tail(word.substr(word.size() - 4));
-  for (char& c : tail) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return tail == ".bat";
+  return word.size() >= 4 && FoldNameCase(word.substr(word.size() - 4)) == ".bat";
 }
 
 // A ".bat" file of the current directory (any letter case), as it is

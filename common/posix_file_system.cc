@@ -60,15 +60,6 @@ std::string DirectoryPrefix(std::string_view name) {
                                          : std::string(name.substr(0, slash + 1));
 }
 
-// Names match ignoring the case of A to Z only.
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
 bool SameChange(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -285,7 +276,7 @@ const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
     ::closedir(dir);
     listing_.changed = st.st_mtim;
   }
-  const auto found = listing_.by_folded_name.find(Folded(base));
+  const auto found = listing_.by_folded_name.find(FoldNameCase(base));
   return found == listing_.by_folded_name.end() ? nullptr : &found->second;
 }
 
@@ -293,7 +284,7 @@ const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
 // order is taken, so the choice does not depend on the directory's order.
 void PosixFileSystem::NoteCreated(const std::string& directory, const std::string& base) {
   if (!listing_.valid || listing_.directory != directory) return;
-  auto [entry, added] = listing_.by_folded_name.try_emplace(Folded(base), base);
+  auto [entry, added] = listing_.by_folded_name.try_emplace(FoldNameCase(base), base);
   if (!added && base < entry->second) entry->second = base;
 }
 

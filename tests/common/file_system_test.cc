@@ -24,6 +24,15 @@ using testing_support::WriteText;
 // Reads ask for 3 bytes at a time: the files here take several.
 constexpr std::size_t kReadChunk = 3;
 
+TEST(FoldNameCase, FoldsOnlyTheLettersAToZ) {
+  // The neighbours of the letters ('@', '[', '`', '{') and code page 437
+  // letters above 127 (0x8E is an upper-case A with diaeresis) stay.
+  EXPECT_EQ("tr.asc", common::FoldNameCase("TR.ASC"));
+  EXPECT_EQ("az@[`{", common::FoldNameCase("AZ@[`{"));
+  EXPECT_EQ("\x8e\x8E" "abc", common::FoldNameCase("\x8e\x8E" "AbC"));
+  EXPECT_EQ("", common::FoldNameCase(""));
+}
+
 TEST(FaultText, EveryFaultHasItsOwnText) {
   EXPECT_EQ("No such file or directory", common::FaultText(FileFault::kNotFound));
   EXPECT_EQ("No space left on device", common::FaultText(FileFault::kNoSpace));

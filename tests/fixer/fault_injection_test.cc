@@ -37,19 +37,12 @@ namespace {
 
 using common::FileFault;
 using common::OpenMode;
+using common::FoldNameCase;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
 using testing_support::NoCommand;
 
 constexpr std::string_view kCrLf = "\r\n";
-
-std::string Fold(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
-}
 
 // A file system over the fake that records every write that reaches a
 // file and, on request, fails every write from the n-th on (counted over
@@ -76,7 +69,7 @@ class RecordingFileSystem : public common::FileSystem {
   std::string Completed(std::string_view file) const {
     std::string bytes;
     for (const WriteOut& w : writes_) {
-      if (w.completed && w.file == Fold(file)) bytes += w.bytes;
+      if (w.completed && w.file == FoldNameCase(file)) bytes += w.bytes;
     }
     return bytes;
   }
@@ -84,7 +77,7 @@ class RecordingFileSystem : public common::FileSystem {
   std::vector<std::size_t> IndexesOf(std::string_view file) const {
     std::vector<std::size_t> indexes;
     for (std::size_t i = 0; i < writes_.size(); ++i) {
-      if (file.empty() || writes_[i].file == Fold(file)) indexes.push_back(i);
+      if (file.empty() || writes_[i].file == FoldNameCase(file)) indexes.push_back(i);
     }
     return indexes;
   }
@@ -93,7 +86,7 @@ class RecordingFileSystem : public common::FileSystem {
       std::string_view name, OpenMode mode) override {
     auto opened = fake_.Open(name, mode);
     if (!opened.ok()) return opened;
-    return {std::make_unique<File>(*this, Fold(name), std::move(opened.value)),
+    return {std::make_unique<File>(*this, FoldNameCase(name), std::move(opened.value)),
             FileFault::kNone};
   }
   common::FileResult<std::unique_ptr<common::File>> OpenReplacement(

@@ -10,19 +10,10 @@ namespace testing_support {
 
 using common::FileFault;
 using common::FileResult;
+using common::FoldNameCase;
 using common::OpenMode;
 
 namespace {
-
-// Only A to Z fold: bytes above 127 are code page 437 text and stay as
-// they are.
-std::string FoldKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
-}
 
 const char* ModeWord(OpenMode mode) {
   switch (mode) {
@@ -75,9 +66,9 @@ struct FakeFileSystem::State {
   // The stored name that `name` denotes, if any.
   std::optional<std::string> Find(std::string_view name) const {
     if (files.count(std::string(name)) != 0) return std::string(name);
-    const std::string key = FoldKey(name);
+    const std::string key = FoldNameCase(name);
     for (const auto& [stored, data] : files) {
-      if (FoldKey(stored) == key) return stored;
+      if (FoldNameCase(stored) == key) return stored;
     }
     return std::nullopt;
   }
@@ -85,7 +76,7 @@ struct FakeFileSystem::State {
   template <typename T>
   static const T* Rule(const std::map<std::string, T>& rules,
                        std::string_view name) {
-    auto it = rules.find(FoldKey(name));
+    auto it = rules.find(FoldNameCase(name));
     return it == rules.end() ? nullptr : &it->second;
   }
 };
@@ -144,7 +135,7 @@ class FakeFile : public common::File {
     FileFault fault = FileFault::kNone;
     WriteLimit* limits[2] = {
         state_->write_limit ? &*state_->write_limit : nullptr, nullptr};
-    auto it = state_->file_write_limits.find(FoldKey(name_));
+    auto it = state_->file_write_limits.find(FoldNameCase(name_));
     if (it != state_->file_write_limits.end()) limits[1] = &it->second;
     for (WriteLimit* limit : limits) {
       if (limit != nullptr && limit->remaining < allowed) {
@@ -246,7 +237,7 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::Open(
     state_->calls.push_back(WithFault(call, fault));
     return FileResult<std::unique_ptr<common::File>>{nullptr, fault};
   };
-  auto rule = state_->open_faults.find({FoldKey(name), mode});
+  auto rule = state_->open_faults.find({FoldNameCase(name), mode});
   if (rule != state_->open_faults.end()) return refuse(rule->second);
   if (name.empty()) return refuse(FileFault::kNotFound);
   std::shared_ptr<std::string> data;
@@ -344,11 +335,11 @@ void FakeFileSystem::SetDevice(std::string_view name) {
 
 void FakeFileSystem::FailOpen(std::string_view name, OpenMode mode,
                               FileFault fault) {
-  state_->open_faults[{FoldKey(name), mode}] = fault;
+  state_->open_faults[{FoldNameCase(name), mode}] = fault;
 }
 
 void FakeFileSystem::FailRemove(std::string_view name, FileFault fault) {
-  state_->remove_faults[FoldKey(name)] = fault;
+  state_->remove_faults[FoldNameCase(name)] = fault;
 }
 
 void FakeFileSystem::FailWritesAfter(std::uint64_t bytes, FileFault fault) {
@@ -357,16 +348,16 @@ void FakeFileSystem::FailWritesAfter(std::uint64_t bytes, FileFault fault) {
 
 void FakeFileSystem::FailWritesAfter(std::string_view name, std::uint64_t bytes,
                                      FileFault fault) {
-  state_->file_write_limits[FoldKey(name)] = WriteLimit{bytes, fault};
+  state_->file_write_limits[FoldNameCase(name)] = WriteLimit{bytes, fault};
 }
 
 void FakeFileSystem::FailReadsAfter(std::string_view name, std::uint64_t bytes,
                                     FileFault fault) {
-  state_->read_limits[FoldKey(name)] = ReadLimit{bytes, fault};
+  state_->read_limits[FoldNameCase(name)] = ReadLimit{bytes, fault};
 }
 
 void FakeFileSystem::FailClose(std::string_view name, FileFault fault) {
-  state_->close_faults[FoldKey(name)] = fault;
+  state_->close_faults[FoldNameCase(name)] = fault;
 }
 
 int FakeFileSystem::open_files() const {
