@@ -6,12 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/command.h"
 #include "common/console.h"
-#include "common/posix_file_system.h"
+#include "common/host.h"
 #include "fixer/bond_fix.h"
 #include "fixer/bond_price.h"
 #include "fixer/context.h"
@@ -90,10 +91,10 @@ void BM_BondFixOnDisk(benchmark::State& state) {
     }
     contents += ",12345,678\r\n";
   }
-  common::PosixFileSystem files;
+  const std::unique_ptr<common::FileSystem> files = common::OpenHostFileSystem();
   QuietConsole console;
   NoCommand command;
-  fixer::Context context(console, files, command);
+  fixer::Context context(console, *files, command);
   for (auto _ : state) {
     state.PauseTiming();
     std::ofstream("tr.asc", std::ios::binary) << contents;
