@@ -66,4 +66,25 @@ TEST(LineSplitterTest, LineEndedByCrIsGivenBeforeTheNextByteComes) {
   EXPECT_EQ(std::nullopt, splitter.Next(true));
 }
 
+TEST(LineSplitterTest, LongInputInSmallReadsKeepsEveryLine) {
+  // Enough lines for the splitter to drop those it handed out while a long
+  // line is still coming in, block by block.
+  std::string input;
+  std::vector<std::string> want;
+  for (int i = 0; i < 20000; ++i) {
+    want.push_back("line " + std::to_string(i));
+    input += want.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
+  }
+  want.push_back(std::string(300000, 'x'));
+  input += want.back() + "\r\n";
+  want.push_back("last");
+  input += "last";
+  for (std::size_t block : {std::size_t{4096}, std::size_t{65536}, std::size_t{4097}}) {
+    SCOPED_TRACE(block);
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = block; cut < input.size(); cut += block) cuts.push_back(cut);
+    EXPECT_EQ(want, SplitLines(input, cuts));
+  }
+}
+
 }  // namespace
