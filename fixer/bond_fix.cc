@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fixer/bond_price.h"
-#include "fixer/fault_code.h"
+#include "fixer/error.h"
 #include "fixer/number_text.h"
 #include "fixer/record_text.h"
 

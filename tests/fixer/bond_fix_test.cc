@@ -311,9 +311,9 @@ class BondFixOnDisk : public ::testing::Test {
     BondFix(context);
   }
   std::optional<ErrorCode> RunOnce() {
-    common::PosixFileSystem files;
+    const std::unique_ptr<common::FileSystem> files = common::OpenHostFileSystem();
     FakeConsole console;
-    return RunOn(files, console);
+    return RunOn(*files, console);
   }
 
   testing_support::TempDir dir_;

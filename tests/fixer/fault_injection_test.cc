@@ -93,7 +93,7 @@ class RecordingFileSystem : public common::FileSystem {
       std::string_view name) override {
     auto opened = fake_.OpenReplacement(name);
     if (!opened.ok()) return opened;
-    return {std::make_unique<File>(*this, Fold(name), std::move(opened.value)),
+    return {std::make_unique<File>(*this, FoldNameCase(name), std::move(opened.value)),
             FileFault::kNone};
   }
   common::FileKind KindOf(std::string_view name) override { return fake_.KindOf(name); }

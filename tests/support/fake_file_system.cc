@@ -261,7 +261,7 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::OpenReplacement(
     std::string_view name) {
   const std::string stored = state_->Find(name).value_or(std::string(name));
   FileFault fault = FileFault::kNone;
-  auto rule = state_->open_faults.find({FoldKey(name), OpenMode::kCreate});
+  auto rule = state_->open_faults.find({FoldNameCase(name), OpenMode::kCreate});
   if (rule != state_->open_faults.end()) fault = rule->second;
   state_->calls.push_back(WithFault("replace " + stored, fault));
   if (fault != FileFault::kNone) return {nullptr, fault};
@@ -271,7 +271,7 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::OpenReplacement(
 }
 
 common::FileKind FakeFileSystem::KindOf(std::string_view name) {
-  if (state_->devices.count(FoldKey(name)) != 0) return common::FileKind::kOther;
+  if (state_->devices.count(FoldNameCase(name)) != 0) return common::FileKind::kOther;
   return state_->Find(name) ? common::FileKind::kOrdinary : common::FileKind::kAbsent;
 }
 
@@ -330,7 +330,7 @@ void FakeFileSystem::Link(std::string_view existing, std::string_view name) {
 }
 
 void FakeFileSystem::SetDevice(std::string_view name) {
-  state_->devices.insert(FoldKey(name));
+  state_->devices.insert(FoldNameCase(name));
 }
 
 void FakeFileSystem::FailOpen(std::string_view name, OpenMode mode,
