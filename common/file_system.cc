@@ -26,6 +26,8 @@ std::string_view FaultText(FileFault fault) {
       return "Read-only file system";
     case FileFault::kNoSpace:
       return "No space left on device";
+    case FileFault::kTooLarge:
+      return "File too large";
     case FileFault::kTooManyOpen:
       return "Too many open files";
     case FileFault::kDirectoryFull:
@@ -42,6 +44,10 @@ std::string_view FaultText(FileFault fault) {
       return "Medium not recognised";
     case FileFault::kWriteFault:
       return "Write fault";
+    case FileFault::kIsDirectory:
+      return "Is a directory";
+    case FileFault::kBrokenPipe:
+      return "Broken pipe";
     case FileFault::kIoError:
       return "Input/output error";
   }

@@ -30,6 +30,7 @@ enum class FileFault {
   kLocked,          // a sharing or lock conflict with another program
   kWriteProtected,  // the medium or file system is read-only
   kNoSpace,         // the disk is full, or a write was completed only in part
+  kTooLarge,        // the file would pass the size limit set for the process
   kTooManyOpen,     // no free file handle
   kDirectoryFull,   // no room for a new directory entry
   kNoMemory,
@@ -38,6 +39,8 @@ enum class FileFault {
   kNotReady,        // the device is not ready
   kMediaError,      // the medium cannot be recognised
   kWriteFault,      // the device reported a write fault
+  kIsDirectory,     // a directory named where a file belongs
+  kBrokenPipe,      // the pipe written to has no reader left
   kIoError,         // any other failure of the device
 };
 

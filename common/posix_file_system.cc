@@ -27,11 +27,11 @@ constexpr ErrnoFault kErrnoFaults[] = {
     {ENOTDIR, FileFault::kPathNotFound},
     {EACCES, FileFault::kAccessDenied},
     {EPERM, FileFault::kAccessDenied},
-    {EISDIR, FileFault::kAccessDenied},
+    {EISDIR, FileFault::kIsDirectory},
     {EROFS, FileFault::kWriteProtected},
     {ENOSPC, FileFault::kNoSpace},
     {EDQUOT, FileFault::kNoSpace},
-    {EFBIG, FileFault::kNoSpace},
+    {EFBIG, FileFault::kTooLarge},
     {EMFILE, FileFault::kTooManyOpen},
     {ENFILE, FileFault::kTooManyOpen},
     {ENOMEM, FileFault::kNoMemory},
@@ -40,6 +40,7 @@ constexpr ErrnoFault kErrnoFaults[] = {
     {EILSEQ, FileFault::kBadName},
     {ENXIO, FileFault::kNoDevice},
     {ENODEV, FileFault::kNoDevice},
+    {EPIPE, FileFault::kBrokenPipe},
     {EIO, FileFault::kIoError},
     {EAGAIN, FileFault::kLocked},
     {EWOULDBLOCK, FileFault::kLocked},
@@ -170,18 +171,6 @@ class PosixFile : public File {
 
 OpenReads::value_type IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-// A lock as the sharing of the original system gives it: shared to read,
-// exclusive to write, held until the descriptor is closed; one that another
-// run holds is refused at once, as a sharing violation is. A file system
-// that has no locks lets the file go unlocked.
-FileFault Lock(int fd, bool exclusive) {
-  for (;;) {
-    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return FileFault::kNone;
-    if (errno == EWOULDBLOCK) return FileFault::kLocked;
-    if (errno != EINTR) return FileFault::kNone;
-  }
-}
-
 // A new copy of a file, written under a work name in the file's folder and
 // renamed over it by Commit, so that the file's name always stands for the
 // old or the new file, whole. The old file stays open, locked, until the
@@ -249,6 +238,14 @@ FileFault FaultFromErrno(int error_number) {
     if (row.error_number == error_number) return row.fault;
   }
   return FileFault::kIoError;
+}
+
+FileFault LockOpenFile(int fd, bool exclusive) {
+  for (;;) {
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return FileFault::kNone;
+    if (errno == EWOULDBLOCK) return FileFault::kLocked;
+    if (errno != EINTR) return FileFault::kNone;
+  }
 }
 
 const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
@@ -345,14 +342,14 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
   auto file = std::make_unique<PosixFile>(fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) return {nullptr, FaultFromErrno(errno)};
-  // A directory opens for reading on POSIX; here it is a refused file. For
-  // writing, open itself refuses it (EISDIR).
+  // A directory opens for reading on POSIX; here it is a refused file, as
+  // open itself refuses it for writing (EISDIR).
   if (mode == OpenMode::kRead && S_ISDIR(st.st_mode)) {
-    return {nullptr, FileFault::kAccessDenied};
+    return {nullptr, FileFault::kIsDirectory};
   }
   const bool writing = mode != OpenMode::kRead;
   if (writing && reads_->count(IdentityOf(st)) != 0) return {nullptr, FileFault::kLocked};
-  if (const FileFault fault = Lock(fd, writing); fault != FileFault::kNone) {
+  if (const FileFault fault = LockOpenFile(fd, writing); fault != FileFault::kNone) {
     return {nullptr, fault};
   }
   if (mode == OpenMode::kCreate && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -403,7 +400,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_v
     // the system's own folders stands for.
     if (!S_ISREG(old.st_mode)) return refuse(FileFault::kAccessDenied);
     if (reads_->count(IdentityOf(old)) != 0) return refuse(FileFault::kLocked);
-    if (const FileFault fault = Lock(old_fd, true); fault != FileFault::kNone) {
+    if (const FileFault fault = LockOpenFile(old_fd, true); fault != FileFault::kNone) {
       return refuse(fault);
     }
   }
@@ -422,7 +419,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_v
   } else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
     fault = FileFault::kLocked;
   } else {
-    fault = Lock(fd, true);
+    fault = LockOpenFile(fd, true);
   }
   if (fault == FileFault::kNone) fault = Retried(::ftruncate, fd, 0);
   if (fault != FileFault::kNone) {

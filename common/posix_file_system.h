@@ -56,4 +56,11 @@ std::unique_ptr<File> FileOfDescriptor(int fd);
 // The fault that an errno value stands for (one table).
 FileFault FaultFromErrno(int error_number);
 
+// A lock on the open file `fd` as the sharing of the original system gives
+// it: shared to read, exclusive to write, held until the descriptor is
+// closed. One that another run holds is refused at once (kLocked), as a
+// sharing violation is; a file system that has no locks lets the file go
+// unlocked (kNone).
+FileFault LockOpenFile(int fd, bool exclusive);
+
 }  // namespace common

@@ -26,11 +26,13 @@ ErrorCode CodeForFault(FileOp op, FileFault fault) {
     case FileFault::kPathNotFound:
       return ErrorCode::kPathNotFound;
     case FileFault::kAccessDenied:
+    case FileFault::kIsDirectory:
       return ErrorCode::kPathFileAccessError;
     case FileFault::kLocked:
     case FileFault::kWriteProtected:
       return ErrorCode::kPermissionDenied;
     case FileFault::kNoSpace:
+    case FileFault::kTooLarge:
       // Creating a file needs a directory entry, not data space: a disk
       // without room for one reports what a full directory does.
       return IsOpenForWriting(op) ? ErrorCode::kTooManyFiles : ErrorCode::kDiskFull;
@@ -55,6 +57,7 @@ ErrorCode CodeForFault(FileOp op, FileFault fault) {
       return ErrorCode::kDiskMediaError;
     case FileFault::kWriteFault:
       return ErrorCode::kDeviceFault;
+    case FileFault::kBrokenPipe:
     case FileFault::kIoError:
       return ErrorCode::kDeviceIoError;
   }

@@ -144,11 +144,11 @@ TEST_F(PosixFileSystemTest, RefusalsBecomeTheirFaults) {
        FileFault::kPathNotFound},
       {"a file as a directory", Path("plain/abc.asc"), OpenMode::kCreate,
        FileFault::kPathNotFound},
-      {"a directory to read", Path("SUB"), OpenMode::kRead, FileFault::kAccessDenied},
+      {"a directory to read", Path("SUB"), OpenMode::kRead, FileFault::kIsDirectory},
       {"a directory to create", Path("sub"), OpenMode::kCreate,
-       FileFault::kAccessDenied},
+       FileFault::kIsDirectory},
       {"a directory to append", Path("sub"), OpenMode::kReadWrite,
-       FileFault::kAccessDenied},
+       FileFault::kIsDirectory},
       {"a name too long", Path(long_name), OpenMode::kCreate, FileFault::kBadName},
   };
   for (const auto& c : kCases) {
@@ -159,7 +159,7 @@ TEST_F(PosixFileSystemTest, RefusalsBecomeTheirFaults) {
   }
   EXPECT_EQ(FileFault::kNotFound, fs_.Remove(Path("data.out")));
   EXPECT_EQ(FileFault::kPathNotFound, fs_.Remove(Path("nodir/data.out")));
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("sub")));
+  EXPECT_EQ(FileFault::kIsDirectory, fs_.Remove(Path("sub")));
   EXPECT_EQ((std::vector<std::string>{"plain", "sub"}), Entries());
 }
 
@@ -309,16 +309,17 @@ TEST(FaultFromErrno, OneTableForEveryErrno) {
   } kCases[] = {
       {ENOENT, FileFault::kNotFound},      {ENOTDIR, FileFault::kPathNotFound},
       {EACCES, FileFault::kAccessDenied},  {EPERM, FileFault::kAccessDenied},
-      {EISDIR, FileFault::kAccessDenied},  {EROFS, FileFault::kWriteProtected},
+      {EISDIR, FileFault::kIsDirectory},   {EROFS, FileFault::kWriteProtected},
       {ENOSPC, FileFault::kNoSpace},       {EDQUOT, FileFault::kNoSpace},
-      {EFBIG, FileFault::kNoSpace},        {EMFILE, FileFault::kTooManyOpen},
+      {EFBIG, FileFault::kTooLarge},       {EMFILE, FileFault::kTooManyOpen},
       {ENFILE, FileFault::kTooManyOpen},   {ENOMEM, FileFault::kNoMemory},
       {ENAMETOOLONG, FileFault::kBadName}, {EINVAL, FileFault::kBadName},
       {EILSEQ, FileFault::kBadName},       {ENXIO, FileFault::kNoDevice},
       {ENODEV, FileFault::kNoDevice},      {EIO, FileFault::kIoError},
       {EAGAIN, FileFault::kLocked},        {EWOULDBLOCK, FileFault::kLocked},
       {ETXTBSY, FileFault::kLocked},       {EBUSY, FileFault::kLocked},
-      {ELOOP, FileFault::kIoError},        {0, FileFault::kIoError},
+      {EPIPE, FileFault::kBrokenPipe},     {ELOOP, FileFault::kIoError},
+      {0, FileFault::kIoError},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.error_number);

@@ -45,6 +45,9 @@ TEST(CodeForFault, SortsEveryFaultIntoTheReportedCode) {
       {FileOp::kWrite, FileFault::kWriteFault, ErrorCode::kDeviceFault},
       {FileOp::kRead, FileFault::kIoError, ErrorCode::kDeviceIoError},
       {FileOp::kClose, FileFault::kIoError, ErrorCode::kDeviceIoError},
+      {FileOp::kWrite, FileFault::kTooLarge, ErrorCode::kDiskFull},
+      {FileOp::kCreate, FileFault::kIsDirectory, ErrorCode::kPathFileAccessError},
+      {FileOp::kWrite, FileFault::kBrokenPipe, ErrorCode::kDeviceIoError},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(c.op)
