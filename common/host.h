@@ -16,7 +16,8 @@ namespace common {
 
 enum class ConsoleMode {
   kRawKeys,  // keys one by one, the screen model shown (the quote converter)
-  kCooked,   // the terminal's mode as found; only the cursor is hidden
+  kCooked,   // the terminal's mode as found; only the cursor is hidden; a
+             // job not in the terminal's foreground gets no terminal
 };
 
 // The host's console for the whole run; it owns the terminal session. The

@@ -15,10 +15,18 @@ TerminalSession::Mode SessionMode(ConsoleMode mode) {
                                        : TerminalSession::Mode::kCooked;
 }
 
+// The cooked console only shows reports: a job in the background leaves
+// the terminal alone rather than be stopped by it.
+std::unique_ptr<Tty> TerminalFor(ConsoleMode mode) {
+  auto tty = Tty::OpenControlling();
+  if (tty != nullptr && mode == ConsoleMode::kCooked && !tty->InForeground()) tty.reset();
+  return tty;
+}
+
 }  // namespace
 
 HostConsole::Parts::Parts(ConsoleMode mode)
-    : tty(Tty::OpenControlling()), session(tty.get(), SessionMode(mode)) {
+    : tty(TerminalFor(mode)), session(tty.get(), SessionMode(mode)) {
   if (mode == ConsoleMode::kRawKeys) console.emplace(tty.get(), session);
 }
 

@@ -116,6 +116,8 @@ std::string Tty::TakeTypeAhead() {
   return bytes;
 }
 
+bool Tty::InForeground() const { return tcgetpgrp(fd_) == getpgrp(); }
+
 std::optional<Position> Tty::WindowSize() const {
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 ||

@@ -40,6 +40,10 @@ class Tty {
   std::string TakeTypeAhead();
   // The window's rows and columns.
   std::optional<Position> WindowSize() const;
+  // True while this process is in the terminal's foreground process group;
+  // a job in the background that writes to the terminal or sets its mode is
+  // stopped ("Stopped (tty output)").
+  bool InForeground() const;
 
  private:
   explicit Tty(int fd) : fd_(fd) {}

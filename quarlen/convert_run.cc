@@ -7,58 +7,10 @@
 
 namespace quarlen {
 
-namespace {
-
-constexpr char kBlank = ' ';
-constexpr char kEndMarker = '\xff';
-
-bool IsBlankOrNul(char c) { return c == kBlank || c == '\0'; }
-
-std::string_view TrimFront(std::string_view text, bool (*drop)(char)) {
-  while (!text.empty() && drop(text.front())) text.remove_prefix(1);
-  return text;
-}
-
-std::string_view TrimBack(std::string_view text, bool (*drop)(char)) {
-  while (!text.empty() && drop(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-constexpr Command Usage() { return Command{CommandAction::kUsage, {}}; }
-
-}  // namespace
-
-std::string CommandTail(std::span<const char* const> arguments) {
-  std::string tail;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) tail += kBlank;
-    tail += arguments[i];
-  }
-  return tail;
-}
-
-Command ParseCommandLine(std::string_view tail) {
-  // Blanks and tabs in front of the tail are not part of it; with nothing
-  // else there, the names are asked for.
-  tail = TrimFront(tail, [](char c) { return c == kBlank || c == '\t'; });
-  if (tail.empty()) return Command{CommandAction::kPrompt, {}};
-
-  // The words are cut in a fixed order: blanks and NULs off the end, then
-  // off the front; the first word ends at the first blank; the second starts
-  // at the next non-blank and must be the last. The byte 255 stands for the
-  // end of the text, so a second word that begins with it is no word.
-  const std::string_view work =
-      TrimFront(TrimBack(tail, IsBlankOrNul), IsBlankOrNul);
-  const std::size_t first_blank = work.find(kBlank);
-  if (first_blank == std::string_view::npos) return Usage();
-  const std::size_t second = work.find_first_not_of(kBlank, first_blank);
-  if (second == std::string_view::npos || work[second] == kEndMarker) {
-    return Usage();
-  }
-  if (work.find(kBlank, second) != std::string_view::npos) return Usage();
-  return Command{CommandAction::kConvert,
-                 {std::string(work.substr(0, first_blank)),
-                  std::string(work.substr(second))}};
+Command ParseCommandLine(std::span<const char* const> arguments) {
+  if (arguments.empty()) return Command{CommandAction::kPrompt, {}};
+  if (arguments.size() != 2) return Command{CommandAction::kUsage, {}};
+  return Command{CommandAction::kConvert, {arguments[0], arguments[1]}};
 }
 
 std::string_view UsageText() {
@@ -121,13 +73,46 @@ common::FileResult<std::span<const std::byte>> FileBlockSource::Next() {
           common::FileFault::kNone};
 }
 
+std::vector<std::byte> SliceBuffer() {
+  return std::vector<std::byte>(CsvOutputBound(kSliceSize));
+}
+
+namespace {
+
+// How much of the output is whole lines: the bytes written, and where the
+// last line end among them stands.
+struct WrittenLines {
+  std::uint64_t bytes = 0;
+  std::uint64_t whole = 0;  // up to and with the last LF written
+
+  void Add(std::span<const std::byte> written) {
+    for (std::size_t i = written.size(); i > 0; --i) {
+      if (written[i - 1] == std::byte{'\n'}) {
+        whole = bytes + i;
+        break;
+      }
+    }
+    bytes += written.size();
+  }
+};
+
+}  // namespace
+
 RunOutcome ConvertFiles(BlockSource& input, common::File& output,
-                        ReportBoard& board) {
-  std::vector<std::byte> out_buffer(CsvOutputBound(kSliceSize));
+                        ReportBoard& board, std::span<std::byte> buffer,
+                        std::uint64_t output_start) {
   CsvScanState scan;
+  WrittenLines written;
+  bool write_failed = false;
   RunOutcome outcome;
   auto fail = [&](RunFailure failure, common::FileFault fault) {
     input.Close();
+    // A failed write may have put part of its bytes on disk, and a record
+    // is written as it comes: a line cut short is cut off, so that no later
+    // reader takes it for a whole record.
+    if (write_failed || written.whole != written.bytes) {
+      output.Truncate(output_start + written.whole);
+    }
     output.Close();
     outcome.failure = failure;
     outcome.fault = fault;
@@ -136,7 +121,21 @@ RunOutcome ConvertFiles(BlockSource& input, common::File& output,
   };
   auto write = [&](std::size_t size) {
     if (size == 0) return common::FileFault::kNone;
-    return output.Write(std::span<const std::byte>(out_buffer).first(size));
+    const auto bytes = std::span<const std::byte>(buffer).first(size);
+    const common::FileFault fault = output.Write(bytes);
+    if (fault == common::FileFault::kNone) {
+      written.Add(bytes);
+      return fault;
+    }
+    // The whole lines of a write that reached the disk in part are kept:
+    // the file's size tells how far it got.
+    write_failed = true;
+    if (const auto on_disk = output.Size();
+        on_disk.ok() && on_disk.value >= output_start + written.bytes) {
+      written.Add(bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(
+          on_disk.value - output_start - written.bytes, bytes.size()))));
+    }
+    return fault;
   };
 
   while (!scan.end_of_data) {
@@ -147,15 +146,18 @@ RunOutcome ConvertFiles(BlockSource& input, common::File& output,
          at += kSliceSize) {
       const auto slice = block.value.subspan(
           at, std::min(kSliceSize, block.value.size() - at));
-      if (const auto fault = write(ReadCsvRecord(scan, slice, out_buffer));
+      if (const auto fault = write(ReadCsvRecord(scan, slice, buffer));
           fault != common::FileFault::kNone) {
         return fail(RunFailure::kWrite, fault);
       }
     }
     board.Progress(ProgressCount(scan.records));
   }
+  if (!scan.end_of_data && input.ChangedWhileRead()) {
+    return fail(RunFailure::kInputChanged, common::FileFault::kNone);
+  }
   const bool last_record_open = scan.record_open;
-  if (const auto fault = write(FinishCsv(scan, out_buffer));
+  if (const auto fault = write(FinishCsv(scan, buffer));
       fault != common::FileFault::kNone) {
     return fail(RunFailure::kWrite, fault);
   }
@@ -169,6 +171,12 @@ RunOutcome ConvertFiles(BlockSource& input, common::File& output,
   outcome.lines = scan.records;
   board.Final(outcome.lines);
   return outcome;
+}
+
+RunOutcome ConvertFiles(BlockSource& input, common::File& output,
+                        ReportBoard& board) {
+  std::vector<std::byte> buffer = SliceBuffer();
+  return ConvertFiles(input, output, board, buffer);
 }
 
 std::string FailureMessage(const RunOutcome& outcome, const FileNames& names) {
@@ -197,6 +205,18 @@ std::string FailureMessage(const RunOutcome& outcome, const FileNames& names) {
       break;
     case RunFailure::kCloseOutput:
       text = Joined({"cannot finish output file ", out, ": ", reason});
+      break;
+    case RunFailure::kInputChanged:
+      text = Joined({"cannot read input file ", in, ": input changed while it was read"});
+      break;
+    case RunFailure::kInputLocked:
+      text = Joined({"input file ", in, " is being written by another program"});
+      break;
+    case RunFailure::kOutputLocked:
+      text = Joined({"output file ", out, " is in use by another program"});
+      break;
+    case RunFailure::kNoMemory:
+      text = "out of memory";
       break;
   }
   return Joined({"quarlen: ", text, "\n"});

@@ -36,20 +36,16 @@ struct Command {
   bool operator==(const Command&) const = default;
 };
 
-// The command tail made from the program's arguments (argv[1] onwards): the
-// arguments joined by single blanks, as a command line would hold them. A
-// name that the shell kept whole though it holds a blank thus counts as two
-// words, as it would on the command line of the system these files come
-// from.
-std::string CommandTail(std::span<const char* const> arguments);
+// Decides from the program's arguments (argv[1] onwards), each word whole
+// as the shell hands it over (blanks, tabs and quotes inside a word are
+// part of the name): none gives kPrompt; exactly two give kConvert with the
+// first as the input name and the second as the output name; any other
+// number gives kUsage.
+Command ParseCommandLine(std::span<const char* const> arguments);
 
-// Decides from a command tail: blanks and tabs only (or nothing) give
-// kPrompt; exactly two words separated by blanks give kConvert with the
-// names; anything else gives kUsage. Only the blank separates words (a tab
-// is part of a name), blanks and NUL bytes around the tail are ignored,
-// tabs at its end belong to the output name, and a second word that begins
-// with the byte 255 gives kUsage.
-Command ParseCommandLine(std::string_view tail);
+// The name that stands for a standard stream: standard input as the input
+// name, standard output as the output name.
+inline constexpr std::string_view kStandardStream = "-";
 
 // The usage text: three lines, each ended by CR LF.
 std::string_view UsageText();
@@ -105,6 +101,11 @@ class ReportBoard {
   virtual void Progress(std::uint64_t count) = 0;
   // The final report, shown exactly.
   virtual void Final(std::uint64_t lines) = 0;
+  // The run is over, after the final report or a failure: a board that has
+  // shown a report moves the cursor to the start of the next line, so that
+  // what comes next (a message, the shell's prompt) leaves the report
+  // standing. Later calls do nothing.
+  virtual void End() {}
 };
 
 enum class RunFailure {
@@ -115,6 +116,10 @@ enum class RunFailure {
   kRead,          // reading the input failed
   kWrite,         // writing the output failed or was cut short
   kCloseOutput,   // the output could not be closed: its last bytes may be lost
+  kInputChanged,  // the input was cut shorter by another program while read
+  kInputLocked,   // another program holds a lock on the input for writing
+  kOutputLocked,  // another program holds a lock on the output
+  kNoMemory,      // memory ran out
 };
 
 struct RunOutcome {
@@ -132,6 +137,10 @@ class BlockSource {
   virtual common::FileResult<std::span<const std::byte>> Next() = 0;
   // Closes the input; later calls do nothing.
   virtual common::FileFault Close() = 0;
+  // True when, at the end, the input is known to have been cut shorter
+  // while it was read (another program truncated it): what was read is not
+  // the file.
+  virtual bool ChangedWhileRead() const { return false; }
 };
 
 // Input is read in blocks of this size.
@@ -154,10 +163,23 @@ class FileBlockSource : public BlockSource {
 // of a few megabytes go markedly faster than writes of a few dozen kilobytes.
 inline constexpr std::size_t kSliceSize = std::size_t{2} << 20;
 
+// The output room of one slice (CsvOutputBound(kSliceSize)). Taken before
+// the output is opened, so that a run short of memory ends before an
+// existing output is emptied.
+std::vector<std::byte> SliceBuffer();
+
 // Converts `input` to `output` (see quarlen/csv_scanner.h), one output write
-// per slice of input, reports the progress after every block, closes both
-// files, and makes the final report when all went well. On a failure it
-// stops at once and makes no final report.
+// per slice of input through `buffer` (from SliceBuffer), reports the
+// progress after every block, closes both files, and makes the final report
+// when all went well. On a failure it stops at once and makes no final
+// report; the output then holds whole lines only: it is cut back
+// (Truncate) to the end of the last line written, `output_start` being the
+// output's size before the run (0 for a file created afresh). A file that
+// cannot be cut (a pipe, a device) keeps what reached it.
+RunOutcome ConvertFiles(BlockSource& input, common::File& output,
+                        ReportBoard& board, std::span<std::byte> buffer,
+                        std::uint64_t output_start = 0);
+// The same with a buffer of its own.
 RunOutcome ConvertFiles(BlockSource& input, common::File& output,
                         ReportBoard& board);
 

@@ -2,36 +2,42 @@
 
 namespace quarlen {
 
-std::string PaintAtRow(int row, std::string_view text) {
-  std::string bytes = "\x1b" "7\x1b[";
-  bytes += std::to_string(row);
-  bytes += ";4H\x1b[30;42m";
+std::string PaintAtCursorRow(std::string_view text) {
+  std::string bytes = "\x1b" "7\x1b[4G\x1b[30;42m";
   bytes += text;
   bytes += "\x1b[0m\x1b" "8";
   return bytes;
 }
 
-TtyReportBoard::TtyReportBoard(Writer write, int row, Clock now)
-    : write_(std::move(write)), row_(row), now_(std::move(now)) {}
+TtyReportBoard::TtyReportBoard(Writer write, bool progress, Clock now)
+    : write_(std::move(write)), progress_(progress), now_(std::move(now)) {}
 
 TtyReportBoard::Clock TtyReportBoard::DefaultClock() {
   return [] { return std::chrono::steady_clock::now(); };
 }
 
+void TtyReportBoard::Paint(std::string_view text) {
+  if (write_(PaintAtCursorRow(text))) drawn_ = true;
+}
+
 void TtyReportBoard::Progress(std::uint64_t count) {
-  if (count == 0 || count == painted_) return;
+  if (!progress_ || count == 0 || count == painted_) return;
   // The clock is read once per block of input at most, which costs nothing
   // next to the block; the terminal is written a few times a second.
   const auto now = now_();
   if (painted_once_ && now - last_paint_ < kProgressInterval) return;
-  write_(PaintAtRow(row_, ProgressReport(count)));
+  Paint(ProgressReport(count));
   painted_ = count;
   last_paint_ = now;
   painted_once_ = true;
 }
 
-void TtyReportBoard::Final(std::uint64_t lines) {
-  write_(PaintAtRow(row_, FinalReport(lines)));
+void TtyReportBoard::Final(std::uint64_t lines) { Paint(FinalReport(lines)); }
+
+void TtyReportBoard::End() {
+  if (ended_) return;
+  ended_ = true;
+  if (drawn_) write_(kReportsEnd);
 }
 
 }  // namespace quarlen

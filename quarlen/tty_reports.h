@@ -1,6 +1,6 @@
 #pragma once
-// The reports on the terminal: written at one row from column 4 in black on
-// green, the cursor left where it stands.
+// The reports on the terminal: written on the cursor's row from column 4 in
+// black on green, the cursor left where it stands.
 
 #include <chrono>
 #include <cstdint>
@@ -12,33 +12,51 @@
 
 namespace quarlen {
 
-// The bytes that paint `text` at (row, 4) in black on green (SGR 30;42)
-// without moving the cursor: save the cursor (ESC 7), move there, set the
-// colours, the text, reset the colours, restore the cursor (ESC 8).
-std::string PaintAtRow(int row, std::string_view text);
+// The bytes that paint `text` on the cursor's row from column 4 in black on
+// green (SGR 30;42) without moving the cursor and without asking the
+// terminal where it is: save the cursor (ESC 7), move to column 4 of its
+// row (CHA, ESC [ 4 G), set the colours, the text, reset the colours,
+// restore the cursor (ESC 8).
+std::string PaintAtCursorRow(std::string_view text);
+
+// What ends the reports on the terminal: CR LF, the cursor to the start of
+// the next line.
+inline constexpr std::string_view kReportsEnd = "\r\n";
 
 // A progress report is repainted at most this often; the final one always.
 inline constexpr std::chrono::milliseconds kProgressInterval{250};
 
-// Paints the reports at `row` (from 1) through `write` (the terminal's
-// Write), each report with one write. `now` is the clock.
+// Paints the reports through `write` (the terminal's Write, which returns
+// false when it wrote nothing, e.g. while the program is not in the
+// terminal's foreground), each report with one write; End writes kReportsEnd
+// once a report has been painted. Without `progress` only the final report
+// is painted (the data itself goes to that terminal, and a report among its
+// lines would be left half covered). `now` is the clock.
 class TtyReportBoard : public ReportBoard {
  public:
-  using Writer = std::function<void(std::string_view)>;
+  using Writer = std::function<bool(std::string_view)>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  TtyReportBoard(Writer write, int row, Clock now = DefaultClock());
+  TtyReportBoard(Writer write, bool progress, Clock now = DefaultClock());
+  // Ends the reports (End) if the run did not.
+  ~TtyReportBoard() override { End(); }
+  TtyReportBoard(const TtyReportBoard&) = delete;
+  TtyReportBoard& operator=(const TtyReportBoard&) = delete;
   void Progress(std::uint64_t count) override;
   void Final(std::uint64_t lines) override;
+  void End() override;
 
  private:
   static Clock DefaultClock();
+  void Paint(std::string_view text);
 
   Writer write_;
-  int row_;
+  bool progress_;
   Clock now_;
   std::uint64_t painted_ = 0;  // the progress count on the screen
   std::chrono::steady_clock::time_point last_paint_{};
   bool painted_once_ = false;
+  bool drawn_ = false;  // a report reached the terminal
+  bool ended_ = false;
 };
 
 // Shows nothing: no terminal to show it on.

@@ -38,46 +38,26 @@ const Command kUsage{CommandAction::kUsage, {}};
 TEST(CommandLineTest, Table) {
   const struct {
     const char* name;
-    std::string_view tail;
+    std::vector<const char*> words;
     Command want;
   } kCases[] = {
-      {"empty", "", kPrompt},
-      {"blanks and tabs only", " \t \t", kPrompt},
-      {"two names", "in.csv out.txt", Convert("in.csv", "out.txt")},
-      {"blanks around and between", "   in.csv    out.txt   ",
-       Convert("in.csv", "out.txt")},
-      {"tabs in front", "\t in.csv out.txt", Convert("in.csv", "out.txt")},
-      {"letters keep their case", "In.CSV OUT.txt", Convert("In.CSV", "OUT.txt")},
-      {"one name", "in.csv", kUsage},
-      {"one name, blanks behind", "in.csv   ", kUsage},
-      {"three names", "in.csv out.txt more.txt", kUsage},
-      {"a tab is no separator", "in.csv\tout.txt", kUsage},
-      {"a tab inside the first name", "in\tx.csv out.txt",
-       Convert("in\tx.csv", "out.txt")},
-      {"a tab at the end stays", "in.csv out.txt\t", Convert("in.csv", "out.txt\t")},
-      {"second word begins with 255", "in.csv \xffout", kUsage},
-      {"255 later in the second word", "in.csv o\xff", Convert("in.csv", "o\xff")},
-      {"NUL bytes at the end go", std::string_view("in.csv out.txt\0\0 ", 17),
-       Convert("in.csv", "out.txt")},
-      {"quotes mean nothing", "\"a b\" c", kUsage},
+      {"none", {}, kPrompt},
+      {"two names", {"in.csv", "out.txt"}, Convert("in.csv", "out.txt")},
+      {"a name with a blank stays one word", {"my quotes.csv", "out.txt"},
+       Convert("my quotes.csv", "out.txt")},
+      {"blanks, tabs and quotes are part of the names", {" in.csv", "\"o\tut\" "},
+       Convert(" in.csv", "\"o\tut\" ")},
+      {"letters keep their case", {"In.CSV", "OUT.txt"}, Convert("In.CSV", "OUT.txt")},
+      {"the standard streams", {"-", "-"}, Convert("-", "-")},
+      {"two empty words are two names", {"", ""}, Convert("", "")},
+      {"one name", {"in.csv"}, kUsage},
+      {"two names in one word", {"in.csv out.txt"}, kUsage},
+      {"three names", {"in.csv", "out.txt", "more.txt"}, kUsage},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.want, ParseCommandLine(c.tail));
+    EXPECT_EQ(c.want, ParseCommandLine(c.words));
   }
-}
-
-TEST(CommandLineTest, TailJoinsTheArgumentsWithBlanks) {
-  const char* none[] = {nullptr};
-  EXPECT_EQ("", CommandTail(std::span<const char* const>(none, 0)));
-  const char* two[] = {"in.csv", "out.txt"};
-  EXPECT_EQ("in.csv out.txt", CommandTail(two));
-  // A name holding a blank becomes two words: three in all, the usage.
-  const char* spaced[] = {"my file.csv", "out.txt"};
-  EXPECT_EQ(kUsage, ParseCommandLine(CommandTail(spaced)));
-  // Empty arguments leave blanks only: the questions.
-  const char* empty[] = {"", ""};
-  EXPECT_EQ(kPrompt, ParseCommandLine(CommandTail(empty)));
 }
 
 TEST(UsageTest, ThreeLines) {
@@ -258,6 +238,44 @@ TEST(ConvertTest, FullDiskStopsTheRunWithoutTheFinalReport) {
             FailureMessage(outcome, {"in.csv", "out.txt"}));
 }
 
+// Whatever stops a run, the output ends at a line end: a write that reached
+// the disk in part, and a record written as it came, are cut off.
+TEST(ConvertTest, AFailureLeavesWholeLinesOnly) {
+  const struct {
+    const char* name;
+    std::uint64_t writes_fail_after;  // 0: no write fails
+    std::uint64_t reads_fail_after;   // 0: no read fails
+    RunFailure want_failure;
+    std::string want_output;
+  } kCases[] = {
+      // Blocks of 20 bytes: "r1,x" CR LF "r2,x" CR LF "r3,x" CR LF "r4"...
+      {"a short write inside the sixth line", 32, 0, RunFailure::kWrite,
+       "r1\tx" CR LF "r2\tx" CR LF "r3\tx" CR LF "r4\tx" CR LF "r5\tx" CR LF},
+      {"the disk full at a block's end", 40, 0, RunFailure::kWrite,
+       "r1\tx" CR LF "r2\tx" CR LF "r3\tx" CR LF "r4\tx" CR LF "r5\tx" CR LF "r6\tx" CR LF},
+      {"a read failing inside the third record", 0, 15, RunFailure::kRead,
+       "r1\tx" CR LF "r2\tx" CR LF},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing_support::FakeFileSystem fs;
+    fs.SetFile("in.csv", Lines(25));
+    if (c.writes_fail_after != 0) fs.FailWritesAfter("out.txt", c.writes_fail_after);
+    if (c.reads_fail_after != 0) {
+      fs.FailReadsAfter("in.csv", c.reads_fail_after, FileFault::kIoError);
+    }
+    auto in = fs.Open("in.csv", OpenMode::kRead);
+    auto out = fs.Open("out.txt", OpenMode::kCreate);
+    ASSERT_TRUE(in.ok() && out.ok());
+    TrickleFile trickle(*fs.Contents("in.csv"), 20);
+    FileBlockSource blocks(c.reads_fail_after != 0 ? *in.value : trickle);
+    RecordingBoard board;
+    const RunOutcome outcome = ConvertFiles(blocks, *out.value, board);
+    EXPECT_EQ(c.want_failure, outcome.failure);
+    EXPECT_EQ(std::optional<std::string>(c.want_output), fs.Contents("out.txt"));
+  }
+}
+
 TEST(ConvertTest, ReadAndCloseFailuresStopTheRun) {
   {
     FailingRun run;
@@ -291,6 +309,13 @@ TEST(ConvertTest, FailureMessagesNameTheFileAndTheReason) {
       "quarlen: input file \"in.csv\" and output file \"out.txt\" are the same "
       "file: creating the output would empty the input\n",
       FailureMessage({RunFailure::kSameFile, FileFault::kNone, 0}, names));
+  EXPECT_EQ(
+      "quarlen: cannot read input file \"in.csv\": input changed while it was read\n",
+      FailureMessage({RunFailure::kInputChanged, FileFault::kNone, 0}, names));
+  EXPECT_EQ("quarlen: output file \"out.txt\" is in use by another program\n",
+            FailureMessage({RunFailure::kOutputLocked, FileFault::kLocked, 0}, names));
+  EXPECT_EQ("quarlen: out of memory\n",
+            FailureMessage({RunFailure::kNoMemory, FileFault::kNone, 0}, names));
 }
 
 }  // namespace

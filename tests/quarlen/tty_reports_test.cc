@@ -9,19 +9,29 @@ namespace {
 
 using std::chrono::milliseconds;
 
-TEST(TtyReportsTest, PaintsAtTheRowFromColumnFourWithoutMovingTheCursor) {
-  EXPECT_EQ(
-      "\x1b" "7\x1b[12;4H\x1b[30;42m 10 records processed \x1b[0m\x1b" "8",
-      PaintAtRow(12, " 10 records processed "));
+TEST(TtyReportsTest, PaintsOnTheCursorsRowFromColumnFourWithoutMovingTheCursor) {
+  // No row in the bytes: the terminal is never asked where the cursor is.
+  EXPECT_EQ("\x1b" "7\x1b[4G\x1b[30;42m 10 records processed \x1b[0m\x1b" "8",
+            PaintAtCursorRow(" 10 records processed "));
 }
 
-TEST(TtyReportsTest, ProgressAtABoundedRateAndTheFinalReportAlways) {
-  std::chrono::steady_clock::time_point now{};
+struct Screen {
   std::vector<std::string> written;
-  TtyReportBoard board([&](std::string_view b) { written.emplace_back(b); }, 5,
-                       [&] { return now; });
+  bool shown = true;  // false: the writes reach nothing (not in front)
+  TtyReportBoard::Writer writer() {
+    return [this](std::string_view b) {
+      if (shown) written.emplace_back(b);
+      return shown;
+    };
+  }
+};
+
+TEST(TtyReportsTest, ProgressAtABoundedRateTheFinalReportAlwaysThenALineEnd) {
+  std::chrono::steady_clock::time_point now{};
+  Screen screen;
+  TtyReportBoard board(screen.writer(), true, [&] { return now; });
   board.Progress(0);  // nothing to show yet
-  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(screen.written.empty());
   board.Progress(10);  // the first report shows at once
   now += milliseconds(100);
   board.Progress(20);  // too soon
@@ -31,11 +41,47 @@ TEST(TtyReportsTest, ProgressAtABoundedRateAndTheFinalReportAlways) {
   board.Progress(30);  // already shown
   now += milliseconds(1);
   board.Final(31);  // always, however soon
+  board.End();
+  board.End();  // once only
   EXPECT_EQ((std::vector<std::string>{
-                PaintAtRow(5, " 10 records processed "),
-                PaintAtRow(5, " 30 records processed "),
-                PaintAtRow(5, " 31 records processed - End of File. ")}),
-            written);
+                PaintAtCursorRow(" 10 records processed "),
+                PaintAtCursorRow(" 30 records processed "),
+                PaintAtCursorRow(" 31 records processed - End of File. "), "\r\n"}),
+            screen.written);
+}
+
+TEST(TtyReportsTest, TheLineEndFollowsOnlyAReportThatWasShown) {
+  {
+    // A failure before any report: the message starts where the cursor is.
+    Screen screen;
+    TtyReportBoard board(screen.writer(), true);
+    board.End();
+    EXPECT_TRUE(screen.written.empty());
+  }
+  {
+    // Not in the terminal's foreground: nothing reaches it.
+    Screen screen;
+    screen.shown = false;
+    TtyReportBoard board(screen.writer(), true);
+    board.Progress(10);
+    board.Final(12);
+    screen.shown = true;
+    board.End();
+    EXPECT_TRUE(screen.written.empty());
+  }
+  {
+    // The data goes to the terminal: only the final report, below it; and
+    // the board ends the reports itself when the run did not.
+    Screen screen;
+    {
+      TtyReportBoard board(screen.writer(), false);
+      board.Progress(10);
+      board.Final(12);
+    }
+    EXPECT_EQ((std::vector<std::string>{
+                  PaintAtCursorRow(" 12 records processed - End of File. "), "\r\n"}),
+              screen.written);
+  }
 }
 
 }  // namespace
