@@ -12,18 +12,23 @@ constexpr std::string_view kDescription =
     "OUTPUT: commas outside double quotes become tabs, commas inside them\n"
     "stay, the double quotes are dropped, empty lines are skipped and every\n"
     "line is written with CR LF. With no arguments quarlen asks for the two\n"
-    "names. On a terminal it shows a running count of the records and, at\n"
+    "names. A name of - is standard input as INPUT, standard output as\n"
+    "OUTPUT. On a terminal it shows a running count of the records and, at\n"
     "the end, the number of lines written.\n";
 
 constexpr common::HelpRow kFiles[] = {
-    {"INPUT", "read only; any bytes, a byte 26 (Ctrl+Z) ends the data"},
-    {"OUTPUT", "created, or emptied when it exists; never the file INPUT names"},
+    {"INPUT", "read only, under a shared lock; any bytes, a byte 26 (Ctrl+Z)\n"
+              "ends the data"},
+    {"OUTPUT", "created, or emptied when it exists, under an exclusive lock;\n"
+               "never the file INPUT names"},
 };
 
 constexpr common::HelpRow kExitStatuses[] = {
     {"0", "the file was converted"},
-    {"1", "a file could not be opened, read, written or closed, or both names\n"
-          "denote the same file (a message on standard error says which)"},
+    {"1", "a file could not be opened, read, written or closed, both names\n"
+          "denote the same file, a file is locked by another program, the\n"
+          "input changed while it was read, or memory ran out (a message on\n"
+          "standard error says which)"},
     {"2", "a wrong command line: the usage text was shown"},
 };
 

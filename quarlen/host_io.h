@@ -4,7 +4,9 @@
 // on POSIX). Names are used exactly as given: no letter-case folding, no
 // trimming.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/file_system.h"
 #include "common/host.h"
@@ -16,25 +18,47 @@ struct OpenedFiles {
   std::unique_ptr<BlockSource> input;
   std::unique_ptr<common::File> output;
   RunOutcome outcome;  // failure kNone when both are open
+  std::vector<std::byte> buffer;  // the conversion's output room
+  std::uint64_t output_start = 0;  // the output's size before the run
 };
 
-// Opens the input for reading and reads its first block, then creates (or
-// empties) the output. The output is not touched when the input cannot be
-// opened or read, nor when its name denotes the input file itself (by
-// another spelling, a link, or a path through other directories: the files
-// are compared, not the names).
+// Opens the input for reading and reads its first block, then the output
+// for writing; the name "-" (kStandardStream) stands for standard input or
+// standard output. Any input is read with reads; an ordinary file that
+// another program cuts shorter meanwhile ends the run with kInputChanged.
+// The conversion's buffer is taken first, so that a run short of memory
+// (std::bad_alloc) leaves every file alone.
+//
+// The output is not touched when the input cannot be opened or read, nor
+// when it is the input itself, whatever its kind (an ordinary file, a named
+// pipe, a pipe named twice as /dev/stdin; another spelling, a link, a path
+// through other directories or mounts: names that denote one file, or that
+// resolve to one path, and then the open files, are compared); a terminal
+// is the one exception. An ordinary input is read under a shared lock and
+// an ordinary output written under an exclusive one, each held while the
+// file is open; a lock that another program holds refuses the run
+// (kInputLocked, kOutputLocked) before anything is written. A named output
+// is emptied only then; standard output is written from where it stands.
 OpenedFiles OpenConversionFiles(const FileNames& names);
+
+// ConvertFiles over files that OpenConversionFiles opened.
+RunOutcome ConvertOpened(OpenedFiles& files, ReportBoard& board);
 
 // The answers to the questions: the lines of standard input.
 std::unique_ptr<LineSource> OpenStandardInputLines();
 
-// The reports, drawn on the terminal of `console` at the row the cursor
-// stands on; a board that shows nothing when there is no terminal or it
-// does not tell where its cursor is.
-std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console);
+// The reports, drawn on the terminal of `console` on the cursor's row, each
+// one only while the program is in the terminal's foreground (a run moved
+// to the background goes on without them); a board that shows nothing when
+// there is no terminal. With `output_on_terminal` (the output is standard
+// output and that is the terminal) only the final report, below the data.
+std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console,
+                                             bool output_on_terminal);
 
-// Makes a write to a closed pipe a failure of the run, reported with its
-// message, rather than a silent end of the process. Called first.
-void KeepRunningOnClosedOutput();
+// Makes a write that fails for the process's surroundings a failure of the
+// run, reported with its message and leaving whole lines, rather than a
+// silent end of the process: a closed pipe as the output (SIGPIPE) and a
+// file size limit (SIGXFSZ). Called first.
+void KeepRunningOnFailedWrites();
 
 }  // namespace quarlen

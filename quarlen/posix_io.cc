@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <climits>
 #include <cerrno>
-#include <chrono>
+#include <cstdlib>
+#include <optional>
 
 #include "common/posix_file_system.h"
 #include "common/posix_host.h"
@@ -23,76 +24,37 @@ using common::FileResult;
 
 FileFault LastFault() { return common::FaultFromErrno(errno); }
 
-// How long the terminal may take to say where the cursor is; without an
-// answer the reports are not drawn.
-constexpr std::chrono::milliseconds kCursorReportWait{500};
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-// An input read with read(): pipes, devices.
+// The input, read with read() into the block buffer, whatever its kind. An
+// ordinary file is watched for being cut shorter while it is read: the end
+// met before the size it had when opened, or a size below what was read.
 class ReadSource : public BlockSource {
  public:
-  explicit ReadSource(int fd) : file_(common::FileOfDescriptor(fd)), blocks_(*file_) {}
-  FileResult<std::span<const std::byte>> Next() override { return blocks_.Next(); }
-  FileFault Close() override { return file_->Close(); }
-
- private:
-  std::unique_ptr<common::File> file_;
-  FileBlockSource blocks_;
-};
-
-// An ordinary file, seen through a window mapped in turn over the size it
-// had when opened; then read on from there, for anything appended since
-// (and wherever a mapping is refused).
-class MappedSource : public BlockSource {
- public:
-  MappedSource(int fd, std::uint64_t size) : fd_(fd), size_(size), reads_(*file_) {}
-  ~MappedSource() override { Close(); }
-  MappedSource(const MappedSource&) = delete;
-  MappedSource& operator=(const MappedSource&) = delete;
+  ReadSource(int fd, std::optional<std::uint64_t> size_at_open)
+      : fd_(fd), file_(common::FileOfDescriptor(fd)), blocks_(*file_),
+        size_at_open_(size_at_open) {}
 
   FileResult<std::span<const std::byte>> Next() override {
-    Unmap();
-    if (offset_ < size_ && !reading_) {
-      const auto length =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kMapWindow, size_ - offset_));
-      // MAP_POPULATE maps the whole window in one go rather than page by
-      // page as the scan touches it.
-      void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_,
-                        static_cast<off_t>(offset_));
-      if (at != MAP_FAILED) {
-        window_ = static_cast<std::byte*>(at);
-        window_size_ = length;
-        offset_ += length;
-        return {std::span<const std::byte>(window_, length), FileFault::kNone};
-      }
+    auto block = blocks_.Next();
+    read_ += block.value.size();
+    if (block.ok() && block.value.empty() && size_at_open_) {
+      struct stat now;
+      changed_ = read_ < *size_at_open_ ||
+                 (::fstat(fd_, &now) == 0 && static_cast<std::uint64_t>(now.st_size) < read_);
     }
-    if (!reading_) {
-      reading_ = true;
-      if (::lseek(fd_, static_cast<off_t>(offset_), SEEK_SET) < 0) {
-        return {{}, LastFault()};
-      }
-    }
-    return reads_.Next();
+    return block;
   }
-
-  FileFault Close() override {
-    Unmap();
-    return file_->Close();
-  }
+  FileFault Close() override { return file_->Close(); }
+  bool ChangedWhileRead() const override { return changed_; }
 
  private:
-  void Unmap() {
-    if (window_ != nullptr) ::munmap(window_, window_size_);
-    window_ = nullptr;
-  }
-
   int fd_;
-  std::uint64_t size_;
-  std::uint64_t offset_ = 0;
-  std::byte* window_ = nullptr;
-  std::size_t window_size_ = 0;
-  bool reading_ = false;
-  std::unique_ptr<common::File> file_ = common::FileOfDescriptor(fd_);
-  FileBlockSource reads_;
+  std::unique_ptr<common::File> file_;
+  FileBlockSource blocks_;
+  std::optional<std::uint64_t> size_at_open_;  // ordinary files only
+  std::uint64_t read_ = 0;
+  bool changed_ = false;
 };
 
 RunOutcome Failed(RunFailure failure, FileFault fault) {
@@ -116,6 +78,7 @@ class FirstBlockRead : public BlockSource {
     return first_;
   }
   FileFault Close() override { return source_->Close(); }
+  bool ChangedWhileRead() const override { return source_->ChangedWhileRead(); }
 
  private:
   std::unique_ptr<BlockSource> source_;
@@ -125,29 +88,92 @@ class FirstBlockRead : public BlockSource {
 
 }  // namespace
 
+namespace {
+
+bool IsStandardStream(const std::string& name) { return name == kStandardStream; }
+
+// A descriptor of its own for a standard stream, so that closing it leaves
+// the stream itself alone.
+int DuplicateOf(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
+
+// One file under two names or descriptors. A terminal is the exception: what
+// is written to it never comes back as its input (`quarlen - -` on a
+// terminal converts the lines typed).
+bool SameFile(const struct stat& a, const struct stat& b, bool terminal) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && !terminal;
+}
+
+bool StatOf(const std::string& name, int standard_fd, struct stat& st) {
+  return IsStandardStream(name) ? ::fstat(standard_fd, &st) == 0
+                                : ::stat(name.c_str(), &st) == 0;
+}
+
+// Looked at before either file is opened: opening a named pipe for reading
+// waits for a writer, which could be nothing but this run itself. Character
+// devices are left to the look at the open files, which can tell a
+// terminal. Where identity cannot be proved (a file seen through two
+// mounts of an overlay reports two devices), two names that resolve to one
+// path are one file all the same.
+bool NamesDenoteOneFile(const FileNames& names) {
+  struct stat in, out;
+  if (StatOf(names.input, STDIN_FILENO, in) && StatOf(names.output, STDOUT_FILENO, out) &&
+      !S_ISCHR(in.st_mode) && SameFile(in, out, false)) {
+    return true;
+  }
+  if (IsStandardStream(names.input) || IsStandardStream(names.output)) return false;
+  char in_path[PATH_MAX];
+  char out_path[PATH_MAX];
+  return ::realpath(names.input.c_str(), in_path) != nullptr &&
+         ::realpath(names.output.c_str(), out_path) != nullptr &&
+         std::string_view(in_path) == std::string_view(out_path);
+}
+
+// An overlay shows a file of its upper layer under its own device, so the
+// merged path and the upper path of one file differ in the device (and,
+// with inode numbers made unique across layers, in the inode too), and
+// their locks do not meet: their identity cannot be proved. Two ordinary
+// files of which one lies on an overlay are taken for one when they share
+// the inode number, or the size and the time of the last change to the
+// nanosecond.
+bool OnOverlay(int fd) {
+  constexpr decltype(statfs::f_type) kOverlayMagic = 0x794c7630;
+  struct statfs fs;
+  return ::fstatfs(fd, &fs) == 0 && fs.f_type == kOverlayMagic;
+}
+
+bool MaybeOneFileThroughAnOverlay(int a_fd, const struct stat& a, int b_fd,
+                                  const struct stat& b) {
+  if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_dev == b.st_dev) return false;
+  if (!OnOverlay(a_fd) && !OnOverlay(b_fd)) return false;
+  return a.st_ino == b.st_ino ||
+         (a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
 OpenedFiles OpenConversionFiles(const FileNames& names) {
   OpenedFiles files;
-  const int in = ::open(names.input.c_str(), O_RDONLY | O_CLOEXEC);
+  files.buffer = SliceBuffer();
+  if (NamesDenoteOneFile(names)) {
+    files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
+    return files;
+  }
+  const int in = IsStandardStream(names.input)
+                     ? DuplicateOf(STDIN_FILENO)
+                     : ::open(names.input.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     files.outcome = Failed(RunFailure::kOpenInput, LastFault());
     return files;
   }
   struct stat in_stat;
-  const bool ordinary = ::fstat(in, &in_stat) == 0 && S_ISREG(in_stat.st_mode);
-  if (ordinary) {
-    files.input = std::make_unique<MappedSource>(
-        in, static_cast<std::uint64_t>(in_stat.st_size));
-  } else {
-    files.input = std::make_unique<ReadSource>(in);
-  }
-
-  // Creating the output would empty the input before a byte of it is read.
-  // Only ordinary files are compared: a device or a pipe under both names
-  // (/dev/null, say) loses nothing.
-  struct stat out_stat;
-  if (ordinary && ::stat(names.output.c_str(), &out_stat) == 0 &&
-      in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino) {
-    files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
+  const bool have_in_stat = ::fstat(in, &in_stat) == 0;
+  const bool ordinary = have_in_stat && S_ISREG(in_stat.st_mode);
+  const bool in_terminal = IsTerminal(in);
+  files.input = std::make_unique<ReadSource>(
+      in, ordinary ? std::optional<std::uint64_t>(in_stat.st_size) : std::nullopt);
+  if (ordinary && common::LockOpenFile(in, false) != FileFault::kNone) {
+    files.outcome = Failed(RunFailure::kInputLocked, FileFault::kLocked);
     return files;
   }
 
@@ -159,27 +185,79 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   }
   files.input = std::move(input);
 
-  const int out = ::open(names.output.c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Opened without emptying it: only once it is known not to be the input
+  // (another spelling, a link, a path through other directories or mounts:
+  // the open files are compared) and not in use is it emptied.
+  const bool to_standard_output = IsStandardStream(names.output);
+  const int out = to_standard_output
+                      ? DuplicateOf(STDOUT_FILENO)
+                      : ::open(names.output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (out < 0) {
     files.outcome = Failed(RunFailure::kCreateOutput, LastFault());
     return files;
   }
   files.output = common::FileOfDescriptor(out);
+  struct stat out_stat;
+  if (have_in_stat && ::fstat(out, &out_stat) == 0 &&
+      (SameFile(in_stat, out_stat, in_terminal) ||
+       MaybeOneFileThroughAnOverlay(in, in_stat, out, out_stat))) {
+    files.output.reset();
+    files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
+    return files;
+  }
+  if (::fstat(out, &out_stat) == 0 && S_ISREG(out_stat.st_mode)) {
+    if (common::LockOpenFile(out, true) != FileFault::kNone) {
+      files.output.reset();
+      files.outcome = Failed(RunFailure::kOutputLocked, FileFault::kLocked);
+      return files;
+    }
+    if (to_standard_output) {
+      // The shell opened it: written on from where it stands (after `>>`,
+      // at its end), never emptied.
+      const off_t at = ::lseek(out, 0, SEEK_CUR);
+      files.output_start = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+    } else if (const FileFault fault = files.output->Truncate(0); fault != FileFault::kNone) {
+      files.output.reset();
+      files.outcome = Failed(RunFailure::kCreateOutput, fault);
+      return files;
+    }
+  }
   return files;
 }
 
+RunOutcome ConvertOpened(OpenedFiles& files, ReportBoard& board) {
+  return ConvertFiles(*files.input, *files.output, board, files.buffer, files.output_start);
+}
+
 std::optional<std::string> FdLineSource::ReadLine() {
+  // A terminal hands over one typed line per read. Anything else is read a
+  // byte at a time, so that nothing past the answer's line end is taken
+  // from the stream: "-" may name it as the input. A line that goes on past
+  // kByteReads bytes is no name: the rest of it is read in blocks, which
+  // keeps a huge line from costing a system call per byte. The lines are
+  // looked for only after a line end, so a long line costs one pass.
+  constexpr std::size_t kByteReads = 4096;
+  char buffer[4096];
+  const bool terminal = IsTerminal(fd_);
+  bool line_end_read = true;
   for (;;) {
-    if (auto line = lines_.Next(at_end_)) return line;
+    if (line_end_read || at_end_) {
+      if (auto line = lines_.Next(at_end_)) {
+        line_read_ = 0;
+        return line;
+      }
+    }
     if (at_end_) return std::nullopt;
-    char buffer[4096];
-    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    const std::size_t step = terminal || line_read_ >= kByteReads ? sizeof buffer : 1;
+    const ssize_t got = ::read(fd_, buffer, step);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       at_end_ = true;
     } else {
-      lines_.Append(std::string_view(buffer, static_cast<std::size_t>(got)));
+      const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+      lines_.Append(bytes);
+      line_read_ += bytes.size();
+      line_end_read = bytes.find_first_of("\r\n") != std::string_view::npos;
     }
   }
 }
@@ -188,17 +266,18 @@ std::unique_ptr<LineSource> OpenStandardInputLines() {
   return std::make_unique<FdLineSource>(STDIN_FILENO);
 }
 
-std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console) {
+std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console,
+                                             bool output_on_terminal) {
   common::Tty* tty = console.parts().tty.get();
-  if (tty != nullptr) {
-    if (const auto at = tty->QueryCursorPosition(kCursorReportWait)) {
-      return std::make_unique<TtyReportBoard>(
-          [tty](std::string_view bytes) { tty->Write(bytes); }, at->row);
-    }
-  }
-  return std::make_unique<NoReportBoard>();
+  if (tty == nullptr) return std::make_unique<NoReportBoard>();
+  return std::make_unique<TtyReportBoard>(
+      [tty](std::string_view bytes) { return tty->InForeground() && tty->Write(bytes); },
+      !output_on_terminal);
 }
 
-void KeepRunningOnClosedOutput() { ::signal(SIGPIPE, SIG_IGN); }
+void KeepRunningOnFailedWrites() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 }  // namespace quarlen

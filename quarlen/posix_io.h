@@ -10,14 +10,9 @@
 
 namespace quarlen {
 
-// OpenConversionFiles reads an ordinary file through a window of kMapWindow
-// bytes mapped into memory in turn, which spares the copy of a read;
-// anything else (a pipe, a device), and whatever is appended to the file
-// while it is read, through reads. (A file cut shorter by another program
-// while it is being read ends the run with SIGBUS.)
-inline constexpr std::size_t kMapWindow = std::size_t{2} << 20;
-
-// Lines of a file descriptor (standard input), read in blocks.
+// Lines of a file descriptor (standard input): read in blocks from a
+// terminal, byte by byte from anything else, so that what follows the last
+// line taken stays in the stream (unless a line runs past 4 KiB).
 class FdLineSource : public LineSource {
  public:
   explicit FdLineSource(int fd) : fd_(fd) {}
@@ -27,6 +22,7 @@ class FdLineSource : public LineSource {
   int fd_;
   common::LineSplitter lines_;
   bool at_end_ = false;
+  std::size_t line_read_ = 0;  // bytes read since the last line handed out
 };
 
 }  // namespace quarlen

@@ -1,6 +1,8 @@
 #include "quarlen/posix_io.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,22 +40,98 @@ TEST(OpenFilesTest, MissingInputLeavesAnExistingOutputUntouched) {
   EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
 }
 
+// The output is never the input, whatever the file's kind: an ordinary
+// file under another spelling or a link, a named pipe (which would read back
+// its own output for ever), a pipe named twice through /dev/fd.
 TEST(OpenFilesTest, TheInputUnderAnotherNameIsRefused) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "sub");
   WriteFile(dir / "in.csv", "a,b\r\n");
   std::filesystem::create_hard_link(dir / "in.csv", dir / "hard.csv");
   std::filesystem::create_symlink(dir / "in.csv", dir / "soft.csv");
-  const std::string spellings[] = {
-      dir / "in.csv", dir / "./in.csv", dir / "sub/../in.csv", dir / "hard.csv",
-      dir / "soft.csv"};
-  for (const std::string& output : spellings) {
-    SCOPED_TRACE(output);
-    const OpenedFiles files = OpenConversionFiles({dir / "in.csv", output});
+  ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
+  std::filesystem::create_symlink(dir / "fifo", dir / "fifo-link");
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  const std::string pipe_name = "/dev/fd/" + std::to_string(fds[0]);
+  const struct {
+    std::string input;
+    std::string output;
+  } kCases[] = {
+      {dir / "in.csv", dir / "in.csv"},       {dir / "in.csv", dir / "./in.csv"},
+      {dir / "in.csv", dir / "sub/../in.csv"}, {dir / "in.csv", dir / "hard.csv"},
+      {dir / "in.csv", dir / "soft.csv"},     {dir / "fifo", dir / "fifo"},
+      {dir / "fifo", dir / "fifo-link"},      {pipe_name, pipe_name},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input + " as " + c.output);
+    const OpenedFiles files = OpenConversionFiles({c.input, c.output});
     EXPECT_EQ(RunFailure::kSameFile, files.outcome.failure);
     EXPECT_EQ(nullptr, files.output);
     EXPECT_EQ("a,b\r\n", ReadFile(dir / "in.csv"));
   }
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// A lock of another program on either file refuses the run before anything
+// is written: the output keeps what it held.
+TEST(OpenFilesTest, AFileInUseByAnotherProgramIsRefused) {
+  TempDir dir;
+  WriteFile(dir / "in.csv", "a,b\r\n");
+  WriteFile(dir / "out.txt", "old\r\n");
+  const struct {
+    const char* file;
+    int lock;
+    RunFailure want;
+  } kCases[] = {
+      {"in.csv", LOCK_EX, RunFailure::kInputLocked},
+      {"out.txt", LOCK_SH, RunFailure::kOutputLocked},
+      {"out.txt", LOCK_EX, RunFailure::kOutputLocked},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const int held = open((dir / c.file).c_str(), O_RDONLY);
+    ASSERT_EQ(0, flock(held, c.lock));
+    const OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
+    EXPECT_EQ(c.want, files.outcome.failure);
+    EXPECT_EQ(nullptr, files.output);
+    EXPECT_EQ("old\r\n", ReadFile(dir / "out.txt"));
+    close(held);
+  }
+  // Readers share: another reader of the input does not stop the run.
+  const int reader = open((dir / "in.csv").c_str(), O_RDONLY);
+  ASSERT_EQ(0, flock(reader, LOCK_SH));
+  OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
+  EXPECT_TRUE(files.outcome.ok());
+  // While the run has the output open, another run is refused it.
+  EXPECT_EQ(RunFailure::kOutputLocked,
+            OpenConversionFiles({dir / "in.csv", dir / "out.txt"}).outcome.failure);
+  close(reader);
+}
+
+// A file cut shorter by another program while it is read ends the run with
+// its message, not with a crash (a mapping of it would fault); the output
+// keeps whole lines only.
+TEST(OpenFilesTest, AnInputCutShorterWhileReadIsReported) {
+  TempDir dir;
+  std::string input;
+  for (int i = 0; input.size() < 3 * kReadSize; ++i) {
+    input += "r" + std::to_string(i) + ",x\r\n";
+  }
+  WriteFile(dir / "in.csv", input);
+  OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
+  ASSERT_TRUE(files.outcome.ok());
+  // The first block is read when the files are opened; then the file is cut
+  // to 1003 bytes after it, inside a line.
+  ASSERT_EQ(0, truncate((dir / "in.csv").c_str(), kReadSize + 1003));
+  NoBoard board;
+  const RunOutcome outcome = ConvertOpened(files, board);
+  EXPECT_EQ(RunFailure::kInputChanged, outcome.failure);
+  EXPECT_FALSE(board.final_lines.has_value());
+  const std::string out = ReadFile(dir / "out.txt").value_or("");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ("\r\n", out.substr(out.size() - 2));
 }
 
 TEST(OpenFilesTest, AnExistingOutputIsEmptiedAndWrittenAfresh) {
@@ -69,11 +147,11 @@ TEST(OpenFilesTest, AnExistingOutputIsEmptiedAndWrittenAfresh) {
   EXPECT_EQ("a\tb\r\n", ReadFile(dir / "out.txt"));
 }
 
-TEST(OpenFilesTest, AFileOfSeveralWindowsAndAPipeGiveTheSameLines) {
-  // Records of every length up to a few thousand bytes, so that windows and
+TEST(OpenFilesTest, AFileOfSeveralBlocksAndAPipeGiveTheSameLines) {
+  // Records of every length up to a few thousand bytes, so that blocks and
   // slices end inside records, quoted stretches and CR LF pairs.
   std::string input;
-  for (int i = 0; input.size() < 2 * kMapWindow + 12345; ++i) {
+  for (int i = 0; input.size() < 9 * kReadSize + 12345; ++i) {
     input += "\"q" + std::string(static_cast<std::size_t>(i * 37 % 3001), ',') +
              "\",x" + std::to_string(i) + (i % 5 == 0 ? "\n" : "\r\n");
   }
@@ -134,18 +212,36 @@ TEST(OpenFilesTest, FullDeviceStopsTheRun) {
   EXPECT_FALSE(board.final_lines.has_value());
 }
 
-TEST(LineSourceTest, SplitsAPipeIntoLines) {
+// The reading end of a pipe that holds `bytes` and has no writer left.
+int PipeHolding(std::string_view bytes) {
   int fds[2];
-  ASSERT_EQ(0, pipe(fds));
-  const std::string_view bytes = "one\r\ntwo\rthree\n\nlast";
-  ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fds[1], bytes.data(), bytes.size()));
+  if (pipe(fds) != 0) return -1;
+  EXPECT_EQ(static_cast<ssize_t>(bytes.size()), write(fds[1], bytes.data(), bytes.size()));
   close(fds[1]);
-  FdLineSource lines(fds[0]);
+  return fds[0];
+}
+
+TEST(LineSourceTest, SplitsAPipeIntoLines) {
+  const int fd = PipeHolding("one\r\ntwo\rthree\n\nlast");
+  ASSERT_GE(fd, 0);
+  FdLineSource lines(fd);
   for (const char* want : {"one", "two", "three", "", "last"}) {
     EXPECT_EQ(std::optional<std::string>(want), lines.ReadLine());
   }
   EXPECT_EQ(std::nullopt, lines.ReadLine());
-  close(fds[0]);
+  close(fd);
+}
+
+TEST(LineSourceTest, LeavesWhatFollowsTheLinesTakenInThePipe) {
+  const int fd = PipeHolding("one\r\ntwo\nrest,of\r\nit");
+  ASSERT_GE(fd, 0);
+  FdLineSource lines(fd);
+  EXPECT_EQ(std::optional<std::string>("one"), lines.ReadLine());
+  EXPECT_EQ(std::optional<std::string>("two"), lines.ReadLine());
+  char rest[64];
+  EXPECT_EQ("rest,of\r\nit",
+            std::string(rest, static_cast<std::size_t>(read(fd, rest, sizeof rest))));
+  close(fd);
 }
 
 }  // namespace

@@ -27,6 +27,28 @@ DetachedRun RunQuarlen(const TempDir& dir, const std::vector<std::string>& args,
                                       input);
 }
 
+// Runs the shell command line `script` in `dir` away from any terminal;
+// "Q" in it stands for the quarlen program.
+DetachedRun RunShell(const TempDir& dir, std::string script) {
+  for (std::size_t at = script.find('Q'); at != std::string::npos; at = script.find('Q', at)) {
+    script.replace(at, 1, testing_support::kQuarlenBinary);
+    at += std::string_view(testing_support::kQuarlenBinary).size();
+  }
+  return testing_support::RunDetached("/bin/sh", {"-c", script}, dir.path());
+}
+
+// Lines "r1,x" to "rN,x" and what quarlen makes of them.
+std::string Records(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "r" + std::to_string(i) + ",x\r\n";
+  return s;
+}
+std::string Converted(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "r" + std::to_string(i) + "\tx\r\n";
+  return s;
+}
+
 constexpr std::string_view kUsage =
     "Must have 0 or 2 parameters -\r\n0 will give prompts:\r\n"
     "for 2, give input file, output file\r\n";
@@ -41,11 +63,171 @@ TEST(QuarlenProgramTest, ConvertsTheNamedFiles) {
   EXPECT_EQ("Smith, John\t42\tx\r\nb\tc\r\n", ReadFile(dir / "out.txt"));
 }
 
+TEST(QuarlenProgramTest, NamesAreTheWordsAsTheShellGivesThem) {
+  TempDir dir;
+  WriteFile(dir / "my quotes.csv", "a,b\r\n");
+  const DetachedRun run = RunQuarlen(dir, {"my quotes.csv", "out put.txt"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("a\tb\r\n", ReadFile(dir / "out put.txt"));
+}
+
+// "-" is standard input as the input and standard output as the output;
+// standard output is written on from where it stands (`>>` appends).
+TEST(QuarlenProgramTest, TheStandardStreamsInAPipeline) {
+  TempDir dir;
+  {
+    const DetachedRun run = RunShell(dir, "printf 'a,b\\r\\n' | Q - - | od -An -c");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("   a  \\t   b  \\r  \\n\n", run.out);
+  }
+  {
+    WriteFile(dir / "in.csv", "c,d\r\n");
+    WriteFile(dir / "old.txt", "old\r\n");
+    const DetachedRun run = RunShell(dir, "Q in.csv - >> old.txt");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("old\r\nc\td\r\n", ReadFile(dir / "old.txt"));
+  }
+}
+
+// "-" typed as the input name takes what standard input holds after the
+// answers: nothing of it was read with them.
+TEST(QuarlenProgramTest, TheStandardInputAfterTheAnswers) {
+  TempDir dir;
+  const DetachedRun run =
+      RunShell(dir, "printf -- '-\\r\\nout.txt\\r\\na,b\\r\\nc,d\\r\\n' | Q");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("a\tb\r\nc\td\r\n", ReadFile(dir / "out.txt"));
+}
+
+// The output is never the input: standard output appending to the input
+// file, /dev/stdin twice on a pipe (without the refusal both would read
+// back their own output for ever; `timeout` ends such a run).
+TEST(QuarlenProgramTest, OneFileAsInputAndOutputIsRefused) {
+  TempDir dir;
+  WriteFile(dir / "in.csv", "a,b\r\n");
+  const struct {
+    const char* script;
+  } kCases[] = {
+      {"timeout 20 Q in.csv - >> in.csv"},
+      {"timeout 20 Q - in.csv < in.csv"},
+      {"printf 'a,b\\r\\n' | timeout 20 Q /dev/stdin /dev/stdin"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.script);
+    const DetachedRun run = RunShell(dir, c.script);
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("are the same file")) << run.err;
+    EXPECT_EQ("a,b\r\n", ReadFile(dir / "in.csv"));
+  }
+}
+
+// One file seen through two mounts, in a mount namespace of the test's own:
+// a bind mount (the same device and inode) and an overlay's merged and
+// upper paths (two devices). Needs unshare(1) and the right to mount.
+TEST(QuarlenProgramTest, OneFileThroughTwoMountsIsRefused) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    const char* mount;
+    const char* input;
+    const char* output;
+    const char* file;  // where the input's bytes stay, outside the namespace
+  } kCases[] = {
+      {"bind mount", "mount --bind a b", "a/f.csv", "b/f.csv", "a/f.csv"},
+      {"overlay, merged as input", "mount -t overlay overlay -o lowerdir=l,upperdir=u,workdir=w m",
+       "m/f.csv", "u/f.csv", "u/f.csv"},
+      {"overlay, upper as input", "mount -t overlay overlay -o lowerdir=l,upperdir=u,workdir=w m",
+       "u/f.csv", "m/f.csv", "u/f.csv"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const char* sub : {"a", "b", "l", "u", "w", "m"}) {
+      std::filesystem::create_directories(dir.path() / sub);
+    }
+    WriteFile(dir / "a/f.csv", "a,b\r\n");
+    WriteFile(dir / "u/f.csv", "a,b\r\n");
+    const DetachedRun run = RunShell(
+        dir, std::string("unshare -m true 2>/dev/null || exit 77; exec unshare -m sh -c '") +
+                 c.mount + " 2>/dev/null || exit 77; exec Q " + c.input + " " + c.output + "'");
+    if (run.status == 77) GTEST_SKIP() << "no private mount namespace or mount right here";
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("are the same file")) << run.err;
+    EXPECT_EQ("a,b\r\n", ReadFile(dir / c.file));
+  }
+}
+
+// Failures that come from the process's surroundings end the run with a
+// message naming the system's reason, exit status 1, and an output of whole
+// lines; no signal ends it.
+TEST(QuarlenProgramTest, SurroundingsThatStopTheRunAreReported) {
+  TempDir dir;
+  WriteFile(dir / "big.csv", Records(200000));
+  std::filesystem::create_directory(dir.path() / "adir");
+  const struct {
+    const char* name;
+    const char* script;
+    std::string err;
+    bool lines_kept = false;  // lines that fitted stay in the output
+  } kCases[] = {
+      // The reader of the pipe is gone before quarlen has written 64 KiB.
+      {"a closed pipe", "(Q big.csv -; echo $? >&2) | true",
+       "quarlen: cannot write output file \"-\": Broken pipe\n1\n"},
+      {"a file size limit", "ulimit -f 1; Q big.csv out.txt",
+       "quarlen: cannot write output file \"out.txt\": File too large\n", true},
+      {"a directory as the input", "Q adir out.txt",
+       "quarlen: cannot read input file \"adir\": Is a directory\n"},
+      {"a directory as the output", "Q big.csv adir",
+       "quarlen: cannot create output file \"adir\": Is a directory\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "out.txt");
+    const DetachedRun run = RunShell(dir, c.script);
+    EXPECT_EQ(c.err, run.err);
+    const auto out = ReadFile(dir / "out.txt");
+    if (!out) continue;
+    EXPECT_EQ(1, run.status);
+    // Whole lines, and all of them within the limit of 512 bytes.
+    EXPECT_EQ(Converted(static_cast<int>(out->size() / 6)).substr(0, out->size()), *out);
+    EXPECT_TRUE(out->empty() || out->back() == '\n');
+    EXPECT_EQ(c.lines_kept, !out->empty());
+  }
+}
+
+// Under a limit of the address space that leaves too little for the
+// buffers, the run ends with a message, and an existing output keeps what
+// it held; with enough it converts.
+TEST(QuarlenProgramTest, OutOfMemoryLeavesTheOutputAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
+#else
+  TempDir dir;
+  WriteFile(dir / "in.csv", "a,b\r\n");
+  int out_of_memory = 0;
+  for (int limit_kb = 2000; limit_kb <= 40000; limit_kb += 500) {
+    SCOPED_TRACE(limit_kb);
+    WriteFile(dir / "old.txt", "old\r\n");
+    const DetachedRun run =
+        RunShell(dir, "ulimit -v " + std::to_string(limit_kb) + "; exec Q in.csv old.txt");
+    if (run.status == 0) {
+      EXPECT_EQ("a\tb\r\n", ReadFile(dir / "old.txt"));
+      break;
+    }
+    EXPECT_EQ("old\r\n", ReadFile(dir / "old.txt"));
+    if (run.status == 127) continue;  // too little to load the program at all
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("quarlen: out of memory\n", run.err);
+    ++out_of_memory;
+  }
+  EXPECT_GT(out_of_memory, 0);
+#endif
+}
+
 TEST(QuarlenProgramTest, UsageForAnyOtherNumberOfNames) {
   TempDir dir;
   WriteFile(dir / "in.csv", "a\r\n");
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"in.csv"}, {"in.csv", "out.txt", "more.txt"}, {"in.csv\tout.txt"}}) {
+           {"in.csv"}, {"in.csv", "out.txt", "more.txt"}, {"in.csv out.txt"}}) {
     const DetachedRun run = RunQuarlen(dir, args);
     EXPECT_EQ(2, run.status);
     EXPECT_EQ(kUsage, run.out);

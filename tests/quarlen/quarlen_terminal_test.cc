@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/paths.h"
 #include "tests/support/pipe_writer.h"
@@ -30,6 +33,13 @@ std::string Lines(int from, int to) {
   return s;
 }
 
+// What quarlen makes of Lines(from, to).
+std::string Converted(int from, int to) {
+  std::string s;
+  for (int i = from; i <= to; ++i) s += "r" + std::to_string(i) + ", x\ty\r\n";
+  return s;
+}
+
 // True when `text` stands on `row` from column 4 in black on green, with
 // the three columns before it untouched (blank, default colours) and the
 // cell after it not green.
@@ -45,6 +55,26 @@ bool ShowsReport(const TmuxScreen& screen, int row, std::string_view text) {
     }
   }
   return screen.at(row, 4 + static_cast<int>(text.size())).bg != 2;
+}
+
+// The pane's command: a shell runs `before`, then `quarlen in.csv out.txt`
+// and `after`, and keeps the pane open.
+std::vector<std::string> QuarlenInShell(std::string_view before, std::string_view after) {
+  return {"sh", "-c",
+          std::string(before) + testing_support::kQuarlenBinary + " in.csv out.txt" +
+              std::string(after) + "; exec sleep 60"};
+}
+
+// Runs quarlen on `lines` lines in a shell (QuarlenInShell) in `dir` and
+// returns the screen once `done` holds for it and it has settled.
+TmuxScreen ScreenOnceDone(const TempDir& dir, int lines, std::string_view before,
+                          std::string_view after,
+                          const std::function<bool(const TmuxScreen&)>& done) {
+  WriteFile(dir / "in.csv", Lines(1, lines));
+  TmuxTerminal term(QuarlenInShell(before, after), testing_support::PaneIn(dir.path()));
+  EXPECT_TRUE(term.started());
+  EXPECT_TRUE(term.WaitFor(done)) << term.last().Text();
+  return term.WaitStable();
 }
 
 void WriteAll(int fd, const std::string& bytes) {
@@ -76,10 +106,9 @@ TEST(QuarlenTerminalTest, QuestionsThenTheFinalReportBelowTheAnswers) {
   EXPECT_EQ(0u, screen.Row(4).find("out.txt "));
   EXPECT_TRUE(ShowsReport(screen, 5, " 25 records processed - End of File. "))
       << screen.Text();
-  EXPECT_EQ((TmuxCursor{5, 1, true}), screen.cursor);
-  std::string want;
-  for (int i = 1; i <= 25; ++i) want += "r" + std::to_string(i) + ", x\ty\r\n";
-  EXPECT_EQ(want, ReadFile(dir / "out.txt"));
+  // The report stands: the cursor has gone on to the next line.
+  EXPECT_EQ((TmuxCursor{6, 1, true}), screen.cursor);
+  EXPECT_EQ(Converted(1, 25), ReadFile(dir / "out.txt"));
 }
 
 TEST(QuarlenTerminalTest, ProgressWhileRunningWithTheCursorHidden) {
@@ -112,7 +141,60 @@ TEST(QuarlenTerminalTest, ProgressWhileRunningWithTheCursorHidden) {
   EXPECT_TRUE(ShowsReport(screen, 2, " 25 records processed - End of File. "))
       << screen.Text();
   EXPECT_EQ(0u, screen.Row(1).find("before "));
-  EXPECT_EQ((TmuxCursor{2, 1, true}), screen.cursor);
+  EXPECT_EQ((TmuxCursor{3, 1, true}), screen.cursor);
+}
+
+// A shell's line editor draws its prompt on the cursor's line and clears
+// the rest of it: the final report must not stand on that line.
+TEST(QuarlenTerminalTest, TheFinalReportStaysWhenTheShellsPromptComesBack) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  const TmuxScreen screen = ScreenOnceDone(
+      dir, 12, "printf 'before\\r\\n'; ", "; printf '\\r$ \\033[K'",
+      [](const TmuxScreen& s) { return s.Row(3).find("$ ") == 0; });
+  EXPECT_TRUE(ShowsReport(screen, 2, " 12 records processed - End of File. "))
+      << screen.Text();
+  EXPECT_EQ((TmuxCursor{3, 3, true}), screen.cursor);
+}
+
+// Keys typed while quarlen starts are the next program's: quarlen does not
+// ask the terminal where the cursor is, so it reads nothing from it.
+TEST(QuarlenTerminalTest, KeysTypedAheadAreLeftForTheShell) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  WriteFile(dir / "in.csv", Lines(1, 3));
+  const std::string pipe_path = dir / "go";
+  ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
+  // The shell waits on the pipe, so that the keys are typed before quarlen
+  // starts; then `read` takes what quarlen left.
+  TmuxTerminal term(QuarlenInShell("read go < go; ", "; read typed; echo \"got:$typed\""),
+                    testing_support::PaneIn(dir.path()));
+  ASSERT_TRUE(term.started());
+  term.SendText("ahead");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("ahead")) << term.last().Text();
+  const int writer = OpenPipeWriter(pipe_path);
+  ASSERT_GE(writer, 0);
+  WriteAll(writer, "go\n");
+  close(writer);
+  EXPECT_TRUE(term.WaitForText("got:ahead")) << term.last().Text();
+  EXPECT_TRUE(term.last().Contains(" 3 records processed - End of File. "))
+      << term.last().Text();
+}
+
+// A background job (its own process group, not the terminal's foreground
+// one; with `stty tostop` any write to the terminal would stop it) converts
+// without a report and never stops.
+TEST(QuarlenTerminalTest, ABackgroundJobConvertsWithoutReports) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  const TmuxScreen screen =
+      ScreenOnceDone(dir, 25, "set -m; stty tostop; ", " & wait $!; echo \"job:$?\"",
+                     [](const TmuxScreen& s) { return s.Contains("job:"); });
+  EXPECT_TRUE(screen.Contains("job:0")) << screen.Text();
+  EXPECT_FALSE(screen.Contains("records processed")) << screen.Text();
+  EXPECT_TRUE(screen.cursor.visible);
+  EXPECT_EQ(Converted(1, 25), ReadFile(dir / "out.txt"));
 }
 
 TEST(QuarlenTerminalTest, CursorComesBackWhenASignalEndsTheRun) {
