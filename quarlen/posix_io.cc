@@ -86,10 +86,6 @@ class FirstBlockRead : public BlockSource {
   bool first_taken_ = false;
 };
 
-}  // namespace
-
-namespace {
-
 bool IsStandardStream(const std::string& name) { return name == kStandardStream; }
 
 // A descriptor of its own for a standard stream, so that closing it leaves
