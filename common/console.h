@@ -30,8 +30,10 @@ class Console {
 
   // True when keys do not come from a terminal: the entry then reads lines.
   virtual bool input_redirected() const = 0;
-  // True when standard output is not the console: the fatal report's bytes
-  // then go to standard output.
+  // True when the fatal report cannot be drawn on the shown screen: standard
+  // output is not the console, or there is no console to show the screen
+  // on (no controlling terminal). The report's bytes then go to standard
+  // output.
   virtual bool output_redirected() const = 0;
 
   // Waits for one key (showing the screen exactly first). nullopt when the
@@ -47,6 +49,12 @@ class Console {
 
   // Writes the bytes to standard output as they are.
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
+
+  // Plain lines (each ended by CR LF) that the console writes on the
+  // terminal after the run, when its last frame cannot be shown there (a
+  // window too small for the screen), so that they still reach the user:
+  // the fatal report's lines. A later call replaces them.
+  virtual void SetEndLines(std::string_view lines) = 0;
 
   // Hands the terminal to a child program: shows the screen exactly, puts
   // the cursor at the writing position as a visible underline, and restores

@@ -141,7 +141,9 @@ class IgnoreInterrupts {
   sigemptyset(&standard.sa_mask);
   ::sigaction(SIGINT, &standard, nullptr);
   ::sigaction(SIGQUIT, &standard, nullptr);
+  // Ignored in the parent; an ignored signal would stay ignored across exec.
   ::sigaction(SIGPIPE, &standard, nullptr);
+  ::sigaction(SIGXFSZ, &standard, nullptr);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);

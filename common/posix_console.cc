@@ -44,7 +44,9 @@ TerminalConsole::TerminalConsole(Tty* tty, TerminalSession& session)
     : tty_(session.tty() != nullptr ? tty : nullptr),
       session_(session),
       input_redirected_(!isatty(0)),
-      output_redirected_(!isatty(1)) {
+      // Without a terminal to show the screen on, the report goes to
+      // standard output, whatever that is (a run under setsid).
+      output_redirected_(!isatty(1) || tty_ == nullptr) {
   if (tty_ == nullptr) return;
   input_ = session_.TakeTypedBefore();
   if (auto size = tty_->WindowSize()) {
@@ -53,7 +55,13 @@ TerminalConsole::TerminalConsole(Tty* tty, TerminalSession& session)
   }
 }
 
-TerminalConsole::~TerminalConsole() { Show(true); }
+TerminalConsole::~TerminalConsole() {
+  Show(true);
+  if (tty_ == nullptr || !session_.active() || !WindowTooSmall()) return;
+  // The request for a larger window goes, the shell gets a clean line, and
+  // what the screen could not show is written as plain lines.
+  tty_->Write(RenderClearWindow() + end_lines_);
+}
 
 void TerminalConsole::TakeSignalEvents() {
   if (session_.TakeResumed()) shown_valid_ = false;
@@ -69,7 +77,7 @@ void TerminalConsole::TakeSignalEvents() {
 }
 
 bool TerminalConsole::WindowTooSmall() const {
-  return window_rows_ < kRows || window_columns_ < kColumns;
+  return !WindowShowsScreen(window_rows_, window_columns_);
 }
 
 void TerminalConsole::Show(bool exact) {
@@ -93,7 +101,8 @@ void TerminalConsole::Show(bool exact) {
 }
 
 void TerminalConsole::Paint() {
-  tty_->Write(RenderFrame(screen_, shown_valid_ ? &shown_ : nullptr));
+  tty_->Write(RenderFrame(screen_, shown_valid_ ? &shown_ : nullptr,
+                          std::min(window_rows_, kRows)));
   shown_ = screen_;
   shown_valid_ = true;
   shown_version_ = screen_.version();
@@ -121,6 +130,13 @@ std::optional<Key> TerminalConsole::ReadKey() {
   for (;;) {
     Show(true);
     if (!session_.active()) return std::nullopt;
+    if (WindowTooSmall()) {
+      // Nobody can see the menu: a key typed now must not act blind. The
+      // wait wakes up on the resize (EINTR) or after the idle wake.
+      if (!ReadInput(kIdleWakeMs)) return std::nullopt;
+      ForgetInput();
+      continue;
+    }
     bool suspended = false;
     while (const std::optional<Key> key = NextDecodedKey()) {
       if (*key == CtrlKey('Z') &&
@@ -173,6 +189,10 @@ void TerminalConsole::DiscardTypeAhead() {
   if (tty_ == nullptr) return;
   tcflush(tty_->fd(), TCIFLUSH);
   tty_->TakeTypeAhead();
+  ForgetInput();
+}
+
+void TerminalConsole::ForgetInput() {
   input_.clear();
   input_start_ = 0;
   decoder_ = KeyDecoder();
@@ -190,6 +210,8 @@ void TerminalConsole::WriteStandardOutput(std::string_view bytes) {
   WriteAll(1, bytes);
 }
 
+void TerminalConsole::SetEndLines(std::string_view lines) { end_lines_ = lines; }
+
 void TerminalConsole::BeginHandOver() {
   if (tty_ == nullptr) return;
   const bool visible = screen_.cursor_visible();
@@ -199,7 +221,10 @@ void TerminalConsole::BeginHandOver() {
   Show(true);
   screen_.SetCursorVisible(visible);
   screen_.SetCursorShape(shape);
-  session_.HandOver();
+  // The child writes in the screen's colours (bright white on magenta),
+  // as the text screen's own command processor did; one that sets its own
+  // colours does so over them.
+  session_.HandOver(RenderColors(screen_.fg(), screen_.bg()));
 }
 
 std::optional<Position> TerminalConsole::EndHandOver() {

@@ -30,8 +30,14 @@ namespace common {
 // Show paints the screen model on the terminal, sending only changed cells;
 // Show(false) paints at most about every 30 ms while output pours in.
 // After a hand-over, a resume or a resize the whole screen is painted. A
-// window smaller than 80x25 shows a request for a larger one instead and the
-// screen comes back when it is enlarged.
+// window of 80x24 shows rows 1 to 24. A window smaller than that shows a
+// request for a larger one instead, keys typed meanwhile are dropped, and
+// the screen comes back when it is enlarged; a run that ends while the
+// request is shown erases it and writes the end lines (SetEndLines) from
+// the window's top-left.
+//
+// Without a terminal (null `tty`) output_redirected() is true: the fatal
+// report then goes to standard output.
 //
 // ReadKey reads the terminal (never standard input). In the raw mode the
 // suspend key (Ctrl+Z) arrives as a byte: it suspends the program as the
@@ -57,6 +63,7 @@ class TerminalConsole : public Console {
   void DiscardTypeAhead() override;
   void Beep() override;
   void WriteStandardOutput(std::string_view bytes) override;
+  void SetEndLines(std::string_view lines) override;
   void BeginHandOver() override;
   std::optional<Position> EndHandOver() override;
 
@@ -69,6 +76,8 @@ class TerminalConsole : public Console {
   bool ReadInput(int timeout_ms);
   // The next key of the bytes read so far; nullopt when they hold no more.
   std::optional<Key> NextDecodedKey();
+  // Drops the terminal bytes read and the keys decoded, not yet handed out.
+  void ForgetInput();
 
   Tty* tty_;
   TerminalSession& session_;
@@ -89,6 +98,7 @@ class TerminalConsole : public Console {
   std::size_t input_start_ = 0;
   LineSplitter lines_;
   bool stdin_at_end_ = false;
+  std::string end_lines_;
 };
 
 }  // namespace common

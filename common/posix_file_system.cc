@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/posix_signals.h"
+
 namespace common {
 
 namespace {
@@ -108,6 +110,10 @@ class PosixFile : public File {
   }
 
   FileFault Write(std::span<const std::byte> bytes) override {
+    // A signal that ends the program waits until the bytes are written:
+    // with the default action the kernel would stop a write part of the way
+    // (a cut line), and a handled one would cut a write that blocks.
+    const EndingSignalsHeld held;
     while (!bytes.empty()) {
       const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
       if (put > 0) {

@@ -15,11 +15,16 @@ TerminalSession::Mode SessionMode(ConsoleMode mode) {
                                        : TerminalSession::Mode::kCooked;
 }
 
-// The cooked console only shows reports: a job in the background leaves
-// the terminal alone rather than be stopped by it.
+// A program of a background job leaves the terminal alone rather than be
+// stopped by it. The cooked console only shows reports: it goes without.
+// The quote converter with its choices redirected runs headless; with keys
+// from the terminal it waits until it is brought to the front, as a
+// program reading the keyboard does.
 std::unique_ptr<Tty> TerminalFor(ConsoleMode mode) {
   auto tty = Tty::OpenControlling();
-  if (tty != nullptr && mode == ConsoleMode::kCooked && !tty->InForeground()) tty.reset();
+  if (tty == nullptr || tty->InForeground()) return tty;
+  if (mode == ConsoleMode::kCooked || !StandardInputIsConsole()) return nullptr;
+  tty->WaitForForeground();
   return tty;
 }
 

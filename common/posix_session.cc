@@ -2,8 +2,13 @@
 //
 // ESC [ ? 25 l     Hide the cursor: on taking the terminal (start, resume,
 //                  end of a hand-over).
-// ESC [ 0 m        Reset the colours: on giving the terminal to a child, so
-//                  that its output is not painted in the screen's colours.
+// ESC >            The numeric keypad in numeric mode (DECKPNM): on taking
+//                  the terminal in the raw-key mode, so that a mode left by
+//                  an earlier program does not change what the keypad
+//                  sends. Never set back: numeric mode is every shell's.
+// ESC [ 0 ; .. m   The colours the caller gives (the screen's own, from
+//                  RenderColors): on giving the terminal to a child, which
+//                  writes in them.
 // ESC [ ? 25 h     Show the cursor: on giving the terminal to a child; the
 //                  shape and place the last frame gave it stay.
 // RenderRestore()  On giving the terminal back for good (end, signal,
@@ -23,19 +28,26 @@
 #include <cstring>
 #include <utility>
 
+#include "common/posix_signals.h"
 #include "common/renderer.h"
 
 namespace common {
 namespace {
 
 constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr char kHandOverBytes[] = "\x1b[0m\x1b[?25h";
+constexpr char kNumericKeypad[] = "\x1b>";
+constexpr char kShowCursor[] = "\x1b[?25h";
 
-// The ends by signal come first (SIGABRT: an exception that escaped main),
-// then the faults, then the job-control and window signals.
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT,
-                                   SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
-                                   SIGILL,  SIGTSTP, SIGCONT, SIGWINCH};
+// The ends by signal come first (kEndingSignals; SIGABRT: an exception
+// that escaped main), then the faults, then the job-control and window
+// signals, then the two that only make a write fail (a closed pipe, the
+// file size limit): they are ignored, so that the write returns EPIPE or
+// EFBIG and the program reports it and closes its files.
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP,  SIGINT,   SIGQUIT, SIGABRT,
+                                   SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,  SIGTSTP,
+                                   SIGCONT, SIGWINCH, SIGPIPE, SIGXFSZ};
+static_assert(kHandledSignals[0] == kEndingSignals[0] &&
+              kHandledSignals[3] == kEndingSignals[3]);
 constexpr int kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 
 // The one piece of global mutable state: what the signal handlers need to
@@ -149,6 +161,10 @@ void InstallHandlers() {
       case SIGWINCH:
         action.sa_handler = OnResize;
         break;
+      case SIGPIPE:
+      case SIGXFSZ:
+        action.sa_handler = SIG_IGN;
+        break;
       default:
         action.sa_sigaction = OnEnd;
         action.sa_flags = SA_SIGINFO;
@@ -188,12 +204,18 @@ termios RawMode(termios mode) {
 }  // namespace
 
 TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
-  if (tty_ == nullptr) return;
   termios found{};
-  if (tcgetattr(tty_->fd(), &found) != 0) {
+  if (tty_ != nullptr && tcgetattr(tty_->fd(), &found) != 0) {
     tty_ = nullptr;  // not a terminal after all: headless
-    return;
   }
+  g_terminal.active = 0;
+  g_terminal.resized = 0;
+  g_terminal.resumed = 0;
+  // Headless too (cron, a service, setsid): the handlers keep the ending
+  // signals out of a write and the closed pipe from ending the program.
+  InstallHandlers();
+  handlers_installed_ = true;
+  if (tty_ == nullptr) return;
   g_terminal.fd = tty_->fd();
   g_terminal.saved = found;
   g_terminal.entered = mode_ == Mode::kRawKeys ? RawMode(found) : found;
@@ -204,10 +226,6 @@ TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
   g_terminal.restore_length =
       std::min(restore.size(), sizeof g_terminal.restore);
   std::memcpy(g_terminal.restore, restore.data(), g_terminal.restore_length);
-  g_terminal.resized = 0;
-  g_terminal.resumed = 0;
-  InstallHandlers();
-  handlers_installed_ = true;
   Enter();
 }
 
@@ -218,7 +236,10 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::Enter() {
   tcsetattr(tty_->fd(), TCSADRAIN, &g_terminal.entered);
-  if (mode_ == Mode::kRawKeys) KeepTypedBefore();
+  if (mode_ == Mode::kRawKeys) {
+    KeepTypedBefore();
+    tty_->Write(kNumericKeypad);
+  }
   tty_->Write(kHideCursor);
   g_terminal.active = 1;
 }
@@ -249,7 +270,9 @@ void TerminalSession::Leave(std::string_view bytes) {
 
 void TerminalSession::Restore() { Leave(RenderRestore()); }
 
-void TerminalSession::HandOver() { Leave(kHandOverBytes); }
+void TerminalSession::HandOver(std::string_view colours) {
+  Leave(std::string(colours) + kShowCursor);
+}
 
 void TerminalSession::Resume() {
   if (tty_ == nullptr || g_terminal.active) return;

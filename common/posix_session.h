@@ -17,12 +17,16 @@
 namespace common {
 
 // Owns the terminal's state. The constructor saves the terminal mode of
-// `tty` (null: does nothing at all, headless), enters the mode and hides the
-// cursor. It installs handlers for SIGTERM, SIGHUP, SIGINT and SIGQUIT (and
+// `tty` (null: headless, no terminal is touched), enters the mode and hides
+// the cursor; the raw-key mode also puts the keypad in numeric mode. It
+// installs, with or without a terminal, handlers for SIGTERM, SIGHUP,
+// SIGINT and SIGQUIT (and
 // SIGABRT and the faults, so that an uncaught exception or a crash leaves a
 // usable terminal) that restore the saved mode, reset the colours and show
 // the cursor (with async-signal-safe calls only) and then pass the signal on
-// to its previous action; a signal ignored at the start stays ignored. SIGTSTP gives
+// to its previous action; a signal ignored at the start stays ignored.
+// SIGPIPE and SIGXFSZ are ignored, so that a write to a closed pipe or
+// beyond the file size limit fails (EPIPE, EFBIG) and is reported. SIGTSTP gives
 // the terminal back before the process stops and SIGCONT takes it again (and
 // asks for a full repaint); SIGWINCH is noted. The destructor restores
 // everything (mode, colours reset, cursor visible in the terminal's default
@@ -46,9 +50,10 @@ class TerminalSession {
   // Gives the terminal back: the saved mode, colours reset, the cursor
   // visible in the terminal's default shape. Safe to call twice.
   void Restore();
-  // Gives the terminal to a child program: the saved mode and colours reset,
-  // the cursor visible where and as the last frame left it.
-  void HandOver();
+  // Gives the terminal to a child program: the saved mode, the colours set
+  // by the bytes `colours`, the cursor visible where and as the last frame
+  // left it.
+  void HandOver(std::string_view colours);
   // Takes the terminal again: the mode of construction, cursor hidden.
   void Resume();
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -125,6 +126,15 @@ std::optional<Position> Tty::WindowSize() const {
     return std::nullopt;
   }
   return Position{size.ws_row, size.ws_col};
+}
+
+void Tty::WaitForForeground() const {
+  while (!InForeground()) {
+    kill(0, SIGTTIN);
+    // A group that cannot be stopped (orphaned, or SIGTTIN ignored) goes
+    // on looking until a shell brings it to the front.
+    if (!InForeground()) poll(nullptr, 0, 100);
+  }
 }
 
 }  // namespace common

@@ -44,6 +44,10 @@ class Tty {
   // a job in the background that writes to the terminal or sets its mode is
   // stopped ("Stopped (tty output)").
   bool InForeground() const;
+  // Waits, as job control means, until the process is brought to the
+  // front: it stops the way a read from the terminal in the background
+  // would (SIGTTIN to its group), and looks again after every continue.
+  void WaitForForeground() const;
 
  private:
   explicit Tty(int fd) : fd_(fd) {}

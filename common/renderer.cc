@@ -7,7 +7,8 @@
 //                  shows the cursor, and of RenderRestore.
 // ESC [ 0 m        Reset all attributes to the terminal's defaults: before a
 //                  full repaint, the request for a larger window, and on
-//                  leaving.
+//                  leaving; with the screen's colours after it (ESC [ 0 ;
+//                  fg ; bg m) when the terminal is handed to a child.
 // ESC [ fg ; bg m  Set the colours (SGR): foreground 30-37 for palette 0-7
 //                  and 90-97 for 8-15, background 40-47 and 100-107. Either
 //                  half alone when only it changes. Never bold or blink, so
@@ -15,7 +16,10 @@
 //                  bold.
 // ESC [ 2 J        Erase the whole window in the default colours: before a
 //                  full repaint, so that nothing outside the 80x25 area the
-//                  program owns keeps stale contents.
+//                  program owns keeps stale contents; before the request for
+//                  a larger window, and when a run ends while it is shown.
+// ESC [ H          Cursor to the window's top-left: after erasing the
+//                  request for a larger window at the end of a run.
 // ESC [ r ; c H    Move the cursor to row r, column c (CUP, from 1): before a
 //                  changed cell that does not follow the last one painted,
 //                  and at the end of a frame to the writing position.
@@ -166,10 +170,11 @@ void PutCell(FrameWriter& out, TerminalState& term, int row, int column,
   term.column = column < kColumns ? column + 1 : -1;
 }
 
-void PutCursor(FrameWriter& out, const TerminalState& term, const Screen& now) {
+void PutCursor(FrameWriter& out, const TerminalState& term, const Screen& now, int rows) {
   // A writing position pending past column 80 shows on column 80.
   const int column = std::min(now.column(), kColumns);
-  if (term.row != now.row() || term.column != column) out.Move(now.row(), column);
+  const int row = std::min(now.row(), rows);
+  if (term.row != row || term.column != column) out.Move(row, column);
   if (!now.cursor_visible()) return;
   out.Raw(now.cursor_shape() == CursorShape::kHalfBlock ? "\x1b[1 q" : "\x1b[3 q");
   out.Raw("\x1b[?25h");
@@ -184,13 +189,14 @@ bool SameRow(const Screen& a, const Screen& b, int row) {
 
 }  // namespace
 
-std::string RenderFrame(const Screen& now, const Screen* shown) {
+std::string RenderFrame(const Screen& now, const Screen* shown, int rows) {
+  rows = std::clamp(rows, 1, kRows);
   const auto& glyphs = Glyphs();
   FrameWriter out;
   TerminalState term;
   out.Raw("\x1b[?25l");
   if (shown == nullptr) out.Raw("\x1b[0m\x1b[2J");
-  for (int r = 1; r <= kRows; ++r) {
+  for (int r = 1; r <= rows; ++r) {
     if (shown != nullptr && SameRow(now, *shown, r)) continue;
     const Cell* row = &now.at(r, 1);
     const Cell* old = shown != nullptr ? &shown->at(r, 1) : nullptr;
@@ -199,8 +205,12 @@ std::string RenderFrame(const Screen& now, const Screen* shown) {
       if (old == nullptr || cell != old[c - 1]) PutCell(out, term, r, c, cell, glyphs);
     }
   }
-  PutCursor(out, term, now);
+  PutCursor(out, term, now, rows);
   return out.Take();
+}
+
+bool WindowShowsScreen(int rows, int columns) {
+  return rows >= kFewestWindowRows && columns >= kColumns;
 }
 
 std::string RenderTooSmall(int rows, int columns) {
@@ -222,5 +232,16 @@ std::string RenderTooSmall(int rows, int columns) {
 }
 
 std::string RenderRestore() { return "\x1b[0m\x1b[0 q\x1b[?25h"; }
+
+std::string RenderColors(int fg, int bg) {
+  std::string out = "\x1b[0;";
+  AppendNumber(out, ForegroundSgr(fg));
+  out.push_back(';');
+  AppendNumber(out, BackgroundSgr(bg));
+  out.push_back('m');
+  return out;
+}
+
+std::string RenderClearWindow() { return "\x1b[0m\x1b[2J\x1b[H"; }
 
 }  // namespace common

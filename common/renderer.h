@@ -12,11 +12,18 @@ namespace common {
 // changed cells are sent; `shown` null means the terminal's contents are
 // unknown and everything is sent. The result hides the cursor while it
 // paints and ends with the cursor placed, shaped and shown as `now` says.
-// The 80x25 screen sits at the terminal's top-left.
-std::string RenderFrame(const Screen& now, const Screen* shown);
+// The 80x25 screen sits at the terminal's top-left; only its first `rows`
+// rows are painted (a window of 24 rows leaves out row 25, which only ever
+// holds the frame's bottom line), and a cursor below them stands on the
+// last of them.
+std::string RenderFrame(const Screen& now, const Screen* shown, int rows = kRows);
+
+// A window shows the screen when it has at least 80 columns and 24 rows.
+inline constexpr int kFewestWindowRows = kRows - 1;
+bool WindowShowsScreen(int rows, int columns);
 
 // The bytes that show a one-line request for a larger window on a terminal
-// of `rows` x `columns` that is smaller than 80x25: the window cleared and
+// of `rows` x `columns` that cannot show the screen: the window cleared and
 // "Please enlarge the window to 80x25 (now COLUMNSxROWS)" centred on its
 // middle row, or where that is too wide "Need 80x25, now COLUMNSxROWS", cut
 // to the width. The cursor is left hidden. After it the
@@ -27,5 +34,15 @@ std::string RenderTooSmall(int rows, int columns);
 // default cursor shape, cursor visible. The cursor is not moved: the last
 // frame left it at the writing position, where the user expects it.
 std::string RenderRestore();
+
+// The bytes that set the terminal's colours to palette `fg` on `bg` (other
+// attributes reset): what a child program handed the terminal writes in.
+std::string RenderColors(int fg, int bg);
+
+// The bytes that erase the whole window in the terminal's own colours and
+// put the cursor at its top-left: the end of a run that left the request
+// for a larger window on the screen, so that the shell starts on a clean
+// line.
+std::string RenderClearWindow();
 
 }  // namespace common

@@ -85,6 +85,15 @@ class ReportOutput {
     if (!redirected_) console_.Show(true);
   }
 
+  // A report line drawn on the screen is also kept as a plain line for the
+  // end of the run, in case the window cannot show the screen then.
+  void KeepForTheEnd(std::string_view line) {
+    if (redirected_) return;
+    end_lines_ += line;
+    end_lines_ += kLineBreak;
+    console_.SetEndLines(end_lines_);
+  }
+
  private:
   static void TakeColoursAt(common::Screen& screen, int row, int column) {
     const common::Cell& cell = screen.at(row, column);
@@ -93,12 +102,15 @@ class ReportOutput {
 
   common::Console& console_;
   bool redirected_;
+  std::string end_lines_;
 };
 
 void WriteReportLine(ReportOutput& out, ErrorCode code, Address address) {
+  const std::string line = FormatFatalReport(code, address);
   out.Write(kLineBreak);
-  out.Write(FormatFatalReport(code, address));
+  out.Write(line);
   out.Write(kLineBreak);
+  out.KeepForTheEnd(line);
 }
 
 }  // namespace

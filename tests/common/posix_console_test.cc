@@ -304,7 +304,8 @@ TEST_F(PtyConsoleTest, RawModeWhileHeldAndTheFoundModeAfterwards) {
   session_->Resume();
   ASSERT_EQ(0, tcgetattr(tty_->fd(), &mode));
   EXPECT_EQ(0u, mode.c_lflag & ICANON);
-  EXPECT_EQ("\x1b[?25l", Drain());
+  // The keypad back in numeric mode, whatever a program meanwhile left.
+  EXPECT_EQ("\x1b>\x1b[?25l", Drain());
 }
 
 TEST_F(PtyConsoleTest, PaintsWholeFirstThenOnlyChanges) {
@@ -360,14 +361,15 @@ TEST_F(PtyConsoleTest, HangUpEndsTheKeys) {
 }
 
 TEST_F(PtyConsoleTest, HandOverAndBack) {
+  console_->screen().SetColors(15, 5, 15);
   console_->screen().SetPosition(20, 1);
   console_->BeginHandOver();
   const std::string given = Drain();
-  // The cursor shown as an underline at the writing position, the colours
-  // reset, the shape kept.
+  // The cursor shown as an underline at the writing position, the screen's
+  // colours in force (bright white on magenta), the shape kept.
   EXPECT_NE(std::string::npos, given.find("\x1b[20;1H")) << given;
   EXPECT_NE(std::string::npos, given.find("\x1b[3 q")) << given;
-  EXPECT_TRUE(given.ends_with("\x1b[0m\x1b[?25h")) << given;
+  EXPECT_TRUE(given.ends_with("\x1b[0;97;45m\x1b[?25h")) << given;
   termios mode{};
   ASSERT_EQ(0, tcgetattr(tty_->fd(), &mode));
   EXPECT_NE(0u, mode.c_lflag & ICANON);
@@ -429,4 +431,48 @@ TEST_F(PtyConsoleTest, SmallWindowGetsTheRequestUntilEnlarged) {
   const std::string painted = Drain();
   EXPECT_TRUE(FullFrame(painted));
   EXPECT_NE(std::string::npos, painted.find("more"));
+}
+
+TEST_F(PtyConsoleTest, WindowOf24RowsPaintsRows1To24) {
+  SetWindow(24, 80);
+  raise(SIGWINCH);
+  common::Screen& screen = console_->screen();
+  screen.SetPosition(25, 1);
+  screen.Write("bottom");
+  screen.SetPosition(24, 1);
+  screen.Write("last");
+  console_->Show(true);
+  const std::string painted = Drain();
+  EXPECT_EQ(std::string::npos, painted.find("Please enlarge")) << painted;
+  EXPECT_NE(std::string::npos, painted.find("last")) << painted;
+  EXPECT_EQ(std::string::npos, painted.find("bottom")) << painted;
+}
+
+TEST_F(PtyConsoleTest, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
+  SetWindow(20, 60);
+  raise(SIGWINCH);
+  console_->Show(true);
+  Drain();
+  Type("1\r");
+  std::optional<common::Key> key;
+  std::thread reader([&] { key = console_->ReadKey(); });
+  usleep(300'000);  // the console reads and drops them meanwhile
+  SetWindow(25, 80);
+  raise(SIGWINCH);  // the screen comes back at the next wake-up
+  usleep(300'000);
+  Type("6");
+  reader.join();
+  EXPECT_EQ(std::optional(common::CharKey('6')), key);
+  EXPECT_TRUE(FullFrame(Drain()));
+}
+
+TEST_F(PtyConsoleTest, EndWhileTheWindowIsTooSmallErasesTheRequest) {
+  SetWindow(20, 60);
+  raise(SIGWINCH);
+  console_->Show(true);
+  Drain();
+  console_->SetEndLines("Disk full in module FIXER\r\n");
+  console_.reset();
+  // (The terminal's output processing adds a CR before the LF.)
+  EXPECT_EQ("\x1b[0m\x1b[2J\x1b[HDisk full in module FIXER\r\r\n", Drain());
 }

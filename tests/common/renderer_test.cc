@@ -113,12 +113,42 @@ TEST(RenderFrameTest, CursorAtTheWritingPositionWithItsShape) {
   }
 }
 
+// A window of 24 rows: row 25 (the frame's bottom line) is never sent, and
+// a writing position on row 25 shows on row 24.
+TEST(RenderFrameTest, WindowOf24RowsLeavesOutRow25) {
+  Screen now;
+  now.SetPosition(24, 1);
+  now.Write("a");
+  now.SetPosition(25, 1);
+  now.Write("b");
+  const std::string full = RenderFrame(now, nullptr, 24);
+  EXPECT_NE(std::string::npos, full.find("\x1b[24;1Ha")) << full;
+  EXPECT_EQ(std::string::npos, full.find("\x1b[25;")) << full;
+  EXPECT_EQ(std::string::npos, full.find('b')) << full;
+  EXPECT_TRUE(full.ends_with("\x1b[24;2H")) << full;
+  const Screen shown;
+  EXPECT_EQ("\x1b[?25l\x1b[24;1H\x1b[37;40ma", RenderFrame(now, &shown, 24));
+}
+
+TEST(RenderFrameTest, WindowShowsTheScreenFrom80x24) {
+  EXPECT_TRUE(WindowShowsScreen(24, 80));
+  EXPECT_TRUE(WindowShowsScreen(25, 80));
+  EXPECT_TRUE(WindowShowsScreen(50, 200));
+  EXPECT_FALSE(WindowShowsScreen(23, 80));
+  EXPECT_FALSE(WindowShowsScreen(24, 79));
+}
+
+TEST(RenderColorsTest, ScreenColoursForAChild) {
+  EXPECT_EQ("\x1b[0;97;45m", RenderColors(15, 5));
+  EXPECT_EQ("\x1b[0;34;41m", RenderColors(1, 4));
+}
+
 TEST(RenderTooSmallTest, CentredRequestCutToTheWindow) {
   const struct {
     int rows, columns;
     std::string_view want;
   } kCases[] = {
-      {24, 80, "\x1b[12;18HPlease enlarge the window to 80x25 (now 80x24)"},
+      {23, 80, "\x1b[12;18HPlease enlarge the window to 80x25 (now 80x23)"},
       {30, 60, "\x1b[15;8HPlease enlarge the window to 80x25 (now 60x30)"},
       {10, 40, "\x1b[5;10HNeed 80x25, now 40x10"},
       {3, 12, "\x1b[2;1HNeed 80x25, "},

@@ -280,21 +280,27 @@ TEST(FixerEndToEndTest, EscAndTheNextKeyInOneWriteAreTwoKeys) {
 
 // A terminal left in application keypad mode by an earlier program sends
 // the keypad's keys as ESC O sequences; they type their characters.
-TEST(FixerEndToEndTest, KeypadInApplicationModeTypesDigits) {
+// A keypad left in application mode by an earlier program is put in
+// numeric mode (and left so), and its digits type digits.
+TEST(FixerEndToEndTest, KeypadLeftInApplicationModeTypesDigits) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  const std::string command = std::string("printf '\\033='; exec '") + kFixerBinary + "'";
+  const std::string command = std::string("printf '\\033='; '") + kFixerBinary +
+                              "'; echo keypad; sleep 30";
   TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  EXPECT_EQ(std::optional<std::string>("0\n"), term.Tmux({"display", "-p", "#{keypad_flag}"}));
   term.SendKeys({"KP2"});
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
     return s.cursor == TmuxCursor{14, 56, true};
   })) << term.last().Text();
   EXPECT_EQ(term.last().Span(14, 53, 3), "? 2");
-  term.SendKeys({"BSpace", "KP6", "KPEnter"});
-  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
-  EXPECT_EQ(term.exit_status(), 0);
-  EXPECT_EQ(term.Capture().Span(13, 33, 15), "Nortamp 14.5a/2");
+  // (tmux's own keypad Enter in numeric mode is a line feed, which is
+  // Ctrl+Enter here; a terminal's keypad Enter sends CR, as Enter does.)
+  term.SendKeys({"BSpace", "KP6", "Enter"});
+  ASSERT_TRUE(term.WaitForText("keypad")) << term.last().Text();
+  EXPECT_EQ(term.last().Span(13, 33, 15), "Nortamp 14.5a/2");
+  EXPECT_EQ(std::optional<std::string>("0\n"), term.Tmux({"display", "-p", "#{keypad_flag}"}));
 }
 
 TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
@@ -315,6 +321,12 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   term.SendText("echo handed over");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitForText("handed over")) << term.last().Text();
+  // The prompt, what was typed and what the shell printed are bright white
+  // on magenta: the screen's colours are in force, as the child found them.
+  const TmuxScreen shell = term.WaitStable();
+  EXPECT_TRUE(shell.SpanColors(1, 1, 7, 15, 5)) << "the prompt";
+  EXPECT_TRUE(shell.SpanColors(1, 8, 16, 15, 5)) << "the command typed";
+  EXPECT_TRUE(shell.SpanColors(2, 1, 11, 15, 5)) << "its output";
   term.SendText("exit");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();

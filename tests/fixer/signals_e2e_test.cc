@@ -305,9 +305,46 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   ASSERT_TRUE(term.WaitForText("Nortamp 14.5a/2")) << term.last().Text();
 }
 
+// Every menu text on rows 1 to 24 of a window of 24 rows, bright white on
+// magenta, with the cursor at the entry: all but the frame's bottom row.
+bool ShowsMenuOn24Rows(const TmuxScreen& s) {
+  if (s.rows != 24 || s.at(1, 1).ch != "╔" || s.at(24, 1).ch != "║" || s.at(24, 80).ch != "║" ||
+      s.Span(8, 27, 26) != "Create Files ----------1.)" ||
+      s.Span(14, 32, 23) != " --- Exit ---     6.)? " || s.cursor != TmuxCursor{14, 55, true}) {
+    return false;
+  }
+  for (int row = 1; row <= 24; ++row) {
+    if (!s.SpanColors(row, 1, 80, 15, 5)) return false;
+  }
+  return true;
+}
+
+TEST(SignalsEndToEndTest, WindowOf24RowsShowsTheMenuAndTakesAChoice) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  dir.Write("data.out", "\"ABC\",930301,1,2,3,4,5,6\r\n");
+  TmuxTerminal::Options options = PaneIn(dir.path());
+  options.rows = 24;
+  TmuxTerminal term({kFixerBinary}, options);
+  ASSERT_TRUE(term.WaitFor(ShowsMenuOn24Rows)) << term.last().Text();
+  EXPECT_FALSE(term.last().Contains("Please enlarge")) << term.last().Text();
+  term.SendText("1");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
+    return dir.Read("ABC.ASC").has_value() && ShowsMenuOn24Rows(s);
+  })) << term.last().Text();
+  EXPECT_EQ(std::optional<std::string>("930301,5,2,3,4,1,6\r\n"), dir.Read("ABC.ASC"));
+  term.SendText("6");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
+  EXPECT_EQ(std::optional<int>(0), term.exit_status());
+  EXPECT_EQ("Nortamp 14.5a/2", term.Capture().Span(13, 33, 15));
+}
+
 TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
+  dir.Write("data.out", "\"ABC\",930301,1,2,3,4,5,6\r\n");
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
@@ -322,13 +359,19 @@ TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
   } kSizes[] = {
       {20, 60, "Please enlarge the window to 80x25 (now 60x20)"},
       {25, 79, "Please enlarge the window to 80x25 (now 79x25)"},
-      {24, 80, "Please enlarge the window to 80x25 (now 80x24)"},
+      {23, 80, "Please enlarge the window to 80x25 (now 80x23)"},
   };
   for (const auto& size : kSizes) {
     SCOPED_TRACE(size.request);
     term.Resize(size.rows, size.columns);
     ASSERT_TRUE(term.WaitForText(size.request)) << term.last().Text();
     EXPECT_FALSE(term.last().Contains("Tallyquin")) << term.last().Text();
+    // Keys typed blind do nothing: the entry keeps its 6, and choice 1
+    // does not run.
+    term.SendKeys({"BSpace"});
+    term.SendText("1");
+    term.SendKeys({"Enter"});
+    term.WaitStable();
     term.Resize(25, 80);
     ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
       return s.at(1, 1).ch == "╔" && s.Span(14, 55, 1) == "6" &&
@@ -337,12 +380,33 @@ TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
     const TmuxScreen screen = term.WaitStable();
     ExpectMenu(screen);
     EXPECT_FALSE(screen.Contains("Please enlarge")) << screen.Text();
+    EXPECT_FALSE(dir.Read("ABC.ASC").has_value());
   }
   // The entry was kept through it all.
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
   EXPECT_EQ(std::optional<int>(0), term.exit_status());
   EXPECT_EQ("Nortamp 14.5a/2", term.Capture().Span(13, 33, 15));
+}
+
+// An unattended run that ends while the window is too small for the
+// screen: the request goes, and the report is written as plain lines from
+// the window's top-left, so that it reaches the user; the shell goes on
+// below it.
+TEST(SignalsEndToEndTest, ReportOfARunEndedInASmallWindowIsWrittenAfterTheEnd) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;  // no data.out: choice 2 ends with "File not found"
+  TmuxTerminal::Options options = PaneIn(dir.path());
+  options.rows = 20;
+  options.columns = 60;
+  const std::string command =
+      std::string("sleep 0.5; printf '2\\r\\n' | '") + kFixerBinary + "'; echo \"status $?\"; sleep 30";
+  TmuxTerminal term({"/bin/sh", "-c", command}, options);
+  ASSERT_TRUE(term.WaitForText("status 1")) << term.last().Text();
+  const TmuxScreen screen = term.WaitStable();
+  EXPECT_EQ(0u, screen.Row(1).find("File not found in module FIXER    at address ")) << screen.Text();
+  EXPECT_EQ(0u, screen.Row(2).find("status 1")) << screen.Text();
+  EXPECT_FALSE(screen.Contains("Please enlarge")) << screen.Text();
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ class FakeConsole : public common::Console {
   void WriteStandardOutput(std::string_view bytes) override {
     standard_output_.append(bytes);
   }
+  void SetEndLines(std::string_view lines) override { end_lines_ = lines; }
   void BeginHandOver() override;
   std::optional<common::Position> EndHandOver() override;
 
@@ -44,6 +45,7 @@ class FakeConsole : public common::Console {
   int discards() const { return discards_; }
   int hand_overs() const { return hand_overs_; }
   const std::string& standard_output() const { return standard_output_; }
+  const std::string& end_lines() const { return end_lines_; }
   // Where EndHandOver says the child left the cursor (default: unknown).
   void set_child_cursor(std::optional<common::Position> position) {
     child_cursor_ = position;
@@ -64,6 +66,7 @@ class FakeConsole : public common::Console {
   int discards_ = 0;
   int hand_overs_ = 0;
   std::string standard_output_;
+  std::string end_lines_;
   std::optional<common::Position> child_cursor_;
   bool cursor_visible_at_read_ = false;
   common::CursorShape cursor_shape_at_read_ = common::CursorShape::kUnderline;

@@ -1,0 +1,16 @@
+#include "common/posix_signals.h"
+
+#include <pthread.h>
+
+namespace common {
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int number : kEndingSignals) sigaddset(&ending, number);
+  pthread_sigmask(SIG_BLOCK, &ending, &found_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &found_, nullptr); }
+
+}  // namespace common
