@@ -460,7 +460,8 @@ TEST_F(PtyConsoleTest, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
   SetWindow(25, 80);
   raise(SIGWINCH);  // the screen comes back at the next wake-up
   usleep(300'000);
-  Type("6");
+  // Written without Type's wait: the reader takes the byte at once.
+  ASSERT_EQ(1, write(master_, "6", 1));
   reader.join();
   EXPECT_EQ(std::optional(common::CharKey('6')), key);
   EXPECT_TRUE(FullFrame(Drain()));

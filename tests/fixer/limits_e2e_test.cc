@@ -1,0 +1,279 @@
+// The quote converter against the limits and signals of its surroundings:
+// a report written to a pipe whose reader has gone, the file size limit,
+// the ending signals without a terminal (cron, a service, setsid) and in
+// the middle of a write, background jobs, and a report with no terminal to
+// be drawn on. Each time the files end in whole lines, the report is
+// there, and a terminal comes back in its normal mode.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace {
+
+using testing_support::ExpectTerminalGivenBack;
+using testing_support::kFixerBinary;
+using testing_support::PaneIn;
+using testing_support::RunThenShowTerminal;
+using testing_support::TempDir;
+using testing_support::TmuxCursor;
+using testing_support::TmuxScreen;
+using testing_support::TmuxTerminal;
+
+// `count` records of the symbol ABC; record i has the columns 100000 + i,
+// 1 to 6, so its symbol file line is "100000+i,5,2,3,4,1,6".
+std::string Records(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\"ABC\"," + std::to_string(100000 + i) + ",1,2,3,4,5,6\r\n";
+  return text;
+}
+
+std::string Lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::to_string(100000 + i) + ",5,2,3,4,1,6\r\n";
+  return text;
+}
+
+// How a detached fixer is started: in `folder`, in a session of its own
+// (no controlling terminal), standard input from the text `input`,
+// standard output to `out_fd` (or a file read back afterwards).
+struct Start {
+  std::string folder;
+  std::string input;
+  int out_fd = -1;
+  std::optional<rlim_t> file_size_limit;
+};
+
+struct Ended {
+  std::optional<int> status;  // exit status, or
+  std::optional<int> signal;  // the signal that ended it
+  std::string out;
+};
+
+class DetachedFixer {
+ public:
+  explicit DetachedFixer(const Start& start) {
+    streams_.Write("stdin", start.input);
+    const std::string in_path = streams_ / "stdin";
+    out_path_ = streams_ / "stdout";
+    const int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = start.out_fd >= 0
+                        ? start.out_fd
+                        : open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      if (start.file_size_limit) {
+        const rlimit limit{*start.file_size_limit, *start.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      if (chdir(start.folder.c_str()) != 0) _exit(126);
+      if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
+      execl(kFixerBinary, kFixerBinary, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in);
+    if (start.out_fd < 0) close(out);
+  }
+  pid_t pid() const { return pid_; }
+  Ended Wait() {
+    Ended ended;
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) ended.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+    ended.out = testing_support::ReadFile(out_path_).value_or("");
+    return ended;
+  }
+
+ private:
+  TempDir streams_;
+  std::string out_path_;
+  pid_t pid_ = -1;
+};
+
+// Whole lines of the records' form: each ends with CR LF.
+bool EndsInWholeLines(const std::string& bytes) {
+  return bytes.empty() || bytes.ends_with("\r\n");
+}
+
+// The report of a failure meets a standard output whose reader has gone:
+// the write fails (no SIGPIPE ends the run), and the report goes on to
+// close the files, so the three lines buffered for ABC.ASC reach it.
+TEST(LimitsEndToEndTest, ReportToAClosedPipeStillClosesTheFiles) {
+  TempDir dir;
+  dir.Write("data.out", Records(3) + "\"ES.H\",1,1,1,1,1,1,1\r\n");  // a bad file name
+  int pipe_fds[2];
+  ASSERT_EQ(0, pipe2(pipe_fds, O_CLOEXEC));
+  close(pipe_fds[0]);  // the reader is gone before the run starts
+  DetachedFixer fixer(Start{dir.path(), "1\r\n", pipe_fds[1], std::nullopt});
+  close(pipe_fds[1]);
+  const Ended ended = fixer.Wait();
+  EXPECT_EQ(std::nullopt, ended.signal);
+  EXPECT_EQ(std::optional<int>(1), ended.status);
+  EXPECT_EQ(std::optional<std::string>(Lines(3)), dir.Read("ABC.ASC"));
+}
+
+// The same on a terminal: standard output is a pipe to a program that has
+// ended; the terminal is given back in its normal mode.
+TEST(LimitsEndToEndTest, ReportToAClosedPipeGivesTheTerminalBack) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  dir.Write("data.out", Records(3) + "\"ES.H\",1,1,1,1,1,1,1\r\n");
+  TmuxTerminal term(RunThenShowTerminal(std::string("'") + kFixerBinary + "' | true"),
+                    PaneIn(dir.path()));
+  ASSERT_TRUE(term.WaitForText("Exit")) << term.last().Text();
+  term.SendText("1");
+  term.SendKeys({"Enter"});
+  ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, std::nullopt));
+  EXPECT_EQ(std::optional<std::string>(Lines(3)), dir.Read("ABC.ASC"));
+}
+
+// Under a file size limit the write that meets it fails (EFBIG, no
+// SIGXFSZ ends the run): "Disk full", and the symbol file keeps whole
+// lines only.
+TEST(LimitsEndToEndTest, FileSizeLimitIsADiskFullWithWholeLines) {
+  TempDir dir;
+  dir.Write("data.out", Records(20000));  // 440,000 bytes of lines
+  const rlim_t kLimit = 100000;
+  DetachedFixer fixer(Start{dir.path(), "1\r\n", -1, kLimit});
+  const Ended ended = fixer.Wait();
+  EXPECT_EQ(std::nullopt, ended.signal);
+  EXPECT_EQ(std::optional<int>(1), ended.status);
+  EXPECT_NE(std::string::npos, ended.out.find("\r\nDisk full in module FIXER    at address "))
+      << ended.out;
+  const std::string written = dir.Read("ABC.ASC").value_or("");
+  EXPECT_LE(written.size(), kLimit);
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_EQ(0u, Lines(20000).rfind(written, 0)) << "not a prefix of whole lines";
+  EXPECT_TRUE(EndsInWholeLines(written));
+}
+
+// The kernel's wait channel of a process: "pipe_write" (or
+// "anon_pipe_write") while it is blocked writing to a full pipe.
+std::string WaitChannel(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+  std::string channel;
+  std::getline(in, channel);
+  return channel;
+}
+
+// An ending signal that arrives while a write is under way takes effect
+// after it: without a terminal, the symbol file (a named pipe here, read
+// slowly, so that the write is sure to be under way) receives whole
+// write-outs only.
+TEST(LimitsEndToEndTest, EndingSignalDuringAWriteWaitsForItsEnd) {
+  if (access("/proc/self/wchan", R_OK) != 0) GTEST_SKIP() << "no /proc wait channels";
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempDir dir;
+    dir.Write("data.out", Records(50000));
+    const std::string symbol_file = dir / "ABC.ASC";
+    ASSERT_EQ(0, mkfifo(symbol_file.c_str(), 0600));
+    const int reader = open(symbol_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    DetachedFixer fixer(Start{dir.path(), "1\r\n", -1, std::nullopt});
+    // The first write-out fills the pipe; taking 10,000 bytes lets the
+    // second one in part of the way, and then it blocks.
+    std::string got;
+    char buffer[65536];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < 10000 && std::chrono::steady_clock::now() < deadline) {
+      const ssize_t n = read(reader, buffer, 10000 - got.size());
+      if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+      if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(10000u, got.size());
+    while (!WaitChannel(fixer.pid()).ends_with("pipe_write") &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(WaitChannel(fixer.pid()).ends_with("pipe_write")) << WaitChannel(fixer.pid());
+    ASSERT_EQ(0, kill(fixer.pid(), signal_number));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Drained to the end: the writer has gone when the pipe reports it.
+    fcntl(reader, F_SETFL, 0);
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      ASSERT_GT(n, 0) << std::strerror(errno);
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(reader);
+    const Ended ended = fixer.Wait();
+    EXPECT_EQ(std::optional<int>(signal_number), ended.signal);
+    EXPECT_GT(got.size(), 65536u);
+    EXPECT_EQ(0u, Lines(50000).rfind(got, 0)) << "not a prefix of whole lines";
+    EXPECT_TRUE(EndsInWholeLines(got)) << got.substr(got.size() - 40);
+  }
+}
+
+// With no controlling terminal but standard output a terminal (setsid),
+// the report goes to standard output, where the user sees it.
+TEST(LimitsEndToEndTest, ReportWithoutAControllingTerminalGoesToStandardOutput) {
+  SKIP_WITHOUT_TMUX();
+  if (access("/usr/bin/setsid", X_OK) != 0) GTEST_SKIP() << "no setsid";
+  TempDir dir;  // no data.out
+  const std::string command = std::string("printf '2\\r\\n' | setsid -w '") + kFixerBinary +
+                              "'; echo \"status $?\"; sleep 30";
+  TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir.path()));
+  ASSERT_TRUE(term.WaitForText("status 1")) << term.last().Text();
+  EXPECT_TRUE(term.last().Contains("File not found in module FIXER    at address "))
+      << term.last().Text();
+}
+
+// Background jobs: with every stream redirected the run goes on headless
+// and completes; with keys from the terminal it waits, stopped, until it
+// is brought to the front, and then shows its menu.
+TEST(LimitsEndToEndTest, BackgroundJobsLeaveTheTerminalAlone) {
+  SKIP_WITHOUT_TMUX();
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
+  TempDir dir;
+  dir.Write("data.out", Records(3));
+  dir.Write("choices", "1\r\n6\r\n");
+  TmuxTerminal::Options options = PaneIn(dir.path());
+  options.environment = {{"PS1", "$ "}};
+  TmuxTerminal term({"/bin/bash", "--norc", "--noprofile", "-i"}, options);
+  ASSERT_TRUE(term.WaitForText("$")) << term.last().Text();
+  // tostop: a background job that writes to the terminal is stopped too;
+  // set -b: a job's stop is reported at once, not at the next prompt.
+  term.SendText(std::string("set -b; stty tostop; '") + kFixerBinary +
+                "' <choices >report 2>&1 & wait $!; echo \"headless $?\"");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("headless 0")) << term.last().Text();
+  EXPECT_FALSE(term.last().Contains("Stopped")) << term.last().Text();
+  EXPECT_EQ(std::optional<std::string>(Lines(3)), dir.Read("ABC.ASC"));
+
+  term.SendText(std::string("'") + kFixerBinary + "' &");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("Stopped")) << term.last().Text();
+  EXPECT_FALSE(term.last().Contains("Tallyquin")) << term.last().Text();
+  term.SendText("fg");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return s.at(1, 1).ch == "╔" && s.cursor == TmuxCursor{14, 55, true};
+  })) << term.last().Text();
+  term.SendText("6");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("Nortamp 14.5a/2")) << term.last().Text();
+}
+
+}  // namespace
