@@ -7,9 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,12 +21,16 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
 
+using testing_support::DetachedOptions;
+using testing_support::DetachedProcess;
+using testing_support::DetachedRun;
 using testing_support::ExpectTerminalGivenBack;
 using testing_support::kFixerBinary;
 using testing_support::PaneIn;
@@ -52,65 +54,6 @@ std::string Lines(int count) {
   return text;
 }
 
-// How a detached fixer is started: in `folder`, in a session of its own
-// (no controlling terminal), standard input from the text `input`,
-// standard output to `out_fd` (or a file read back afterwards).
-struct Start {
-  std::string folder;
-  std::string input;
-  int out_fd = -1;
-  std::optional<rlim_t> file_size_limit;
-};
-
-struct Ended {
-  std::optional<int> status;  // exit status, or
-  std::optional<int> signal;  // the signal that ended it
-  std::string out;
-};
-
-class DetachedFixer {
- public:
-  explicit DetachedFixer(const Start& start) {
-    streams_.Write("stdin", start.input);
-    const std::string in_path = streams_ / "stdin";
-    out_path_ = streams_ / "stdout";
-    const int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = start.out_fd >= 0
-                        ? start.out_fd
-                        : open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      if (start.file_size_limit) {
-        const rlimit limit{*start.file_size_limit, *start.file_size_limit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      if (chdir(start.folder.c_str()) != 0) _exit(126);
-      if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
-      execl(kFixerBinary, kFixerBinary, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in);
-    if (start.out_fd < 0) close(out);
-  }
-  pid_t pid() const { return pid_; }
-  Ended Wait() {
-    Ended ended;
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) ended.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
-    ended.out = testing_support::ReadFile(out_path_).value_or("");
-    return ended;
-  }
-
- private:
-  TempDir streams_;
-  std::string out_path_;
-  pid_t pid_ = -1;
-};
-
 // Whole lines of the records' form: each ends with CR LF.
 bool EndsInWholeLines(const std::string& bytes) {
   return bytes.empty() || bytes.ends_with("\r\n");
@@ -125,11 +68,12 @@ TEST(LimitsEndToEndTest, ReportToAClosedPipeStillClosesTheFiles) {
   int pipe_fds[2];
   ASSERT_EQ(0, pipe2(pipe_fds, O_CLOEXEC));
   close(pipe_fds[0]);  // the reader is gone before the run starts
-  DetachedFixer fixer(Start{dir.path(), "1\r\n", pipe_fds[1], std::nullopt});
+  DetachedProcess fixer(kFixerBinary, {}, dir.path(),
+                        DetachedOptions{"1\r\n", pipe_fds[1], std::nullopt});
   close(pipe_fds[1]);
-  const Ended ended = fixer.Wait();
-  EXPECT_EQ(std::nullopt, ended.signal);
-  EXPECT_EQ(std::optional<int>(1), ended.status);
+  const DetachedRun ended = fixer.Wait();
+  EXPECT_EQ(0, ended.signal);
+  EXPECT_EQ(1, ended.status);
   EXPECT_EQ(std::optional<std::string>(Lines(3)), dir.Read("ABC.ASC"));
 }
 
@@ -154,11 +98,11 @@ TEST(LimitsEndToEndTest, ReportToAClosedPipeGivesTheTerminalBack) {
 TEST(LimitsEndToEndTest, FileSizeLimitIsADiskFullWithWholeLines) {
   TempDir dir;
   dir.Write("data.out", Records(20000));  // 440,000 bytes of lines
-  const rlim_t kLimit = 100000;
-  DetachedFixer fixer(Start{dir.path(), "1\r\n", -1, kLimit});
-  const Ended ended = fixer.Wait();
-  EXPECT_EQ(std::nullopt, ended.signal);
-  EXPECT_EQ(std::optional<int>(1), ended.status);
+  const unsigned long kLimit = 100000;
+  const DetachedRun ended =
+      DetachedProcess(kFixerBinary, {}, dir.path(), DetachedOptions{"1\r\n", -1, kLimit}).Wait();
+  EXPECT_EQ(0, ended.signal);
+  EXPECT_EQ(1, ended.status);
   EXPECT_NE(std::string::npos, ended.out.find("\r\nDisk full in module FIXER    at address "))
       << ended.out;
   const std::string written = dir.Read("ABC.ASC").value_or("");
@@ -191,7 +135,8 @@ TEST(LimitsEndToEndTest, EndingSignalDuringAWriteWaitsForItsEnd) {
     ASSERT_EQ(0, mkfifo(symbol_file.c_str(), 0600));
     const int reader = open(symbol_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    DetachedFixer fixer(Start{dir.path(), "1\r\n", -1, std::nullopt});
+    DetachedProcess fixer(kFixerBinary, {}, dir.path(),
+                          DetachedOptions{"1\r\n", -1, std::nullopt});
     // The first write-out fills the pipe; taking 10,000 bytes lets the
     // second one in part of the way, and then it blocks.
     std::string got;
@@ -218,8 +163,8 @@ TEST(LimitsEndToEndTest, EndingSignalDuringAWriteWaitsForItsEnd) {
       got.append(buffer, static_cast<std::size_t>(n));
     }
     close(reader);
-    const Ended ended = fixer.Wait();
-    EXPECT_EQ(std::optional<int>(signal_number), ended.signal);
+    const DetachedRun ended = fixer.Wait();
+    EXPECT_EQ(signal_number, ended.signal);
     EXPECT_GT(got.size(), 65536u);
     EXPECT_EQ(0u, Lines(50000).rfind(got, 0)) << "not a prefix of whole lines";
     EXPECT_TRUE(EndsInWholeLines(got)) << got.substr(got.size() - 40);

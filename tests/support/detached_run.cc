@@ -26,16 +26,30 @@ DetachedProcess::DetachedProcess(const std::string& binary,
                                  const std::vector<std::string>& args,
                                  const std::filesystem::path& folder,
                                  std::optional<std::string_view> input)
+    : DetachedProcess(binary, args, folder, DetachedOptions{input, -1, std::nullopt}) {}
+
+DetachedProcess::DetachedProcess(const std::string& binary,
+                                 const std::vector<std::string>& args,
+                                 const std::filesystem::path& folder,
+                                 const DetachedOptions& options)
     : binary_(binary), streams_(std::make_unique<TempDir>()) {
   // The standard streams' files, apart from the folder the program sees.
   const TempDir& streams = *streams_;
+  const std::optional<std::string_view> input = options.input;
   if (input) streams.Write("stdin", *input);
   const std::string in_path = input ? streams / "stdin" : "/dev/null";
   const int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out =
-      open((streams / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int err =
-      open((streams / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const bool own_output = options.output_fd < 0;
+  const int out = own_output ? open((streams / "stdout").c_str(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                             : options.output_fd;
+  const int err = own_output ? open((streams / "stderr").c_str(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                             : options.output_fd;
+  std::optional<rlimit> limit;
+  if (options.file_size_limit) {
+    limit = rlimit{*options.file_size_limit, *options.file_size_limit};
+  }
   // All that the child needs is made before the fork.
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(binary.c_str()));
@@ -47,13 +61,15 @@ DetachedProcess::DetachedProcess(const std::string& binary,
   const int start_errno = errno;
   if (pid == 0) {
     setsid();  // no controlling terminal: nothing is drawn
+    if (limit && setrlimit(RLIMIT_FSIZE, &*limit) != 0) _exit(126);
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
-  for (const int fd : {in, out, err}) {
-    if (fd >= 0) close(fd);
+  if (in >= 0) close(in);
+  for (const int fd : {out, err}) {
+    if (own_output && fd >= 0) close(fd);
   }
   if (pid < 0) {
     ADD_FAILURE() << "cannot start " << binary << ": " << std::strerror(start_errno);
@@ -83,6 +99,7 @@ DetachedRun DetachedProcess::Wait() {
     return run;
   }
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.peak_kb = usage.ru_maxrss;
   run.out = ReadFile(*streams_ / "stdout").value_or("");
   run.err = ReadFile(*streams_ / "stderr").value_or("");

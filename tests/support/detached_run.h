@@ -22,6 +22,7 @@ namespace testing_support {
 
 struct DetachedRun {
   int status = -1;  // the exit status; -1 when it did not exit (a signal)
+  int signal = 0;   // the signal that ended it; 0 when it exited
   std::string out;  // standard output
   std::string err;  // standard error
   long peak_kb = 0;  // the largest resident size it reached, in KiB
@@ -39,6 +40,17 @@ DetachedRun RunDetached(const std::string& binary,
 
 class TempDir;
 
+// How a detached run is started besides its binary, arguments and folder.
+struct DetachedOptions {
+  // Standard input's bytes; /dev/null without them.
+  std::optional<std::string_view> input;
+  // Standard output and error go to this descriptor (the caller's, e.g. a
+  // pipe's end) instead of the files gathered.
+  int output_fd = -1;
+  // The file size limit (RLIMIT_FSIZE) in bytes.
+  std::optional<unsigned long> file_size_limit;
+};
+
 // The same run, started and left running, for tests that act while it
 // runs (a second run beside it, a kill). Its destructor kills it (SIGKILL)
 // when it was not waited for.
@@ -47,6 +59,8 @@ class DetachedProcess {
   DetachedProcess(const std::string& binary, const std::vector<std::string>& args,
                   const std::filesystem::path& folder,
                   std::optional<std::string_view> input = std::nullopt);
+  DetachedProcess(const std::string& binary, const std::vector<std::string>& args,
+                  const std::filesystem::path& folder, const DetachedOptions& options);
   ~DetachedProcess();
   DetachedProcess(const DetachedProcess&) = delete;
   DetachedProcess& operator=(const DetachedProcess&) = delete;
