@@ -86,11 +86,13 @@ void TerminalConsole::Show(bool exact) {
   if (WindowTooSmall()) {
     if (!too_small_shown_) {
       tty_->Write(RenderTooSmall(window_rows_, window_columns_));
+      session_.ClearWindowOnLeave(true);
       too_small_shown_ = true;
       shown_valid_ = false;
     }
     return;
   }
+  session_.ClearWindowOnLeave(false);
   if (shown_valid_ && screen_.version() == shown_version_ &&
       screen_.cursor_visible() == shown_.cursor_visible() &&
       screen_.cursor_shape() == shown_.cursor_shape()) {

@@ -59,6 +59,9 @@ struct SavedTerminal {
   termios entered{};  // the mode the session works in
   char restore[32] = {};
   std::size_t restore_length = 0;
+  char clear[16] = {};  // erases the window (the request for a larger one)
+  std::size_t clear_length = 0;
+  volatile sig_atomic_t clear_on_leave = 0;
   volatile sig_atomic_t active = 0;  // the session holds the terminal
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
@@ -83,6 +86,7 @@ void WriteRaw(int fd, const char* bytes, std::size_t length) {
 void GiveBackFromHandler() {
   if (!g_terminal.active) return;
   WriteRaw(g_terminal.fd, g_terminal.restore, g_terminal.restore_length);
+  if (g_terminal.clear_on_leave) WriteRaw(g_terminal.fd, g_terminal.clear, g_terminal.clear_length);
   tcsetattr(g_terminal.fd, TCSADRAIN, &g_terminal.saved);
   g_terminal.active = 0;
 }
@@ -211,6 +215,7 @@ TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
   g_terminal.active = 0;
   g_terminal.resized = 0;
   g_terminal.resumed = 0;
+  g_terminal.clear_on_leave = 0;
   // Headless too (cron, a service, setsid): the handlers keep the ending
   // signals out of a write and the closed pipe from ending the program.
   InstallHandlers();
@@ -226,6 +231,9 @@ TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
   g_terminal.restore_length =
       std::min(restore.size(), sizeof g_terminal.restore);
   std::memcpy(g_terminal.restore, restore.data(), g_terminal.restore_length);
+  const std::string clear = RenderClearWindow();
+  g_terminal.clear_length = std::min(clear.size(), sizeof g_terminal.clear);
+  std::memcpy(g_terminal.clear, clear.data(), g_terminal.clear_length);
   Enter();
 }
 
@@ -282,6 +290,8 @@ void TerminalSession::Resume() {
 bool TerminalSession::active() const {
   return tty_ != nullptr && g_terminal.active;
 }
+
+void TerminalSession::ClearWindowOnLeave(bool clear) { g_terminal.clear_on_leave = clear ? 1 : 0; }
 
 bool TerminalSession::TakeResized() {
   if (!g_terminal.resized) return false;

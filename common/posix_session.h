@@ -73,6 +73,11 @@ class TerminalSession {
   bool TakeResized();
   bool TakeResumed();
 
+  // While set, a signal that gives the terminal back also erases the
+  // window and puts the cursor at its top-left, so that the shell starts on
+  // a clean line: the window shows the request for a larger one.
+  void ClearWindowOnLeave(bool clear);
+
   // Stops the process as the terminal's suspend key would (the session gives
   // the terminal back first and takes it again when continued). Used when
   // the raw mode delivers the suspend key as a byte.

@@ -389,6 +389,23 @@ TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
   EXPECT_EQ("Nortamp 14.5a/2", term.Capture().Span(13, 33, 15));
 }
 
+// A signal while the request is shown: the request goes with the program,
+// and the shell starts at the window's top-left.
+TEST(SignalsEndToEndTest, SignalInASmallWindowErasesTheRequest) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxTerminal::Options options = PaneIn(dir.path());
+  options.rows = 20;
+  options.columns = 60;
+  TmuxTerminal term(RunThenShowTerminal(kFixerBinary), options);
+  ASSERT_TRUE(term.WaitForText("Please enlarge the window to 80x25 (now 60x20)"))
+      << term.last().Text();
+  ASSERT_TRUE(term.Signal(SIGTERM));
+  TmuxScreen screen;
+  ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, SIGTERM, &screen));
+  EXPECT_FALSE(screen.Contains("Please enlarge")) << screen.Text();
+}
+
 // An unattended run that ends while the window is too small for the
 // screen: the request goes, and the report is written as plain lines from
 // the window's top-left, so that it reaches the user; the shell goes on
