@@ -112,8 +112,10 @@ class PosixFile : public File {
   FileFault Write(std::span<const std::byte> bytes) override {
     // A signal that ends the program waits until the bytes are written:
     // with the default action the kernel would stop a write part of the way
-    // (a cut line), and a handled one would cut a write that blocks.
-    const EndingSignalsHeld held;
+    // (a cut line), and a handled one would cut a write that blocks. A
+    // write that fails keeps the signals held until the file is cut back to
+    // its last whole line (Truncate) or closed.
+    held_.emplace();
     while (!bytes.empty()) {
       const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
       if (put > 0) {
@@ -124,6 +126,7 @@ class PosixFile : public File {
         return FaultFromErrno(errno);
       }
     }
+    held_.reset();
     return FileFault::kNone;
   }
 
@@ -141,10 +144,13 @@ class PosixFile : public File {
   }
 
   FileFault Truncate(std::uint64_t length) override {
-    return Retried(::ftruncate, fd_, static_cast<off_t>(length));
+    const FileFault fault = Retried(::ftruncate, fd_, static_cast<off_t>(length));
+    held_.reset();
+    return fault;
   }
 
   FileFault Close() override {
+    held_.reset();
     if (fd_ < 0) return FileFault::kNone;
     const int fd = fd_;
     fd_ = -1;
@@ -173,6 +179,7 @@ class PosixFile : public File {
   int fd_;
   std::shared_ptr<OpenReads> reads_;
   OpenReads::value_type identity_{};
+  std::optional<EndingSignalsHeld> held_;  // during a write, and after a failed one
 };
 
 OpenReads::value_type IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }

@@ -2,6 +2,8 @@
 
 #include "common/posix_file_system.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +174,32 @@ TEST_F(PosixFileSystemTest, AFullDeviceIsNoSpaceAlsoThroughALink) {
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(FileFault::kNoSpace, WriteText(*out.value, "930301,1\r\n"));
   }
+}
+
+// The ending signals are held off a write, and after a failed one until
+// the file is cut back to its whole lines, so that no signal comes between
+// the failed write and the cut.
+TEST_F(PosixFileSystemTest, EndingSignalsWaitForAWriteAndTheCutAfterItsFailure) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const auto term_blocked = [] {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGTERM) == 1;
+  };
+  ASSERT_FALSE(term_blocked());
+  auto good = fs_.Open(Path("abc.asc"), OpenMode::kCreate);
+  ASSERT_TRUE(good.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*good.value, "930301,1\r\n"));
+  EXPECT_FALSE(term_blocked()) << "released after a write that succeeded";
+  auto full = fs_.Open("/dev/full", OpenMode::kCreate);
+  ASSERT_TRUE(full.ok());
+  EXPECT_EQ(FileFault::kNoSpace, WriteText(*full.value, "930301,1\r\n"));
+  EXPECT_TRUE(term_blocked()) << "held until the cut";
+  full.value->Truncate(0);
+  EXPECT_FALSE(term_blocked());
+  EXPECT_EQ(FileFault::kNoSpace, WriteText(*full.value, "930301,1\r\n"));
+  EXPECT_EQ(FileFault::kNone, full.value->Close());
+  EXPECT_FALSE(term_blocked()) << "or until the close";
 }
 
 TEST_F(PosixFileSystemTest, AReadOnlyFileIsNeitherWrittenNorRemoved) {
