@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "common/posix_signals.h"
@@ -46,8 +47,13 @@ constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr int kHandledSignals[] = {SIGTERM, SIGHUP,  SIGINT,   SIGQUIT, SIGABRT,
                                    SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,  SIGTSTP,
                                    SIGCONT, SIGWINCH, SIGPIPE, SIGXFSZ};
-static_assert(kHandledSignals[0] == kEndingSignals[0] &&
-              kHandledSignals[3] == kEndingSignals[3]);
+constexpr bool EndingSignalsComeFirst() {
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    if (kHandledSignals[i] != kEndingSignals[i]) return false;
+  }
+  return true;
+}
+static_assert(EndingSignalsComeFirst());
 constexpr int kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 
 // The one piece of global mutable state: what the signal handlers need to
@@ -216,8 +222,9 @@ TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
   g_terminal.resized = 0;
   g_terminal.resumed = 0;
   g_terminal.clear_on_leave = 0;
-  // Headless too (cron, a service, setsid): the handlers keep the ending
-  // signals out of a write and the closed pipe from ending the program.
+  // Headless too (cron, a service, setsid): the ending signals are passed
+  // on as with a terminal, and a closed pipe or the size limit only makes
+  // a write fail.
   InstallHandlers();
   handlers_installed_ = true;
   if (tty_ == nullptr) return;
