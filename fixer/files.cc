@@ -1,5 +1,7 @@
 #include "fixer/files.h"
 
+#include "fixer/output_cache.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -112,8 +114,31 @@ void InputFile::Close() {
 
 OutputFile::OutputFile(std::unique_ptr<common::File> file, std::uint64_t length)
     : file_(std::move(file)),
-      buffer_(std::make_unique_for_overwrite<char[]>(kFileBufferSize)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kFirstOutputBufferSize)),
+      capacity_(kFirstOutputBufferSize),
       length_(length) {}
+
+bool OutputFile::Grow(std::size_t room, Where where) {
+  if (used_ + room > kFileBufferSize) return false;
+  std::size_t capacity = std::max(capacity_, kFirstOutputBufferSize);
+  while (capacity < used_ + room) capacity *= 2;
+  capacity = std::min(capacity, kFileBufferSize);
+  try {
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+    buffer_ = std::move(grown);
+  } catch (const std::bad_alloc&) {
+    Raise(ErrorCode::kOutOfMemory, where);
+  }
+  capacity_ = capacity;
+  return true;
+}
+
+void OutputFile::ReleaseBuffer(Where where) {
+  Flush(where);
+  buffer_.reset();
+  capacity_ = 0;
+}
 
 FileFault OutputFile::WriteOut(std::string_view bytes) {
   const FileFault fault = file_->Write(AsBytes(bytes));
@@ -145,6 +170,7 @@ void OutputFile::Write(std::string_view bytes, Where where) {
     RaiseFault(FileOp::kWrite, WriteOut(bytes), where);
     return;
   }
+  HasRoom(bytes.size(), where);
   std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
@@ -180,6 +206,15 @@ common::FileFault OutputFile::CloseQuietly() {
   file_.reset();
   return fault != FileFault::kNone ? fault : close_fault;
 }
+
+// The kept files' buffers together: a few MiB, so that a split of any
+// number of symbols stays well within a small memory.
+constexpr std::size_t kKeptBufferBytes = 4 * 1024 * 1024;
+
+Files::Files(common::FileSystem& fs)
+    : fs_(fs), kept_(std::make_unique<OutputCache>(KeptOutputFiles(), kKeptBufferBytes)) {}
+
+Files::~Files() = default;
 
 void Files::OpenInput(std::string_view name, Where where) {
   CloseInput();
@@ -246,9 +281,23 @@ void Files::CloseOutput(Where where) {
   if (output != nullptr) output->Close(where);
 }
 
+void Files::KeepOutput(std::string_view name, Where where) {
+  if (output_ != nullptr) kept_->Keep(name, std::move(output_), where);
+}
+
+bool Files::ResumeOutput(std::string_view name, Where where) {
+  CloseOutput(where);
+  output_ = kept_->Take(name);
+  return output_ != nullptr;
+}
+
 void Files::CloseAll(Where where) {
   CloseInput();
-  CloseOutput(where);
+  std::unique_ptr<OutputFile> output = std::move(output_);
+  FileFault fault = output != nullptr ? output->CloseQuietly() : FileFault::kNone;
+  const std::vector<FileFault> kept = kept_->CloseAllQuietly();
+  if (fault == FileFault::kNone && !kept.empty()) fault = kept.front();
+  RaiseFault(FileOp::kWrite, fault, where);
 }
 
 std::vector<ErrorCode> Files::CloseAllForReport() {
@@ -258,6 +307,9 @@ std::vector<ErrorCode> Files::CloseAllForReport() {
   if (output != nullptr) {
     const FileFault fault = output->CloseQuietly();
     if (fault != FileFault::kNone) codes.push_back(CodeForFault(FileOp::kWrite, fault));
+  }
+  for (FileFault fault : kept_->CloseAllQuietly()) {
+    codes.push_back(CodeForFault(FileOp::kWrite, fault));
   }
   return codes;
 }

@@ -57,6 +57,9 @@ class InputFile {
 // Large blocks keep the system calls few; the size changes nothing a file
 // holds, only how often it is written out.
 inline constexpr std::size_t kFileBufferSize = 64 * 1024;
+// An output buffer starts this small and doubles up to kFileBufferSize as
+// lines come, so that files kept open with a few lines each stay small.
+inline constexpr std::size_t kFirstOutputBufferSize = 1024;
 
 class OutputFile {
  public:
@@ -70,7 +73,7 @@ class OutputFile {
   template <std::size_t kRoom, typename Build>
   void WriteBuilt(Build build, Where where = Where::current()) {
     static_assert(kRoom < kFileBufferSize);
-    if (file_ != nullptr && kFileBufferSize - used_ >= kRoom) {
+    if (file_ != nullptr && HasRoom(kRoom, where)) {
       // Write would not write the buffer out first: the bytes fit.
       char* at = buffer_.get() + used_;
       used_ += static_cast<std::size_t>(build(at) - at);
@@ -89,21 +92,36 @@ class OutputFile {
   void Close(Where where = Where::current());
   // Closes without raising; the fault of writing the buffer out, if any.
   common::FileFault CloseQuietly();
+  // Writes out what is buffered and gives the buffer's memory back; the
+  // next write takes a small one again. A fault raises.
+  void ReleaseBuffer(Where where = Where::current());
+  // The memory the buffer holds.
+  std::size_t buffer_capacity() const { return capacity_; }
 
  private:
+  // True when `room` more bytes fit in the buffer, grown if need be; false
+  // when they would not fit in kFileBufferSize. No memory raises.
+  bool HasRoom(std::size_t room, Where where) {
+    return capacity_ - used_ >= room || Grow(room, where);
+  }
+  bool Grow(std::size_t room, Where where);
   // Writes `bytes` to the file. Of a write the disk completes only in part,
   // the whole lines stay and the rest is cut off, so that no part of a line
   // stays behind to be continued by a later run.
   common::FileFault WriteOut(std::string_view bytes);
   std::unique_ptr<common::File> file_;
-  std::unique_ptr<char[]> buffer_;  // kFileBufferSize bytes
+  std::unique_ptr<char[]> buffer_;  // capacity_ bytes, at most kFileBufferSize
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   std::uint64_t length_ = 0;  // the bytes of whole writes in the file
 };
 
+class OutputCache;
+
 class Files {
  public:
-  explicit Files(common::FileSystem& fs) : fs_(fs) {}
+  explicit Files(common::FileSystem& fs);
+  ~Files();
 
   // File 1, an existing file, for reading.
   void OpenInput(std::string_view name, Where where = Where::current());
@@ -133,16 +151,27 @@ class Files {
 
   void CloseInput();
   void CloseOutput(Where where = Where::current());
-  // Closes every open file, output buffers written out first.
+  // Keeps file 2 open, with its buffered bytes, under `name` among the
+  // kept files (OutputCache); file 2 is then not open. Keeping one more
+  // may close the least recently used kept file, which raises as
+  // CloseOutput does.
+  void KeepOutput(std::string_view name, Where where = Where::current());
+  // Makes the file kept under `name` file 2 again (an open file 2 is
+  // closed first); false when no file is kept under that name.
+  bool ResumeOutput(std::string_view name, Where where = Where::current());
+  // Closes every open file, the kept ones too, output buffers written out
+  // first; a fault raises once all are closed.
   void CloseAll(Where where = Where::current());
   // For the fatal report: closes every open file without raising and
   // returns the code of each write-out that failed.
   std::vector<ErrorCode> CloseAllForReport();
 
   common::FileSystem& file_system() { return fs_; }
+  OutputCache& kept_outputs() { return *kept_; }
 
  private:
   common::FileSystem& fs_;
+  std::unique_ptr<OutputCache> kept_;
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
 };

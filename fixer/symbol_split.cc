@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 
@@ -67,17 +67,8 @@ void Echo(common::Screen& screen, const QuoteRecord& record,
 }
 
 
-// Compared in place: a symbol is a few bytes, fewer than the cost of a
-// call to compare them.
-bool SameBytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-// The per-run state of the split: the output file of the current symbol.
+// The per-run state of the split: the output file of the current symbol,
+// and the names of the symbol files met in this run.
 class Splitter {
  public:
   Splitter(Files& files, Action action) : files_(files), action_(action) {}
@@ -85,29 +76,44 @@ class Splitter {
   // Makes the symbol file of `symbol` file 2 when the symbol changes. An
   // empty first symbol opens nothing: the write then finds no file 2 and
   // raises "Bad file name or number".
+  //
+  // A file met for the first time is closed when the symbol changes, so
+  // that grouped data (each symbol once) opens, writes and closes each file
+  // in turn and a failure shows where it always did. A file met again shows
+  // that the symbols take turns (a download sorted by date): it is kept
+  // open from then on, with its buffered lines, until the end of the run
+  // or until the kept files are too many.
   void Select(std::string_view symbol) {
-    if (!SameBytes(symbol, previous_)) Change(symbol);
-  }
-
- private:
-  // Apart from the per-record check, which stays small enough to inline.
-  void Change(std::string_view symbol) {
-    files_.CloseOutput();
-    BuildSymbolFileName(symbol, name_);
-    if (action_ == Action::kCreate && created_.insert(name_).second) {
-      files_.CreateOutput(name_);
+    if (symbol == previous_) return;
+    if (met_again_) {
+      files_.KeepOutput(name_);
     } else {
+      files_.CloseOutput();
+    }
+    BuildSymbolFileName(symbol, name_);
+    met_again_ = met_.contains(name_);
+    if (!met_again_) {
+      met_.insert(name_);
+      if (action_ == Action::kCreate) {
+        files_.CreateOutput(name_);
+      } else {
+        files_.AppendOutput(name_);
+      }
+    } else if (!files_.ResumeOutput(name_)) {
+      // Met before and closed since: appended to, never emptied again.
       files_.AppendOutput(name_);
     }
     previous_.assign(symbol);
   }
 
+ private:
   Files& files_;
   Action action_;
   // A symbol file met again in this run is appended to, so that no record
   // of the run is lost (symbols that come back, share a prefix or differ
   // only in letter case).
-  std::set<std::string> created_;
+  std::unordered_set<std::string> met_;
+  bool met_again_ = false;  // of the current file 2
   std::string previous_;
   std::string name_;
 };
