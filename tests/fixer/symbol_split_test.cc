@@ -9,6 +9,7 @@
 
 #include "fixer/context.h"
 #include "fixer/error.h"
+#include "fixer/output_cache.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/no_command.h"
@@ -309,6 +310,66 @@ TEST(SymbolSplitTest, WriteFailureStopsTheRun) {
   rig.files.FailOpen("DEF.ASC", common::OpenMode::kCreate, common::FileFault::kAccessDenied);
   EXPECT_EQ(rig.Run(&CreateFiles), ErrorCode::kPathFileAccessError);
   EXPECT_EQ(rig.File("ABC.ASC"), Line(1));
+  EXPECT_EQ(rig.files.open_files(), 0);
+}
+
+std::size_t Count(const std::vector<std::string>& calls, std::string_view call) {
+  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+}
+
+// A download sorted by date: the symbols take turns. The files must be
+// those of the records read one file at a time, whether the kept files
+// all stay open or the cache has room for two only (the least recently
+// used closed and opened again), and a file met again is never emptied
+// again nor given the appending rules a second time.
+TEST(SymbolSplitTest, DateSortedRecordsGiveTheFilesOfGroupedOnes) {
+  std::string data;
+  std::string want[3];
+  const char* const kSymbols[] = {"ABC", "DEF", "GHI"};
+  for (int day = 0; day < 4; ++day) {
+    for (int s = 0; s < 3; ++s) {
+      const int n = 100 * day + 10 * s;
+      data += Record(kSymbols[s], n);
+      want[s] += Line(n);
+    }
+  }
+  const std::string old_abc = std::string("1,2\r\n") + kSub + "stale";
+  for (auto action : {&CreateFiles, &UpdateFiles}) {
+    for (std::size_t kept : {std::size_t{2}, std::size_t{100}}) {
+      SCOPED_TRACE(std::string(action == &CreateFiles ? "create" : "update") + ", kept " +
+                   std::to_string(kept));
+      Rig rig;
+      rig.context.files.kept_outputs().set_max_files(kept);
+      rig.files.SetFile("data.out", data);
+      rig.files.SetFile("ABC.ASC", old_abc);
+      rig.files.SetFile("DEF.ASC", "1,2");
+      EXPECT_EQ(rig.Run(action), std::nullopt);
+      const bool update = action == &UpdateFiles;
+      EXPECT_EQ(rig.File("ABC.ASC"), (update ? "1,2\r\n" : "") + want[0]);
+      EXPECT_EQ(rig.File("DEF.ASC"), (update ? "1,2\r\n" : "") + want[1]);
+      EXPECT_EQ(rig.File("GHI.ASC"), want[2]);
+      const auto& calls = rig.files.calls();
+      EXPECT_EQ(Count(calls, "create ABC.ASC"), update ? 0u : 1u);
+      if (kept == 100) {
+        // Opened at the first meeting, closed at the change of symbol,
+        // opened again at the second and kept open to the end.
+        EXPECT_EQ(Count(calls, "open-readwrite ABC.ASC"), update ? 2u : 1u);
+        EXPECT_EQ(Count(calls, "close ABC.ASC"), 2u);
+      }
+    }
+  }
+}
+
+// A failure while files are kept open: the report's closing writes out
+// every kept file's lines and leaves no file open.
+TEST(SymbolSplitTest, AFailureClosesTheKeptFilesWithTheirLines) {
+  Rig rig;
+  rig.files.SetFile("data.out", Record("ABC", 1) + Record("DEF", 2) + Record("ABC", 3) +
+                                    Record("DEF", 4) + Record("ABC", 5) + Record("GHI", 6));
+  rig.files.FailOpen("GHI.ASC", common::OpenMode::kCreate, common::FileFault::kAccessDenied);
+  EXPECT_EQ(rig.Run(&CreateFiles), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(rig.File("ABC.ASC"), Line(1) + Line(3) + Line(5));
+  EXPECT_EQ(rig.File("DEF.ASC"), Line(2) + Line(4));
   EXPECT_EQ(rig.files.open_files(), 0);
 }
 
