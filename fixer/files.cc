@@ -208,8 +208,9 @@ common::FileFault OutputFile::CloseQuietly() {
 }
 
 // The kept files' buffers together: a few MiB, so that a split of any
-// number of symbols stays well within a small memory.
-constexpr std::size_t kKeptBufferBytes = 4 * 1024 * 1024;
+// number of symbols stays within a small memory. More memory means fewer
+// and larger write-outs when many files take turns.
+constexpr std::size_t kKeptBufferBytes = 8 * 1024 * 1024;
 
 Files::Files(common::FileSystem& fs)
     : fs_(fs), kept_(std::make_unique<OutputCache>(KeptOutputFiles(), kKeptBufferBytes)) {}
@@ -281,13 +282,13 @@ void Files::CloseOutput(Where where) {
   if (output != nullptr) output->Close(where);
 }
 
-void Files::KeepOutput(std::string_view name, Where where) {
-  if (output_ != nullptr) kept_->Keep(name, std::move(output_), where);
+void Files::KeepOutput(std::size_t slot, Where where) {
+  if (output_ != nullptr) kept_->Keep(slot, std::move(output_), where);
 }
 
-bool Files::ResumeOutput(std::string_view name, Where where) {
+bool Files::ResumeOutput(std::size_t slot, Where where) {
   CloseOutput(where);
-  output_ = kept_->Take(name);
+  output_ = kept_->Take(slot);
   return output_ != nullptr;
 }
 

@@ -151,14 +151,14 @@ class Files {
 
   void CloseInput();
   void CloseOutput(Where where = Where::current());
-  // Keeps file 2 open, with its buffered bytes, under `name` among the
-  // kept files (OutputCache); file 2 is then not open. Keeping one more
-  // may close the least recently used kept file, which raises as
-  // CloseOutput does.
-  void KeepOutput(std::string_view name, Where where = Where::current());
-  // Makes the file kept under `name` file 2 again (an open file 2 is
-  // closed first); false when no file is kept under that name.
-  bool ResumeOutput(std::string_view name, Where where = Where::current());
+  // Keeps file 2 open, with its buffered bytes, in `slot` of the kept
+  // files (OutputCache); file 2 is then not open. Keeping one more may
+  // close the least recently used kept file, which raises as CloseOutput
+  // does.
+  void KeepOutput(std::size_t slot, Where where = Where::current());
+  // Makes the file kept in `slot` file 2 again (an open file 2 is closed
+  // first); false when no file is kept there.
+  bool ResumeOutput(std::size_t slot, Where where = Where::current());
   // Closes every open file, the kept ones too, output buffers written out
   // first; a fault raises once all are closed.
   void CloseAll(Where where = Where::current());

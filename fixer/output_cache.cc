@@ -14,20 +14,40 @@ OutputCache::OutputCache(std::size_t max_files, std::size_t max_buffered)
 
 OutputCache::~OutputCache() { CloseAllQuietly(); }
 
-std::unique_ptr<OutputFile> OutputCache::Take(std::string_view name) {
-  const auto found = by_name_.find(name);
-  if (found == by_name_.end() || found->second->file == nullptr) return nullptr;
-  // The entry stays, empty, so that putting the file back finds it without
-  // a new name being stored.
-  std::unique_ptr<OutputFile> file = std::move(found->second->file);
-  --open_files_;
-  buffered_ -= file->buffer_capacity();
-  return file;
+void OutputCache::Link(Slot slot) {
+  Entry& entry = entries_[slot];
+  entry.newer = kNone;
+  entry.older = newest_;
+  if (newest_ != kNone) entries_[newest_].newer = slot;
+  newest_ = slot;
+  if (oldest_ == kNone) oldest_ = slot;
+  ++open_files_;
 }
 
-void OutputCache::Keep(std::string_view name, std::unique_ptr<OutputFile> file,
-                       Where where) {
-  if (buffered_ + file->buffer_capacity() > max_buffered_) {
+std::unique_ptr<OutputFile> OutputCache::Unlink(Slot slot) {
+  Entry& entry = entries_[slot];
+  (entry.newer != kNone ? entries_[entry.newer].older : newest_) = entry.older;
+  (entry.older != kNone ? entries_[entry.older].newer : oldest_) = entry.newer;
+  entry.newer = entry.older = kNone;
+  --open_files_;
+  buffered_ -= entry.file->buffer_capacity();
+  return std::move(entry.file);
+}
+
+std::unique_ptr<OutputFile> OutputCache::Take(Slot slot) {
+  if (slot >= entries_.size() || entries_[slot].file == nullptr) return nullptr;
+  return Unlink(slot);
+}
+
+void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, Where where) {
+  // Each kept file may hold its share of the memory, the files kept now
+  // counted; a file with a larger buffer (it grew while it was file 2), or
+  // one that the memory left cannot take, is written out and starts small
+  // again. Shares taken while fewer files were kept shrink as those files
+  // come back, so the kept buffers pass max_buffered only for a round.
+  const std::size_t share = max_buffered_ / (open_files_ + 1);
+  if (file->buffer_capacity() > share ||
+      buffered_ + file->buffer_capacity() > max_buffered_) {
     try {
       file->ReleaseBuffer(where);
     } catch (...) {
@@ -36,58 +56,20 @@ void OutputCache::Keep(std::string_view name, std::unique_ptr<OutputFile> file,
       throw;
     }
   }
-  const auto found = by_name_.find(name);
-  Order::iterator entry;
-  if (found != by_name_.end()) {
-    entry = found->second;
-    order_.splice(order_.begin(), order_, entry);
-  } else {
-    order_.push_front(Entry{std::string(name), nullptr});
-    entry = order_.begin();
-    by_name_.emplace(entry->name, entry);
-  }
+  if (slot >= entries_.size()) entries_.resize(slot + 1);
   buffered_ += file->buffer_capacity();
-  entry->file = std::move(file);
-  ++open_files_;
-  if (open_files_ > max_files_) CloseLeastRecentlyUsed(where);
-}
-
-void OutputCache::Forget(Order::iterator entry) {
-  if (entry->file != nullptr) {
-    --open_files_;
-    buffered_ -= entry->file->buffer_capacity();
-    entry->file->CloseQuietly();
-  }
-  by_name_.erase(entry->name);
-  order_.erase(entry);
-}
-
-void OutputCache::CloseLeastRecentlyUsed(Where where) {
-  // Empty entries (files taken out) are dropped on the way; they are found
-  // again by name only while their file is kept.
-  while (!order_.empty()) {
-    const auto last = std::prev(order_.end());
-    std::unique_ptr<OutputFile> file = std::move(last->file);
-    Forget(last);
-    if (file != nullptr) {
-      --open_files_;
-      buffered_ -= file->buffer_capacity();
-      file->Close(where);
-      return;
-    }
-  }
+  entries_[slot].file = std::move(file);
+  Link(slot);
+  if (open_files_ > max_files_) Unlink(oldest_)->Close(where);
 }
 
 std::vector<FileFault> OutputCache::CloseAllQuietly() {
   std::vector<FileFault> faults;
-  while (!order_.empty()) {
-    const auto last = std::prev(order_.end());
-    if (last->file != nullptr) {
-      const FileFault fault = last->file->CloseQuietly();
-      if (fault != FileFault::kNone) faults.push_back(fault);
-    }
-    Forget(last);
+  while (oldest_ != kNone) {
+    const FileFault fault = Unlink(oldest_)->CloseQuietly();
+    if (fault != FileFault::kNone) faults.push_back(fault);
   }
+  entries_.clear();
   return faults;
 }
 

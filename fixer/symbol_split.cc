@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,16 @@ void Echo(common::Screen& screen, const QuoteRecord& record,
 }
 
 
+// FNV-1a: symbol file names are a few bytes, for which the library's
+// general string hash costs more than the rest of a change of file.
+struct NameHash {
+  std::size_t operator()(const std::string& name) const {
+    std::uint64_t hash = 14695981039346656037u;
+    for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
+    return static_cast<std::size_t>(hash);
+  }
+};
+
 // The per-run state of the split: the output file of the current symbol,
 // and the names of the symbol files met in this run.
 class Splitter {
@@ -86,34 +97,72 @@ class Splitter {
   void Select(std::string_view symbol) {
     if (symbol == previous_) return;
     if (met_again_) {
-      files_.KeepOutput(name_);
+      files_.KeepOutput(slot_);
     } else {
       files_.CloseOutput();
     }
-    BuildSymbolFileName(symbol, name_);
-    met_again_ = met_.contains(name_);
-    if (!met_again_) {
-      met_.insert(name_);
-      if (action_ == Action::kCreate) {
-        files_.CreateOutput(name_);
-      } else {
-        files_.AppendOutput(name_);
-      }
-    } else if (!files_.ResumeOutput(name_)) {
-      // Met before and closed since: appended to, never emptied again.
-      files_.AppendOutput(name_);
+    const std::size_t from = slot_;
+    // Downloads sorted by date meet the symbols in the same turn every
+    // day: the file that followed this one last time is tried first, by
+    // its symbol, before the name is built and looked up.
+    if (from != kNoSlot && met_[from].next != kNoSlot &&
+        met_[met_[from].next].symbol == symbol) {
+      slot_ = met_[from].next;
+      Resume();
+    } else {
+      Find(symbol);
     }
+    if (from != kNoSlot) met_[from].next = slot_;
+    met_[slot_].symbol.assign(symbol);
     previous_.assign(symbol);
   }
 
  private:
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
+  // What the run knows of a symbol file it has met, by its slot among the
+  // kept files (numbered in the order met).
+  struct Met {
+    std::string name;
+    std::string symbol;          // of its latest records
+    std::size_t next = kNoSlot;  // the file that followed it last time
+  };
+
+  void Find(std::string_view symbol) {
+    BuildSymbolFileName(symbol, name_);
+    const auto found = slots_.find(name_);
+    if (found != slots_.end()) {
+      slot_ = found->second;
+      Resume();
+      return;
+    }
+    slot_ = met_.size();
+    slots_.emplace(name_, slot_);
+    met_.push_back(Met{name_, {}, kNoSlot});
+    met_again_ = false;
+    if (action_ == Action::kCreate) {
+      files_.CreateOutput(name_);
+    } else {
+      files_.AppendOutput(name_);
+    }
+  }
+
+  // A file met before: file 2 again if it is kept open, else appended to
+  // (never emptied again).
+  void Resume() {
+    met_again_ = true;
+    if (!files_.ResumeOutput(slot_)) files_.AppendOutput(met_[slot_].name);
+  }
+
   Files& files_;
   Action action_;
   // A symbol file met again in this run is appended to, so that no record
   // of the run is lost (symbols that come back, share a prefix or differ
   // only in letter case).
-  std::unordered_set<std::string> met_;
-  bool met_again_ = false;  // of the current file 2
+  std::vector<Met> met_;
+  std::unordered_map<std::string, std::size_t, NameHash> slots_;
+  bool met_again_ = false;      // of the current file 2
+  std::size_t slot_ = kNoSlot;  // of the current file 2
   std::string previous_;
   std::string name_;
 };

@@ -27,15 +27,15 @@ std::unique_ptr<OutputFile> Created(FakeFileSystem& fs, std::string_view name,
 TEST(OutputCacheTest, KeptFilesHoldTheirLinesUntilClosed) {
   FakeFileSystem fs;
   OutputCache cache(/*max_files=*/8, /*max_buffered=*/1 << 20);
-  cache.Keep("A.ASC", Created(fs, "A.ASC", "a\r\n"));
-  cache.Keep("B.ASC", Created(fs, "B.ASC", "b\r\n"));
+  cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
+  cache.Keep(1, Created(fs, "B.ASC", "b\r\n"));
   EXPECT_EQ(fs.Contents("A.ASC"), "");
-  EXPECT_EQ(cache.Take("C.ASC"), nullptr);
-  std::unique_ptr<OutputFile> a = cache.Take("A.ASC");
+  EXPECT_EQ(cache.Take(2), nullptr);
+  std::unique_ptr<OutputFile> a = cache.Take(0);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(cache.Take("A.ASC"), nullptr) << "taken out once";
+  EXPECT_EQ(cache.Take(0), nullptr) << "taken out once";
   a->Write("aa\r\n");
-  cache.Keep("A.ASC", std::move(a));
+  cache.Keep(0, std::move(a));
   EXPECT_EQ(cache.open_files(), 2u);
   EXPECT_TRUE(cache.CloseAllQuietly().empty());
   EXPECT_EQ(fs.Contents("A.ASC"), "a\r\naa\r\n");
@@ -43,34 +43,37 @@ TEST(OutputCacheTest, KeptFilesHoldTheirLinesUntilClosed) {
   EXPECT_EQ(fs.open_files(), 0);
 }
 
-// Beyond the memory allowed, a file put back is written out and keeps no
-// buffer; beyond the number of files, the least recently used is closed.
+// A file put back with a buffer beyond its share of the memory is written
+// out and keeps no buffer; beyond the number of files, the least recently
+// used is closed.
 TEST(OutputCacheTest, BoundedByMemoryAndByFiles) {
   FakeFileSystem fs;
-  OutputCache cache(/*max_files=*/2, /*max_buffered=*/kFirstOutputBufferSize);
-  cache.Keep("A.ASC", Created(fs, "A.ASC", "a\r\n"));
-  EXPECT_EQ(fs.Contents("A.ASC"), "") << "within the memory allowed";
-  cache.Keep("B.ASC", Created(fs, "B.ASC", "b\r\n"));
-  EXPECT_EQ(fs.Contents("B.ASC"), "b\r\n") << "written out while open";
+  OutputCache cache(/*max_files=*/2, /*max_buffered=*/2 * kFirstOutputBufferSize);
+  cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
+  EXPECT_EQ(fs.Contents("A.ASC"), "") << "within its share";
+  const std::string long_line = std::string(kFirstOutputBufferSize, 'b') + "\r\n";
+  cache.Keep(1, Created(fs, "B.ASC", long_line));
+  EXPECT_EQ(fs.Contents("B.ASC"), long_line) << "written out while open";
   EXPECT_EQ(fs.open_files(), 2);
-  cache.Take("A.ASC")->Close();  // A was taken out: B is now the oldest kept
-  cache.Keep("C.ASC", Created(fs, "C.ASC", "c\r\n"));
-  cache.Keep("D.ASC", Created(fs, "D.ASC", "d\r\n"));
-  EXPECT_EQ(cache.Take("B.ASC"), nullptr) << "least recently used, closed";
+  cache.Take(0)->Close();  // A was taken out: B is now the oldest kept
+  cache.Keep(2, Created(fs, "C.ASC", "c\r\n"));
+  cache.Keep(3, Created(fs, "D.ASC", "d\r\n"));
+  EXPECT_EQ(cache.Take(1), nullptr) << "least recently used, closed";
   EXPECT_EQ(cache.open_files(), 2u);
   EXPECT_EQ(fs.open_files(), 2);
   EXPECT_TRUE(cache.CloseAllQuietly().empty());
   EXPECT_EQ(fs.Contents("C.ASC"), "c\r\n");
   EXPECT_EQ(fs.Contents("D.ASC"), "d\r\n");
+  EXPECT_EQ(fs.Contents("B.ASC"), long_line);
 }
 
 TEST(OutputCacheTest, AFailedCloseOfTheOldestRaisesAndClosesIt) {
   FakeFileSystem fs;
   fs.FailClose("A.ASC", FileFault::kIoError);
   OutputCache cache(/*max_files=*/1, /*max_buffered=*/1 << 20);
-  cache.Keep("A.ASC", Created(fs, "A.ASC", "a\r\n"));
+  cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
   try {
-    cache.Keep("B.ASC", Created(fs, "B.ASC", "b\r\n"));
+    cache.Keep(1, Created(fs, "B.ASC", "b\r\n"));
     ADD_FAILURE() << "no fault raised";
   } catch (const FatalError& error) {
     EXPECT_EQ(error.code(), ErrorCode::kDeviceIoError);
@@ -87,7 +90,7 @@ TEST(OutputCacheTest, AFailedWriteOutOfAFilePutBackRaisesAndClosesIt) {
   FakeFileSystem fs;
   fs.FailWritesAfter("A.ASC", 0, FileFault::kNoSpace);
   OutputCache cache(/*max_files=*/4, /*max_buffered=*/0);
-  EXPECT_THROW(cache.Keep("A.ASC", Created(fs, "A.ASC", "a\r\n")), FatalError);
+  EXPECT_THROW(cache.Keep(0, Created(fs, "A.ASC", "a\r\n")), FatalError);
   EXPECT_EQ(fs.open_files(), 0);
   EXPECT_EQ(cache.open_files(), 0u);
 }
