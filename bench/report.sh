@@ -77,6 +77,13 @@ END {
         "`printf \x271\\r\\n6\\r\\n\x27 | fixer` in a folder holding `data.out` (about 2,000\n" \
         "symbols, the records of a symbol together), beside mawk and gawk running a script\n" \
         "that does the same split into the same files.")
+  table("sorted", "fixer: the split of records sorted by date (menu choice 1)", "data.out", "M records/s",
+        "The records of the split above in the order of a history download, one day of every\n" \
+        "symbol after another (each record goes to another file), beside a mawk script that\n" \
+        "leaves its files open (`print > file`).")
+  table("daily", "fixer: a daily file appended to existing symbol files (menu choice 2)", "data.out", "M records/s",
+        "10,000 symbols once each, appended to 10,000 symbol files of 250 lines, beside the same\n" \
+        "mawk script appending (`print >> file`).")
   table("screen", "The split with its echo, in an 80x25 tmux terminal", "data.out", "M records/s",
         "Menu choice 2 (every record echoed on the screen) beside choice 1, both typed into\n" \
         "fixer in a real 80x25 terminal; the time is the whole run of fixer.")
@@ -107,7 +114,7 @@ mawk -F '\t' -v dir="$data" '
 $1 == "info" { info[$2] = $3 }
 $1 == "row" {
   panel = $2 == "csv" ? "csv" : "split"
-  name = $2 == "screen" ? $4 " (tmux)" : $4
+  name = $2 == "screen" ? $4 " (tmux)" : $2 == "sorted" ? $4 " (date-sorted)" : $2 == "daily" ? $4 " (daily)" : $4
   if ($5 == "ours") name = "{/:Bold " name "}"
   if (!((panel, name) in tx)) { tx[panel, name] = ++nt[panel]; tname[panel, nt[panel]] = name }
   if (!((panel, $3) in sx)) { sx[panel, $3] = ++ns[panel]; sname[panel, ns[panel]] = $3 }

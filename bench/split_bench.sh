@@ -17,6 +17,11 @@
 # fixer runs with redirected input: printf '1\r\n6\r\n' | fixer, in a
 # folder holding only data.out. The exit status is 1 when an awk split and
 # fixer's files disagree.
+#
+# Two more cases, against an awk script that leaves its files open: the
+# same records sorted by date (the symbols take turns, each record another
+# file) split by choice 1, and a daily file (10,000 symbols once each)
+# appended by choice 2 to 10,000 existing symbol files.
 set -euo pipefail
 LIB=$(realpath "$(dirname "$0")/lib.sh")
 source "$LIB"
@@ -108,6 +113,120 @@ run_in_tmux() {  # choice
 
 clear_split() { rm -f "$DIR"/*.ASC; }
 
+# The split as a user writes it for data in any order: `print > file`
+# creates a file the first time and keeps it open, so each file is opened
+# once (OP ">" for choice 1, ">>" for choice 2, which appends).
+write_keep_open_awk() {
+  cat >"$work/keep_open.awk" <<'AWK'
+BEGIN { FS = ","; ORS = "\r\n" }
+{
+  sub(/\r$/, "")
+  s = $1; gsub(/"/, "", s)
+  if (!(s in file)) file[s] = toupper(substr(s, 1, 6)) ".ASC"
+  line = $2 "," $7 "," $4 "," $5 "," $6 "," $3 "," $8
+  if (op == ">") print line > file[s]; else print line >> file[s]
+}
+AWK
+}
+
+# The records of generate, one day of every symbol after another.
+generate_sorted() {  # records
+  mawk -v n="$1" 'BEGIN {
+    ORS = "\r\n"; syms = 2000
+    for (i = 0; i < n; i++) {
+      sym = sprintf("S%04d", i % syms)
+      d = 930101 + int(i / syms)
+      p = 100 + (i % 977) / 8
+      print "\"" sym "\"," d "," p "," (p + 1.5) "," (p - 2.25) "," (p + 0.125) "," (1000 + i % 50000) "," (20 + i % 300)
+    }
+  }'
+}
+
+# A day of 10,000 symbols, and their symbol files of 250 earlier days.
+generate_daily() {  # dir
+  mawk -v dir="$1" 'BEGIN {
+    ORS = "\r\n"
+    for (s = 0; s < 10000; s++) {
+      sym = sprintf("D%05d", s); p = 100 + (s % 977) / 8
+      print "\"" sym "\",931231," p "," (p + 1.5) "," (p - 2.25) "," (p + 0.125) "," (1000 + s) ",20" >(dir "/data.out")
+      for (d = 0; d < 250; d++) print "930101," p "," (p + 1.5) "," (p - 2.25) "," (p + 0.125) "," (1000 + d) ",20" >(dir "/" sym ".ASC")
+      close(dir "/" sym ".ASC")
+    }
+  }'
+}
+
+run_fixer_choice() {  # choice
+  cd "$DIR" && bench_once sh -c "printf '$1\r\n6\r\n' | '$fixer' >/dev/null 2>&1"
+  cd - >/dev/null
+}
+# The open files of the awk script may pass the default limit of 1,024.
+run_keep_open_awk() {  # op
+  cd "$DIR" && bench_once sh -c "ulimit -n \$(ulimit -Hn); mawk -v op='$1' -f '$work/keep_open.awk' data.out"
+  cd - >/dev/null
+}
+
+# Date-sorted records: choice 1 beside the keep-open script, on the sizes of
+# the grouped rows.
+bench_sorted() {  # records label
+  local n=$1 label=$2 same=same
+  mkdir -p "$work/sorted_fixer" "$work/sorted_mawk"
+  generate_sorted "$n" >"$work/sorted_fixer/data.out"
+  cp "$work/sorted_fixer/data.out" "$work/sorted_mawk/data.out"
+  DIR=$work/sorted_fixer
+  bench_median clear_split run_fixer_choice 1
+  bench_row sorted "$label" fixer ours "$n" records
+  SORTED_S=$BENCH_S SORTED_KB=$BENCH_KB
+  DIR=$work/sorted_mawk
+  bench_median clear_split run_keep_open_awk ">"
+  bench_row sorted "$label" "mawk, files kept open" peer "$n" records
+  SORTED_AWK_S=$BENCH_S
+  diff -r -q "$work/sorted_fixer" "$work/sorted_mawk" >/dev/null || { same=DIFFER; status=1; }
+  bench_check check "$same" "the keep-open mawk split's files beside fixer's on date-sorted $label"
+  rm -rf "$work/sorted_fixer" "$work/sorted_mawk"
+}
+
+# The daily file: choice 2 appends one line to each of 10,000 files.
+bench_daily() {
+  local label="10,000 symbols" same=same tool
+  for tool in fixer mawk; do
+    mkdir -p "$work/daily_$tool/old"
+    generate_daily "$work/daily_$tool/old"
+  done
+  restore_daily() { rm -f "$DIR"/*.ASC; cp "$DIR"/old/*.ASC "$DIR/"; cp "$DIR/old/data.out" "$DIR/"; }
+  DIR=$work/daily_fixer
+  bench_median restore_daily run_fixer_choice 2
+  bench_row daily "$label" fixer ours 10000 records
+  DAILY_S=$BENCH_S DAILY_KB=$BENCH_KB
+  DIR=$work/daily_mawk
+  bench_median restore_daily run_keep_open_awk ">>"
+  bench_row daily "$label" "mawk, files kept open" peer 10000 records
+  DAILY_AWK_S=$BENCH_S
+  diff -r -q "$work/daily_fixer" "$work/daily_mawk" >/dev/null || { same=DIFFER; status=1; }
+  bench_check check "$same" "the keep-open mawk append's files beside fixer's on the daily file"
+  rm -rf "$work/daily_fixer" "$work/daily_mawk"
+}
+
+# The goals of the split, on the largest size: GROUPED_* and the others are
+# the figures of its rows.
+split_goals() {
+  goal() {  # holds text
+    local s=miss
+    mawk "BEGIN { exit !($1) }" && s=ok
+    bench_check goal "$s" "$2"
+  }
+  goal "$MAWK_S >= 5 * $GROUPED_S" "choice 1 on grouped data at least 5x faster than the mawk split ($GROUPED_S s against $MAWK_S s)"
+  goal "$SORTED_AWK_S >= 5 * $SORTED_S" "choice 1 on date-sorted data at least 5x faster than the keep-open mawk script ($SORTED_S s against $SORTED_AWK_S s)"
+  goal "$SORTED_S <= 2 * $GROUPED_S" "choice 1 on date-sorted data at most 2x its time on the same records grouped ($SORTED_S s against $GROUPED_S s)"
+  goal "$DAILY_S <= $DAILY_AWK_S" "choice 2 on the daily file no slower than the keep-open mawk script ($DAILY_S s against $DAILY_AWK_S s)"
+  if [[ -n ${CHOICE2_S:-} ]]; then
+    goal "$CHOICE2_S <= 2 * $CHOICE1_S" "choice 2 in an 80x25 tmux terminal at most 2x choice 1 ($CHOICE2_S s against $CHOICE1_S s)"
+  fi
+  goal "$PEAK_KB < 16384" "peak RSS of fixer under 16 MB in every case ($((PEAK_KB / 1024)) MB at most)"
+}
+peak() { ((${1:-0} > PEAK_KB)) && PEAK_KB=$1; return 0; }
+
+write_keep_open_awk
+PEAK_KB=0
 status=0
 for n in $sizes; do
   label="$((n / 1000))k records"
@@ -118,11 +237,14 @@ for n in $sizes; do
   DIR=$work/fixer
   bench_median clear_split run_fixer
   bench_row split "$label" fixer ours "$n" records
+  GROUPED_S=$BENCH_S
+  peak "$BENCH_KB"
   for tool in $awks; do
     DIR=$work/$tool
     cp "$work/fixer/data.out" "$DIR/data.out"
     bench_median clear_split run_awk "$tool"
     bench_row split "$label" "$tool" peer "$n" records
+    [[ $tool == mawk ]] && MAWK_S=$BENCH_S
     # The generated numbers need no reformatting, so the two must agree.
     same=same
     diff -r -q "$work/fixer" "$DIR" >/dev/null || { same=DIFFER; status=1; }
@@ -133,9 +255,18 @@ for n in $sizes; do
     DIR=$work/fixer
     bench_median clear_split run_in_tmux 1
     bench_row screen "$label" "choice 1" ours "$n" records
+    CHOICE1_S=$BENCH_S
+    peak "$BENCH_KB"
     bench_median clear_split run_in_tmux 2
     bench_row screen "$label" "choice 2" peer "$n" records
+    CHOICE2_S=$BENCH_S
+    peak "$BENCH_KB"
   fi
   rm -rf "$work/fixer"
+  bench_sorted "$n" "$label"
+  peak "$SORTED_KB"
 done
+bench_daily
+peak "$DAILY_KB"
+split_goals
 exit $status
