@@ -13,13 +13,8 @@
 
 namespace fixer {
 
-// ReadPlainNumber reads this many bytes, whatever the field's size.
+// ScanPlainNumber reads this many bytes, whatever the field's size.
 inline constexpr std::size_t kPlainNumberLookahead = 9;
-
-struct PlainNumber {
-  float value = 0.0f;
-  std::size_t size = 0;
-};
 
 namespace plain_number {
 
@@ -149,13 +144,6 @@ inline float PlainValue(const PlainField& field) {
   const bool negative = PlainNegative(field);
   const auto* body = reinterpret_cast<const std::uint8_t*>(field.text) + (negative ? 1 : 0);
   return Value(ReadDigits(body), negative);
-}
-
-// ScanPlainNumber and PlainValue together.
-inline std::optional<PlainNumber> ReadPlainNumber(std::span<const std::uint8_t> bytes) {
-  PlainField field;
-  if (!ScanPlainNumber(bytes, field)) return std::nullopt;
-  return PlainNumber{PlainValue(field), field.size};
 }
 
 }  // namespace fixer

@@ -150,36 +150,6 @@ float ReadNumber(InputFile& in, std::string& field, const Where& where) {
   return parse.value;
 }
 
-// The same record with its fields read for their values, any field the
-// plain reading does not take parsed by the general syntax: more records
-// take this path (long fields, a record near the end of the buffered
-// bytes). Gives false, with nothing consumed, for anything else: blanks,
-// other line ends, a NUL or a byte 26, a number that fails, a record
-// running past the buffered bytes.
-bool ReadPlainQuoteRecordValues(InputFile& in, QuoteRecord& record, const Where& where) {
-  const std::span<const std::uint8_t> bytes = in.Buffered(where);
-  std::array<float, 7> numbers;
-  std::string_view symbol;
-  const std::optional<std::size_t> size = ScanPlainLayout(
-      bytes, symbol,
-      [&numbers](std::span<const std::uint8_t> rest, std::size_t i) -> std::optional<std::size_t> {
-        if (const std::optional<PlainNumber> plain = ReadPlainNumber(rest)) {
-          numbers[i] = plain->value;
-          return plain->size;
-        }
-        const std::size_t n = Span(rest, kStopsNumber);
-        const NumberParse parse = ParseNumber(AsText(rest.first(n)), FieldKind::kFile);
-        if (parse.error) return std::nullopt;
-        numbers[i] = parse.value;
-        return n;
-      });
-  if (!size) return false;
-  record.symbol.assign(symbol);
-  record.numbers = numbers;
-  in.Skip(*size);
-  return true;
-}
-
 }  // namespace
 
 bool AtEndOfData(InputFile& in, Where where) {
@@ -198,7 +168,6 @@ float ReadNumberItem(InputFile& in, Where where) {
 }
 
 void ReadQuoteRecord(InputFile& in, QuoteRecord& record, Where where) {
-  if (ReadPlainQuoteRecordValues(in, record, where)) return;
   ReadTextItemInto(in, record.symbol, where);
   std::string field;
   for (float& number : record.numbers) number = ReadNumber(in, field, where);
@@ -253,8 +222,6 @@ void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
                             const FieldOrder& order, NumberTexts& texts, Where where) {
   out.WriteBuilt<kLineRoom>(
       [&](char* end) {
-        // Unrolled, so that a constant order makes constant places.
-#pragma GCC unroll 7
         for (std::size_t i = 0; i < order.size(); ++i) {
           if (i > 0) *end++ = ',';
           const PlainField& field = record.numbers[order[i]];
@@ -318,7 +285,7 @@ static_assert(kZoneSkips[1] == kZoneWidth);
 // The move to the next print zone on `out`, the screen or a row being
 // composed for it. Made in place: between every two items.
 template <typename Out>
-[[gnu::always_inline]] inline void NextZone(Out& out) {
+inline void NextZone(Out& out) {
   if (const int skip = kZoneSkips[static_cast<std::size_t>(out.column())]) {
     out.WriteBlanks(static_cast<std::size_t>(skip));
   } else {
@@ -404,14 +371,13 @@ class RowComposer {
   // state as values, which so stays in registers between the items: they
   // write the `size` gathered bytes, blank them again, go on as their names
   // say and give the screen's column.
-  [[gnu::noinline]] static int WriteThrough(common::Screen& screen, char* row, std::size_t size,
-                                            std::string_view text) {
+  static int WriteThrough(common::Screen& screen, char* row, std::size_t size,
+                          std::string_view text) {
     Flush(screen, row, size);
     screen.Write(text);
     return screen.column();
   }
-  [[gnu::noinline]] static int FlushAndLineEnd(common::Screen& screen, char* row,
-                                               std::size_t size) {
+  static int FlushAndLineEnd(common::Screen& screen, char* row, std::size_t size) {
     Flush(screen, row, size);
     screen.LineEnd();
     return screen.column();
