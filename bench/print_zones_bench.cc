@@ -13,11 +13,10 @@ void BM_EchoRecord(benchmark::State& state) {
   common::Screen screen;
   screen.SetColors(15, 5, 15);
   screen.Clear();
-  fixer::NumberTexts texts(fixer::NumberForm::kScreen);
   const fixer::PrintItem items[] = {"S0000", 930101.0f, 1000.0f, 101.5f,
                                     97.75f,  100.125f,  100.0f,  20.0f};
   for (auto _ : state) {
-    fixer::PrintItems(screen, items, texts);
+    fixer::PrintItems(screen, items);
     benchmark::DoNotOptimize(screen.version());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));

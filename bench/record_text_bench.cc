@@ -72,24 +72,23 @@ void BM_ReadQuoteWriteSymbol(benchmark::State& state) {
 BENCHMARK(BM_ReadQuoteWriteSymbol)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // The same pass as the split makes it: records taken in place, fields in
-// their written form copied, the rest through the memo of number texts.
+// their written form copied, the rest written by WriteNumber.
 void BM_ReadPlainWritePlain(benchmark::State& state) {
   const std::size_t records = static_cast<std::size_t>(state.range(0));
   const std::string bytes = Repeated(records);
   for (auto _ : state) {
     fixer::InputFile in(std::make_unique<MemoryFile>(&bytes));
     fixer::OutputFile out(std::make_unique<MemoryFile>());
-    fixer::NumberTexts texts(fixer::NumberForm::kFile);
     fixer::PlainQuoteRecord plain;
     fixer::QuoteRecord r;
     while (!fixer::AtEndOfData(in)) {
       if (fixer::ReadPlainQuoteRecord(in, plain)) {
-        fixer::WritePlainSymbolRecord(out, plain, {0, 5, 2, 3, 4, 1, 6}, texts);
+        fixer::WritePlainSymbolRecord(out, plain, {0, 5, 2, 3, 4, 1, 6});
         continue;
       }
       fixer::ReadQuoteRecord(in, r);
       const auto& n = r.numbers;
-      fixer::WriteSymbolRecord(out, {n[0], n[5], n[2], n[3], n[4], n[1], n[6]}, texts);
+      fixer::WriteSymbolRecord(out, {n[0], n[5], n[2], n[3], n[4], n[1], n[6]});
     }
     out.Close();
   }

@@ -3,11 +3,8 @@
 // single-precision value, and FormatNumber, which writes one. Pure functions
 // over bytes; no locale, no iostreams, no printf.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,42 +58,5 @@ inline constexpr std::size_t kNumberTextRoom = 24;
 // bytes of room, and returns the end of the text: the hot path of the
 // writers, with no string in between.
 char* WriteNumber(char* out, float value, NumberForm form);
-
-// A memo of the texts WriteNumber gives in one form, keyed by the value's
-// bits: a download repeats dates across symbols and prices within one, so
-// most values come back while their text is still held. Direct-mapped: a
-// value takes the slot its bits hash to, and a miss costs one WriteNumber
-// and a copy. The texts are WriteNumber's exactly.
-class NumberTexts {
- public:
-  explicit NumberTexts(NumberForm form)
-      : form_(form), slots_(std::make_unique<Slot[]>(kSlots)) {}
-
-  // WriteNumber(out, value, form), with the same room at `out`.
-  char* Write(char* out, float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    Slot& slot = slots_[(bits * 0x9E3779B1u) >> (32 - kIndexBits)];
-    if (slot.size == 0 || slot.bits != bits) {
-      const char* end = WriteNumber(slot.text, value, form_);
-      slot.size = static_cast<std::uint32_t>(end - slot.text);
-      slot.bits = bits;
-    }
-    // A fixed copy of 16 bytes (the longest text is 14); only `size` of
-    // them count.
-    std::memcpy(out, slot.text, 16);
-    return out + slot.size;
-  }
-
- private:
-  static constexpr int kIndexBits = 12;
-  static constexpr std::size_t kSlots = std::size_t{1} << kIndexBits;
-  struct Slot {
-    char text[kNumberTextRoom];  // the text, with WriteNumber's room
-    std::uint32_t bits = 0;
-    std::uint32_t size = 0;  // 0 while empty: no text is empty
-  };
-  NumberForm form_;
-  std::unique_ptr<Slot[]> slots_;
-};
 
 }  // namespace fixer

@@ -186,16 +186,14 @@ namespace {
 // kNumberTextRoom, the commas and CR LF.
 constexpr std::size_t kLineRoom = 7 * kNumberTextRoom + 8;
 
-// Writes the symbol file line of `values`, each text written by
-// `write(out, value)`, which returns the text's end.
-template <typename WriteText>
-void WriteSymbolLine(OutputFile& out, const SymbolRecord& values, WriteText write,
-                     Where where) {
+}  // namespace
+
+void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, Where where) {
   out.WriteBuilt<kLineRoom>(
       [&](char* end) {
         for (std::size_t i = 0; i < values.size(); ++i) {
           if (i > 0) *end++ = ',';
-          end = write(end, values[i]);
+          end = WriteNumber(end, values[i], NumberForm::kFile);
         }
         *end++ = '\r';
         *end++ = '\n';
@@ -204,22 +202,8 @@ void WriteSymbolLine(OutputFile& out, const SymbolRecord& values, WriteText writ
       where);
 }
 
-}  // namespace
-
-void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, Where where) {
-  WriteSymbolLine(
-      out, values, [](char* at, float v) { return WriteNumber(at, v, NumberForm::kFile); },
-      where);
-}
-
-void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, NumberTexts& texts,
-                       Where where) {
-  WriteSymbolLine(
-      out, values, [&texts](char* at, float v) { return texts.Write(at, v); }, where);
-}
-
 void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
-                            const FieldOrder& order, NumberTexts& texts, Where where) {
+                            const FieldOrder& order, Where where) {
   out.WriteBuilt<kLineRoom>(
       [&](char* end) {
         for (std::size_t i = 0; i < order.size(); ++i) {
@@ -230,7 +214,7 @@ void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
             std::memcpy(end, field.text, kPlainNumberLookahead);
             end += field.size;
           } else {
-            end = texts.Write(end, PlainValue(field));
+            end = WriteNumber(end, PlainValue(field), NumberForm::kFile);
           }
         }
         *end++ = '\r';
@@ -240,8 +224,8 @@ void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
       where);
 }
 
-char* WritePlainScreenText(char* out, const PlainField& field, NumberTexts& texts) {
-  if (!field.written_form) return texts.Write(out, PlainValue(field));
+char* WritePlainScreenText(char* out, const PlainField& field) {
+  if (!field.written_form) return WriteNumber(out, PlainValue(field), NumberForm::kScreen);
   // The sign slot: a negative field brings its "-".
   if (!PlainNegative(field)) *out++ = ' ';
   std::memcpy(out, field.text, kPlainNumberLookahead);
@@ -418,40 +402,27 @@ void PrintList(common::Screen& screen, std::size_t count, WriteItem write_item) 
   row.LineEnd();
 }
 
-// PrintItems with each number's text written by `write(out, value)`, which
-// returns the text's end.
-template <typename WriteText>
-void PrintItemsWith(common::Screen& screen, std::span<const PrintItem> items,
-                    WriteText write) {
+}  // namespace
+
+void PrintItems(common::Screen& screen, std::span<const PrintItem> items) {
   PrintList(screen, items.size(), [&](RowComposer& row, std::size_t i) {
     if (const auto* number = std::get_if<float>(&items[i])) {
-      row.WriteNumberItem([&](char* at) { return write(at, *number); });
+      row.WriteNumberItem(
+          [&](char* at) { return WriteNumber(at, *number, NumberForm::kScreen); });
     } else {
       row.WriteItem(std::get<std::string_view>(items[i]));
     }
   });
 }
 
-}  // namespace
-
-void PrintItems(common::Screen& screen, std::span<const PrintItem> items) {
-  PrintItemsWith(screen, items,
-                 [](char* at, float v) { return WriteNumber(at, v, NumberForm::kScreen); });
-}
-
-void PrintItems(common::Screen& screen, std::span<const PrintItem> items,
-                NumberTexts& texts) {
-  PrintItemsWith(screen, items, [&texts](char* at, float v) { return texts.Write(at, v); });
-}
-
 void PrintPlainItems(common::Screen& screen, const PlainQuoteRecord& record,
-                     const FieldOrder& order, NumberTexts& texts) {
+                     const FieldOrder& order) {
   PrintList(screen, order.size() + 1, [&](RowComposer& row, std::size_t i) {
     if (i == 0) {
       row.WriteItem(record.symbol);
     } else {
       const PlainField& field = record.numbers[order[i - 1]];
-      row.WriteNumberItem([&](char* at) { return WritePlainScreenText(at, field, texts); });
+      row.WriteNumberItem([&](char* at) { return WritePlainScreenText(at, field); });
     }
   });
 }

@@ -56,22 +56,18 @@ SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
 // The seven values in file form, separated by commas, then CR LF.
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
                        Where where = Where::current());
-// The same, the texts taken through `texts` (file form).
-void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
-                       NumberTexts& texts, Where where = Where::current());
 
 // Places in a record's numbers, in the order a line takes them.
 using FieldOrder = std::array<std::uint8_t, 7>;
 
 // The symbol file line of a plain record's fields, in the order given, as
 // WriteSymbolRecord writes their values: a field in written form copied,
-// any other through `texts` (file form).
+// any other written by WriteNumber (file form).
 void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
-                            const FieldOrder& order, NumberTexts& texts,
-                            Where where = Where::current());
+                            const FieldOrder& order, Where where = Where::current());
 // The screen form of a plain field's value at `out` (kNumberTextRoom bytes
 // of room), as WriteNumber writes it; returns the end.
-char* WritePlainScreenText(char* out, const PlainField& field, NumberTexts& texts);
+char* WritePlainScreenText(char* out, const PlainField& field);
 
 // One item of a print list: a text, or a number shown in screen form.
 using PrintItem = std::variant<std::string_view, float>;
@@ -79,13 +75,10 @@ using PrintItem = std::variant<std::string_view, float>;
 // Writes the items from the writing position in print zones of 14 columns
 // and ends with a new line.
 void PrintItems(common::Screen& screen, std::span<const PrintItem> items);
-// The same, the numbers' texts taken through `texts` (screen form).
-void PrintItems(common::Screen& screen, std::span<const PrintItem> items,
-                NumberTexts& texts);
 // PrintItems of a plain record's symbol and then its fields' values in the
 // order given, each number's text written by WritePlainScreenText.
 void PrintPlainItems(common::Screen& screen, const PlainQuoteRecord& record,
-                     const FieldOrder& order, NumberTexts& texts);
+                     const FieldOrder& order);
 // The move to the next print zone that PrintItems makes between two items.
 void NextPrintZone(common::Screen& screen);
 

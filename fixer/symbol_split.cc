@@ -60,11 +60,11 @@ SymbolRecord LineValues(const QuoteRecord& record) {
 }
 
 void Echo(common::Screen& screen, const QuoteRecord& record,
-          const SymbolRecord& values, NumberTexts& texts) {
+          const SymbolRecord& values) {
   std::array<PrintItem, 8> items;
   items[0] = std::string_view(record.symbol);
   for (std::size_t i = 0; i < values.size(); ++i) items[i + 1] = values[i];
-  PrintItems(screen, items, texts);
+  PrintItems(screen, items);
 }
 
 
@@ -177,28 +177,26 @@ void Split(Context& context, Action action) {
   // general reader and its values.
   PlainQuoteRecord plain;
   QuoteRecord record;
-  NumberTexts file_texts(NumberForm::kFile);
-  NumberTexts screen_texts(NumberForm::kScreen);
   for (;;) {
     // A plain record never stands at the end of the data, so the end is
     // looked for only when a record is not plain.
     while (ReadPlainQuoteRecord(in, plain)) {
       splitter.Select(plain.symbol);
       if (action == Action::kUpdate) {
-        PrintPlainItems(context.console.screen(), plain, kLineOrder, screen_texts);
+        PrintPlainItems(context.console.screen(), plain, kLineOrder);
         context.console.Show(false);
       }
-      WritePlainSymbolRecord(files.output(), plain, kLineOrder, file_texts);
+      WritePlainSymbolRecord(files.output(), plain, kLineOrder);
     }
     if (AtEndOfData(in)) break;
     ReadQuoteRecord(in, record);
     splitter.Select(record.symbol);
     const SymbolRecord values = LineValues(record);
     if (action == Action::kUpdate) {
-      Echo(context.console.screen(), record, values, screen_texts);
+      Echo(context.console.screen(), record, values);
       context.console.Show(false);
     }
-    WriteSymbolRecord(files.output(), values, file_texts);
+    WriteSymbolRecord(files.output(), values);
   }
   files.CloseAll();
 }

@@ -30,7 +30,6 @@ const std::string kTails[] = {kShortTail, kLongTail};
 struct Split {
   testing_support::FakeFileSystem fs;
   Files files{fs};
-  NumberTexts texts{NumberForm::kFile};
 
   // Reads `record` plainly when it is plain and writes its fields in their
   // order as a symbol file line; the line, or nothing.
@@ -40,7 +39,7 @@ struct Split {
     files.CreateOutput("out.asc");
     PlainQuoteRecord plain;
     if (!ReadPlainQuoteRecord(files.input(), plain)) return std::nullopt;
-    WritePlainSymbolRecord(files.output(), plain, {0, 1, 2, 3, 4, 5, 6}, texts);
+    WritePlainSymbolRecord(files.output(), plain, {0, 1, 2, 3, 4, 5, 6});
     files.CloseAll();
     return fs.Contents("out.asc");
   }
@@ -111,7 +110,6 @@ TEST(PlainRecordTest, ScreenTextsHaveTheSignSlotAndABlank) {
     std::string_view screen;
   } kCases[] = {
       {"101.625", " 101.625 "}, {"-.5", "-.5 "}, {"0.5", " .5 "}, {"-0", " 0 "}};
-  NumberTexts texts(NumberForm::kScreen);
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.field));
     const std::string bytes = std::string(c.field) + ",,,,,,,,,,";
@@ -119,7 +117,7 @@ TEST(PlainRecordTest, ScreenTextsHaveTheSignSlotAndABlank) {
     ASSERT_TRUE(ScanPlainNumber(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), field));
     char out[kNumberTextRoom];
-    const char* end = WritePlainScreenText(out, field, texts);
+    const char* end = WritePlainScreenText(out, field);
     EXPECT_EQ(c.screen, std::string_view(out, static_cast<std::size_t>(end - out)));
   }
 }

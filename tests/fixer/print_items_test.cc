@@ -197,15 +197,9 @@ TEST(PrintItemsTest, NumbersAsTheirTextsFromEveryColumn) {
       Screen plain;
       start(plain);
       PrintItems(plain, numbers);
-      Screen memo;
-      start(memo);
-      NumberTexts memo_texts(NumberForm::kScreen);
-      PrintItems(memo, numbers, memo_texts);
-      for (const Screen* screen : {&plain, &memo}) {
-        for (int r = 1; r <= common::kRows; ++r) ASSERT_EQ(expected.RowText(r), screen->RowText(r));
-        ASSERT_EQ(expected.row(), screen->row());
-        ASSERT_EQ(expected.column(), screen->column());
-      }
+      for (int r = 1; r <= common::kRows; ++r) ASSERT_EQ(expected.RowText(r), plain.RowText(r));
+      ASSERT_EQ(expected.row(), plain.row());
+      ASSERT_EQ(expected.column(), plain.column());
     }
   }
 }
