@@ -1,15 +1,16 @@
 #pragma once
-// The plain number field of quote files, read eight bytes at a time: the
-// scanners' fast path, inline because it runs for every field. It gives
-// exactly ParseNumber's value for the fields it takes.
+// The plain number field of quote files, found eight bytes at a time: the
+// scanners' fast path, inline because it runs for every field. Its value is
+// ParseNumber's.
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <span>
+#include <string_view>
+
+#include "fixer/number_text.h"
 
 namespace fixer {
 
@@ -20,9 +21,6 @@ namespace plain_number {
 
 inline constexpr std::uint64_t kEachByte = 0x0101010101010101;
 
-inline constexpr std::array<double, 9> kPowersOfTen = {1e0, 1e1, 1e2, 1e3, 1e4,
-                                                       1e5, 1e6, 1e7, 1e8};
-
 // The high bit of every byte of `word` that is not a digit. A borrow or
 // carry only moves towards higher bytes and digits cause none, so the
 // lowest byte marked is exact, which is all the callers use.
@@ -32,16 +30,6 @@ inline std::uint64_t NonDigitBytes(std::uint64_t word) {
 
 // The index of the lowest byte marked in `marks` (8 when none is).
 inline int LowestMarked(std::uint64_t marks) { return std::countr_zero(marks) / 8; }
-
-// The value of the `count` (1 to 8) digit bytes at the bottom of `word`,
-// the first digit lowest: moved to the top (leading zeros below them), then
-// pairs, quadruples and octets of digits joined by lanes.
-inline std::uint32_t DigitsValue(std::uint64_t word, int count) {
-  std::uint64_t v = (word & (kEachByte * 0x0F)) << (8 * (8 - count));
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-  return static_cast<std::uint32_t>(v * 10000 + (v >> 32));
-}
 
 }  // namespace plain_number
 
@@ -91,19 +79,6 @@ inline Digits ReadDigits(const std::uint8_t* body) {
   return digits;
 }
 
-// The value of `digits`: ParseNumber's for the field's bytes. At most 8
-// digits make a significand below 2^53 and at most 8 decimals a power of
-// ten that is an exact double, so one IEEE division is the nearest double,
-// as ParseNumber makes it, and the single follows.
-inline float Value(const Digits& digits, bool negative) {
-  const std::uint32_t significand = DigitsValue(digits.word, digits.count);
-  // Zero, and negative zero, read as +0.
-  if (significand == 0) return 0.0f;
-  const auto value = static_cast<float>(
-      static_cast<double>(significand) / kPowersOfTen[digits.count - digits.before_point]);
-  return negative ? -value : value;
-}
-
 }  // namespace plain_number
 
 // The plain field at the start of `bytes`: an optional "-", then digits
@@ -140,10 +115,7 @@ inline bool PlainNegative(const PlainField& field) { return field.text[0] == '-'
 
 // The value of a scanned field: ParseNumber's for the field's bytes.
 inline float PlainValue(const PlainField& field) {
-  using namespace plain_number;
-  const bool negative = PlainNegative(field);
-  const auto* body = reinterpret_cast<const std::uint8_t*>(field.text) + (negative ? 1 : 0);
-  return Value(ReadDigits(body), negative);
+  return ParseNumber(std::string_view(field.text, field.size), FieldKind::kFile).value;
 }
 
 }  // namespace fixer
