@@ -84,7 +84,7 @@ std::uint64_t RunsOfEight(std::uint64_t marks) {
   return runs & (runs >> 4);
 }
 
-inline std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
+std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes[0] != kQuote) return 0;
   std::size_t end = 1;
 #if defined(__SSE2__)
@@ -109,28 +109,12 @@ inline std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::size_t PlainSymbolSize(std::span<const std::uint8_t> bytes) { return SymbolSize(bytes); }
-
-bool ScanPlainQuoteRecordByField(std::span<const std::uint8_t> bytes,
-                                 PlainQuoteRecord& record, std::size_t& size) {
-  const std::optional<std::size_t> scanned = ScanPlainLayout(
-      bytes, record.symbol,
-      [&record](std::span<const std::uint8_t> rest, std::size_t i) -> std::optional<std::size_t> {
-        PlainField& field = record.numbers[i];
-        if (!ScanPlainNumber(rest, field)) return std::nullopt;
-        return field.size;
-      });
-  if (!scanned) return false;
-  size = *scanned;
-  return true;
-}
-
 // The rules of a plain record, checked on all its bytes at once with one
 // bit per byte; then each field is only cut out. Bit arithmetic used:
 // adding a bit to a run of set bits carries to the first clear bit above
 // the run, so `run + start` marks where a run that begins at `start` ends.
-bool ScanPlainQuoteRecordAsBlock(std::span<const std::uint8_t> bytes,
-                                 PlainQuoteRecord& record, std::size_t& size) {
+bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord& record,
+                          std::size_t& size) {
   const std::size_t symbol_size = SymbolSize(bytes);
   if (symbol_size == 0 || bytes.size() - symbol_size < kBlockRoom) return false;
   const std::uint8_t* block = bytes.data() + symbol_size;

@@ -1,10 +1,12 @@
 // The split's in-place path: which records it takes, and that the lines and
-// echo texts it makes are the ones the general reader and writer make. The
-// record is scanned as one block when enough bytes follow it, else field by
-// field; both ways are tried, and compared on random records.
+// echo texts it makes are the ones the general reader and writer make. A
+// record is taken in place when enough bytes follow it, else by the general
+// reader; both ways are tried, and compared on random records.
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -19,9 +21,8 @@ namespace fixer {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-// What follows the record under test: one record, so that the lookahead of
-// its last field lies inside the buffered bytes (the field by field scan),
-// or enough of them for the block scan.
+// What follows the record under test: one record, too few bytes for the
+// scan in place (the general reader takes the record), or enough of them.
 const std::string kShortTail = "\"NEXT\",1,2,3,4,5,6,7\r\n";
 const std::string kLongTail = kShortTail + kShortTail + kShortTail + kShortTail;
 const std::string kTails[] = {kShortTail, kLongTail};
@@ -41,6 +42,18 @@ struct Split {
     WritePlainSymbolRecord(files.output(), plain, {0, 1, 2, 3, 4, 5, 6});
     files.CloseAll();
     return fs.Contents("out.asc");
+  }
+  // The line as the split writes it: in place when the record is taken so,
+  // else through the general reader and writer.
+  std::string SplitLine(const std::string& record, const std::string& tail) {
+    if (std::optional<std::string> line = PlainLine(record, tail)) return *line;
+    files.OpenInput("data.out");
+    files.CreateOutput("out.asc");
+    QuoteRecord general;
+    ReadQuoteRecord(files.input(), general);
+    WriteSymbolRecord(files.output(), general.numbers);
+    files.CloseAll();
+    return fs.Contents("out.asc").value_or("");
   }
 };
 
@@ -67,9 +80,7 @@ TEST(PlainRecordTest, FieldsComeOutAsTheGeneralWriterWritesThem) {
       Split split;
       const std::string record =
           "\"SYM\"," + std::string(c.field) + ",1,2,3,4,5,-6" + std::string(kCrLf);
-      const std::optional<std::string> line = split.PlainLine(record, tail);
-      ASSERT_TRUE(line.has_value());
-      EXPECT_EQ(std::string(c.written) + ",1,2,3,4,5,-6\r\n", *line);
+      EXPECT_EQ(std::string(c.written) + ",1,2,3,4,5,-6\r\n", split.SplitLine(record, tail));
     }
   }
 }
@@ -111,12 +122,14 @@ TEST(PlainRecordTest, ScreenTextsHaveTheSignSlotAndABlank) {
       {"101.625", " 101.625 "}, {"-.5", "-.5 "}, {"0.5", " .5 "}, {"-0", " 0 "}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.field));
-    const std::string bytes = std::string(c.field) + ",,,,,,,,,,";
-    PlainField field;
-    ASSERT_TRUE(ScanPlainNumber(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), field));
+    const std::string bytes = "\"SYM\"," + std::string(c.field) + ",1,2,3,4,5,6\r\n" + kLongTail;
+    PlainQuoteRecord plain;
+    std::size_t size = 0;
+    ASSERT_TRUE(ScanPlainQuoteRecord(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), plain,
+        size));
     char out[kNumberTextRoom];
-    const char* end = WritePlainScreenText(out, field);
+    const char* end = WritePlainScreenText(out, plain.numbers[0]);
     EXPECT_EQ(c.screen, std::string_view(out, static_cast<std::size_t>(end - out)));
   }
 }
@@ -157,37 +170,33 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(PlainRecordTest, TheBlockScanAgreesWithTheFieldScan) {
+// Every record the scan takes in place reads as the general reader reads
+// it: the same symbol, the same values, and the same bytes consumed.
+TEST(PlainRecordTest, TheScanInPlaceAgreesWithTheGeneralReader) {
   std::mt19937 random(20261223);
   int taken = 0;
   for (int n = 0; n < 300000; ++n) {
     const std::string record = RandomRecord(random);
     const std::string bytes = record + kLongTail;
-    PlainQuoteRecord by_field;
-    PlainQuoteRecord as_block;
-    std::size_t field_size = 0;
-    std::size_t block_size = 0;
-    const bool field_took = ScanPlainQuoteRecordByField(Bytes(bytes), by_field, field_size);
-    const bool block_took = ScanPlainQuoteRecordAsBlock(Bytes(bytes), as_block, block_size);
-    // The block holds the numbers when their CR is among its 64 bytes.
-    const std::size_t symbol_size = PlainSymbolSize(Bytes(bytes));
-    const bool fits = field_took && field_size - symbol_size - 2 < 64;
-    ASSERT_EQ(fits, block_took) << record;
-    if (!block_took) continue;
+    PlainQuoteRecord plain;
+    std::size_t size = 0;
+    if (!ScanPlainQuoteRecord(Bytes(bytes), plain, size)) continue;
     ++taken;
-    ASSERT_EQ(field_size, block_size) << record;
-    ASSERT_EQ(by_field.symbol, as_block.symbol) << record;
+    InputFile in(std::make_unique<testing_support::MemoryFile>(bytes));
+    QuoteRecord general;
+    ReadQuoteRecord(in, general);
+    ASSERT_EQ(general.symbol, plain.symbol) << record;
+    ASSERT_EQ(record.size(), size) << record;
+    ASSERT_EQ(ReadTextItem(in), "NEXT") << record;
     for (std::size_t i = 0; i < 7; ++i) {
-      const PlainField& a = by_field.numbers[i];
-      const PlainField& b = as_block.numbers[i];
-      ASSERT_EQ(a.text, b.text) << record << " field " << i;
-      ASSERT_EQ(a.size, b.size) << record << " field " << i;
-      ASSERT_EQ(a.written_form, b.written_form) << record << " field " << i;
+      const PlainField& field = plain.numbers[i];
+      const std::string_view text(field.text, field.size);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(general.numbers[i]),
+                std::bit_cast<std::uint32_t>(PlainValue(field)))
+          << record << " field " << i;
       // A field copied as it stands is the text of its value.
-      const std::string_view text(b.text, b.size);
-      const float value = ParseNumber(text).value;
-      if (b.written_form) {
-        ASSERT_EQ(FormatNumber(value, NumberForm::kFile), text);
+      if (field.written_form) {
+        ASSERT_EQ(FormatNumber(general.numbers[i], NumberForm::kFile), text);
       }
     }
   }
