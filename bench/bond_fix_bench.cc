@@ -69,8 +69,8 @@ class QuietConsole : public common::Console {
 
 class NoCommand : public common::CommandProcessor {
  public:
-  common::RunOutcome Run(std::string_view) override {
-    return common::RunOutcome::kCannotStart;
+  common::CommandOutcome Run(std::string_view) override {
+    return common::CommandOutcome::kCannotStart;
   }
 };
 

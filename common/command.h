@@ -14,7 +14,7 @@
 
 namespace common {
 
-enum class RunOutcome {
+enum class CommandOutcome {
   kRan,          // the processor ran to its end (its exit status is not examined)
   kNoMemory,     // it could not be started for lack of memory
   kCannotStart,  // it could not be started for any other reason
@@ -25,7 +25,7 @@ class CommandProcessor {
   virtual ~CommandProcessor() = default;
   // Runs `command` through the processor; an empty command runs it
   // interactively until the user leaves it.
-  virtual RunOutcome Run(std::string_view command) = 0;
+  virtual CommandOutcome Run(std::string_view command) = 0;
 };
 
 }  // namespace common

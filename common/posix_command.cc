@@ -100,14 +100,14 @@ std::vector<std::string> Arguments(const std::string& processor,
   return args;
 }
 
-RunOutcome OutcomeOfErrno(int error_number) {
+CommandOutcome OutcomeOfErrno(int error_number) {
   switch (error_number) {
     case ENOMEM:
     case E2BIG:
     case EAGAIN:
-      return RunOutcome::kNoMemory;
+      return CommandOutcome::kNoMemory;
     default:
-      return RunOutcome::kCannotStart;
+      return CommandOutcome::kCannotStart;
   }
 }
 
@@ -173,7 +173,7 @@ void WaitFor(pid_t pid) {
 
 }  // namespace
 
-RunOutcome ShellCommandProcessor::Run(std::string_view command) {
+CommandOutcome ShellCommandProcessor::Run(std::string_view command) {
   const std::vector<std::string> args = Arguments(Processor(), command);
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -194,7 +194,7 @@ RunOutcome ShellCommandProcessor::Run(std::string_view command) {
   const int exec_error = ReadExecError(report[0]);
   ::close(report[0]);
   WaitFor(pid);
-  return exec_error == 0 ? RunOutcome::kRan : OutcomeOfErrno(exec_error);
+  return exec_error == 0 ? CommandOutcome::kRan : OutcomeOfErrno(exec_error);
 }
 
 }  // namespace common

@@ -78,7 +78,7 @@ void RunCommandProcessor(Context& context, std::string_view command) {
   common::Console& console = context.console;
   Screen& screen = console.screen();
   console.BeginHandOver();
-  const common::RunOutcome outcome = context.command.Run(command);
+  const common::CommandOutcome outcome = context.command.Run(command);
   const std::optional<common::Position> position = console.EndHandOver();
   if (position) {
     screen.SetPosition(position->row, position->column);
@@ -86,10 +86,10 @@ void RunCommandProcessor(Context& context, std::string_view command) {
   } else {
     screen.LineEnd();
   }
-  if (outcome == common::RunOutcome::kNoMemory) {
+  if (outcome == common::CommandOutcome::kNoMemory) {
     Raise(ErrorCode::kOutOfMemory);
   }
-  if (outcome == common::RunOutcome::kCannotStart) {
+  if (outcome == common::CommandOutcome::kCannotStart) {
     Raise(ErrorCode::kIllegalFunctionCall);
   }
 }

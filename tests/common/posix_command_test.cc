@@ -18,7 +18,7 @@
 
 namespace {
 
-using common::RunOutcome;
+using common::CommandOutcome;
 using common::ShellCommandProcessor;
 
 // A temporary current directory and COMSPEC, both put back afterwards.
@@ -79,7 +79,7 @@ class CaptureStandardError {
 
 TEST_F(CommandTest, RunsABatchFileAsAScriptWithoutExecuteRights) {
   Put("DataFix.BAT", "echo \"ran $1 $2\" > marker\n", 0644);
-  EXPECT_EQ(RunOutcome::kRan, processor_.Run("datafix.bat one two"));
+  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("datafix.bat one two"));
   EXPECT_EQ("ran one two\n", Get("marker"));
 }
 
@@ -87,7 +87,7 @@ TEST_F(CommandTest, RunsABatchFileAsAScriptWithoutExecuteRights) {
 // runs as if it had plain line ends; a CR inside a line stays.
 TEST_F(CommandTest, RunsABatchFileWithCarriageReturnLineEnds) {
   Put("datafix.bat", "echo \"ran $1\" > marker\r\necho \"$0\" >> marker\r\nprintf 'a\\rb' >> marker\r\n", 0644);
-  EXPECT_EQ(RunOutcome::kRan, processor_.Run("DATAFIX.BAT one"));
+  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("DATAFIX.BAT one"));
   EXPECT_EQ("ran one\ndatafix.bat\na\rb", Get("marker"));
 }
 
@@ -97,47 +97,47 @@ TEST_F(CommandTest, RunsALargeBatchFileWithCarriageReturnLineEnds) {
   while (text.size() < 200 * 1024) text += "# an old note of the download set-up\r\n";
   text += "echo \"$0\" >> marker\r\n";
   Put("datafix.bat", text, 0644);
-  EXPECT_EQ(RunOutcome::kRan, processor_.Run("datafix.bat one"));
+  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("datafix.bat one"));
   EXPECT_EQ("ran one\ndatafix.bat\n", Get("marker"));
 }
 
 TEST_F(CommandTest, GivesTheProcessorWhatEachCommandNeeds) {
   Put("datafix.bat", "", 0644);
   RecordArguments();
-  EXPECT_EQ(RunOutcome::kRan, processor_.Run(""));
+  EXPECT_EQ(CommandOutcome::kRan, processor_.Run(""));
   EXPECT_EQ("", Get("args"));  // a session: no arguments at all
-  EXPECT_EQ(RunOutcome::kRan, processor_.Run("DATAFIX.BAT  a\tb"));
+  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("DATAFIX.BAT  a\tb"));
   EXPECT_EQ("[datafix.bat]\n[a]\n[b]\n", Get("args"));
-  EXPECT_EQ(RunOutcome::kRan, processor_.Run("quarlen a.asc a.txt"));
+  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("quarlen a.asc a.txt"));
   EXPECT_EQ("[-c]\n[quarlen a.asc a.txt]\n", Get("args"));
-  EXPECT_EQ(RunOutcome::kRan, processor_.Run("other.bat"));
+  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("other.bat"));
   EXPECT_EQ("[-c]\n[other.bat]\n", Get("args"));
 }
 
 TEST_F(CommandTest, AMissingBatchFileDrawsTheShellsOwnMessage) {
   {
     CaptureStandardError capture("errors");
-    EXPECT_EQ(RunOutcome::kRan, processor_.Run("datafix.bat"));
+    EXPECT_EQ(CommandOutcome::kRan, processor_.Run("datafix.bat"));
   }
   EXPECT_NE(std::string::npos, Get("errors").value_or("").find("datafix.bat"));
 }
 
 TEST_F(CommandTest, ACommandRunsToItsEndBeforeRunReturns) {
   ::setenv("COMSPEC", "/bin/sh", 1);
-  EXPECT_EQ(RunOutcome::kRan, processor_.Run("sleep 0.2; echo done > marker; exit 3"));
+  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("sleep 0.2; echo done > marker; exit 3"));
   EXPECT_EQ("done\n", Get("marker"));
   ::setenv("COMSPEC", "", 1);  // empty counts as not set
-  EXPECT_EQ(RunOutcome::kRan, processor_.Run("echo sh > marker"));
+  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("echo sh > marker"));
   EXPECT_EQ("sh\n", Get("marker"));
 }
 
 TEST_F(CommandTest, AProcessorThatCannotStartIsReported) {
   ::setenv("COMSPEC", (dir_ / "no/such/command.com").c_str(), 1);
-  EXPECT_EQ(RunOutcome::kCannotStart, processor_.Run("datafix.bat"));
-  EXPECT_EQ(RunOutcome::kCannotStart, processor_.Run(""));
+  EXPECT_EQ(CommandOutcome::kCannotStart, processor_.Run("datafix.bat"));
+  EXPECT_EQ(CommandOutcome::kCannotStart, processor_.Run(""));
   Put("not_a_program", "x", 0644);
   ::setenv("COMSPEC", (dir_ / "not_a_program").c_str(), 1);
-  EXPECT_EQ(RunOutcome::kCannotStart, processor_.Run("x"));
+  EXPECT_EQ(CommandOutcome::kCannotStart, processor_.Run("x"));
 }
 
 volatile sig_atomic_t interrupts_seen = 0;
@@ -157,7 +157,7 @@ TEST_F(CommandTest, InterruptsAreIgnoredWhileWaitingAndDefaultInTheChild) {
   ::sigaction(SIGINT, &mine, &saved_int);
   ::sigaction(SIGQUIT, &mine, &saved_quit);
 
-  EXPECT_EQ(RunOutcome::kRan, processor_.Run("signals.bat"));
+  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("signals.bat"));
 
   struct sigaction after_int, after_quit;
   ::sigaction(SIGINT, &saved_int, &after_int);

@@ -33,7 +33,7 @@ const Key kBreak = CtrlKey('C');
 class FakeCommand : public common::CommandProcessor {
  public:
   explicit FakeCommand(common::Screen& screen) : screen_(screen) {}
-  common::RunOutcome Run(std::string_view command) override {
+  common::CommandOutcome Run(std::string_view command) override {
     commands.emplace_back(command);
     positions.push_back({screen_.row(), screen_.column()});
     row_one_at_run.push_back(screen_.RowText(1));
@@ -44,7 +44,7 @@ class FakeCommand : public common::CommandProcessor {
   std::vector<common::Position> positions;
   std::vector<std::string> row_one_at_run;
   std::vector<std::string> row_eight_at_run;
-  common::RunOutcome outcome = common::RunOutcome::kRan;
+  common::CommandOutcome outcome = common::CommandOutcome::kRan;
 
  private:
   common::Screen& screen_;
@@ -369,16 +369,16 @@ TEST(MenuTest, ChoiceFourClearsThenRunsTheShell) {
 TEST(MenuTest, CommandProcessorThatCannotStart) {
   const struct {
     const char* name;
-    common::RunOutcome outcome;
+    common::CommandOutcome outcome;
     std::optional<common::Position> child_cursor;
     ErrorCode want;
     common::Position position;
   } kCases[] = {
-      {"no memory", common::RunOutcome::kNoMemory, common::Position{10, 7},
+      {"no memory", common::CommandOutcome::kNoMemory, common::Position{10, 7},
        ErrorCode::kOutOfMemory, {10, 7}},
-      {"cannot start, left on row 25", common::RunOutcome::kCannotStart,
+      {"cannot start, left on row 25", common::CommandOutcome::kCannotStart,
        common::Position{25, 3}, ErrorCode::kIllegalFunctionCall, {24, 1}},
-      {"cannot start, cursor unknown", common::RunOutcome::kCannotStart, std::nullopt,
+      {"cannot start, cursor unknown", common::CommandOutcome::kCannotStart, std::nullopt,
        ErrorCode::kIllegalFunctionCall, {16, 1}},
   };
   for (const auto& c : kCases) {

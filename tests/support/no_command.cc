@@ -4,9 +4,9 @@
 
 namespace testing_support {
 
-common::RunOutcome NoCommand::Run(std::string_view command) {
+common::CommandOutcome NoCommand::Run(std::string_view command) {
   ADD_FAILURE() << failure_ << " (asked to run \"" << command << "\")";
-  return common::RunOutcome::kCannotStart;
+  return common::CommandOutcome::kCannotStart;
 }
 
 }  // namespace testing_support

@@ -16,7 +16,7 @@ class NoCommand : public common::CommandProcessor {
   // "the split runs no command".
   explicit NoCommand(std::string failure = "no command runs here")
       : failure_(std::move(failure)) {}
-  common::RunOutcome Run(std::string_view command) override;
+  common::CommandOutcome Run(std::string_view command) override;
 
  private:
   std::string failure_;
