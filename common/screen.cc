@@ -125,8 +125,7 @@ void Screen::ScrollUp() {
 }
 
 void Screen::WriteItem(std::string_view text) {
-  const int room = kColumns + 1 - column();
-  if (static_cast<int>(text.size()) > room && column() != 1) LineEnd();
+  if (ItemStartsANewRow(column(), text.size())) LineEnd();
   Write(text);
 }
 

@@ -55,6 +55,12 @@ class Screen {
   // A print item: when `text` is longer than the rest of the row and the
   // position is not at column 1, a line end comes first; then the text.
   void WriteItem(std::string_view text);
+  // The rule of WriteItem for an item of `size` bytes written from
+  // `column` (81 while pending past the row), for writers that compose a
+  // row before it reaches the screen.
+  static bool ItemStartsANewRow(int column, std::size_t size) {
+    return column != 1 && static_cast<int>(size) > kColumns + 1 - column;
+  }
 
   int row() const { return row_; }
   // The column of the next write: 1 to 80, or 81 while pending past the row.

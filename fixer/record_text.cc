@@ -318,8 +318,7 @@ class RowComposer {
   }
 
   void WriteItem(std::string_view text) {
-    const int room = common::kColumns + 1 - column();
-    if (static_cast<int>(text.size()) > room && column() != 1) LineEnd();
+    if (common::Screen::ItemStartsANewRow(column(), text.size())) LineEnd();
     Write(text);
   }
 
