@@ -12,6 +12,7 @@
 // as their glyphs, never acted upon, so no data can drive the terminal.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
