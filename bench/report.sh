@@ -88,7 +88,7 @@ END {
         "Menu choice 2 (every record echoed on the screen) beside choice 1, both typed into\n" \
         "fixer in a real 80x25 terminal; the time is the whole run of fixer.")
   list("check", "Checks")
-  list("goal", "Goals (they count on the largest file)")
+  list("goal", "Goals (each on the input it names, or on every one)")
   list("note", "Notes")
 }' "$results" >"$md"
 
@@ -112,9 +112,11 @@ data=$(mktemp -d "${TMPDIR:-/tmp}/report.XXXXXX")
 trap 'rm -rf "$data"' EXIT
 mawk -F '\t' -v dir="$data" '
 $1 == "info" { info[$2] = $3 }
-$1 == "row" {
+# The daily file is too small for a rate beside the others: its rows are
+# in the tables only.
+$1 == "row" && $2 != "daily" {
   panel = $2 == "csv" ? "csv" : "split"
-  name = $2 == "screen" ? $4 " (tmux)" : $2 == "sorted" ? $4 " (date-sorted)" : $2 == "daily" ? $4 " (daily)" : $4
+  name = $2 == "screen" ? $4 "\\n(tmux)" : $2 == "sorted" ? $4 "\\n(date-sorted)" : $4
   if ($5 == "ours") name = "{/:Bold " name "}"
   if (!((panel, name) in tx)) { tx[panel, name] = ++nt[panel]; tname[panel, nt[panel]] = name }
   if (!((panel, $3) in sx)) { sx[panel, $3] = ++ns[panel]; sname[panel, ns[panel]] = $3 }

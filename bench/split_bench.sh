@@ -178,7 +178,7 @@ bench_sorted() {  # records label
   SORTED_S=$BENCH_S SORTED_KB=$BENCH_KB
   DIR=$work/sorted_mawk
   bench_median clear_split run_keep_open_awk ">"
-  bench_row sorted "$label" "mawk, files kept open" peer "$n" records
+  bench_row sorted "$label" "mawk, kept open" peer "$n" records
   SORTED_AWK_S=$BENCH_S
   diff -r -q "$work/sorted_fixer" "$work/sorted_mawk" >/dev/null || { same=DIFFER; status=1; }
   bench_check check "$same" "the keep-open mawk split's files beside fixer's on date-sorted $label"
@@ -199,36 +199,43 @@ bench_daily() {
   DAILY_S=$BENCH_S DAILY_KB=$BENCH_KB
   DIR=$work/daily_mawk
   bench_median restore_daily run_keep_open_awk ">>"
-  bench_row daily "$label" "mawk, files kept open" peer 10000 records
+  bench_row daily "$label" "mawk, kept open" peer 10000 records
   DAILY_AWK_S=$BENCH_S
   diff -r -q "$work/daily_fixer" "$work/daily_mawk" >/dev/null || { same=DIFFER; status=1; }
   bench_check check "$same" "the keep-open mawk append's files beside fixer's on the daily file"
   rm -rf "$work/daily_fixer" "$work/daily_mawk"
 }
 
-# The goals of the split, on the largest size: GROUPED_* and the others are
-# the figures of its rows.
-split_goals() {
-  goal() {  # holds text
-    local s=miss
-    mawk "BEGIN { exit !($1) }" && s=ok
-    bench_check goal "$s" "$2"
-  }
-  goal "$MAWK_S >= 5 * $GROUPED_S" "choice 1 on grouped data at least 5x faster than the mawk split ($GROUPED_S s against $MAWK_S s)"
-  goal "$SORTED_AWK_S >= 5 * $SORTED_S" "choice 1 on date-sorted data at least 5x faster than the keep-open mawk script ($SORTED_S s against $SORTED_AWK_S s)"
-  goal "$SORTED_S <= 2 * $GROUPED_S" "choice 1 on date-sorted data at most 2x its time on the same records grouped ($SORTED_S s against $GROUPED_S s)"
-  goal "$DAILY_S <= $DAILY_AWK_S" "choice 2 on the daily file no slower than the keep-open mawk script ($DAILY_S s against $DAILY_AWK_S s)"
-  if [[ -n ${CHOICE2_S:-} ]]; then
-    goal "$CHOICE2_S <= 2 * $CHOICE1_S" "choice 2 in an 80x25 tmux terminal at most 2x choice 1 ($CHOICE2_S s against $CHOICE1_S s)"
-  fi
-  goal "$PEAK_KB < 16384" "peak RSS of fixer under 16 MB in every case ($((PEAK_KB / 1024)) MB at most)"
+# The goals of the split on one size (LABEL): GROUPED_S and the others
+# are the figures of its rows.
+goal() {  # holds text
+  local s=miss
+  mawk "BEGIN { exit !($1) }" && s=ok
+  bench_check goal "$s" "$2"
 }
-peak() { ((${1:-0} > PEAK_KB)) && PEAK_KB=$1; return 0; }
+size_goals() {  # label
+  goal "$MAWK_S >= 5 * $GROUPED_S" "$1: choice 1 on grouped data at least 5x faster than the mawk split ($GROUPED_S s against $MAWK_S s)"
+  goal "$SORTED_AWK_S >= 5 * $SORTED_S" "$1: choice 1 on date-sorted data at least 5x faster than the keep-open mawk script ($SORTED_S s against $SORTED_AWK_S s)"
+  goal "$SORTED_S <= 2 * $GROUPED_S" "$1: choice 1 on date-sorted data at most 2x its time on the same records grouped ($SORTED_S s against $GROUPED_S s)"
+  if [[ -n ${CHOICE2_S:-} ]]; then
+    goal "$CHOICE2_S <= 2 * $CHOICE1_S" "$1: choice 2 in an 80x25 tmux terminal at most 2x choice 1 ($CHOICE2_S s against $CHOICE1_S s)"
+  fi
+}
+# The goals over all sizes: the daily file, and fixer's peak RSS, under
+# 16 MB and flat (within a tenth) from the smallest size to the largest.
+final_goals() {
+  goal "$DAILY_S <= $DAILY_AWK_S" "choice 2 on the daily file no slower than the keep-open mawk script ($DAILY_S s against $DAILY_AWK_S s)"
+  goal "$PEAK_KB < 16384" "peak RSS of fixer under 16 MB in every case ($((PEAK_KB / 1024)) MB at most)"
+  goal "$LAST_PEAK_KB <= 1.1 * $FIRST_PEAK_KB" "peak RSS of fixer flat over the sizes ($FIRST_PEAK_KB KB on the smallest, $LAST_PEAK_KB KB on the largest)"
+}
+peak() { ((${1:-0} > PEAK_KB)) && PEAK_KB=$1; ((${1:-0} > SIZE_PEAK_KB)) && SIZE_PEAK_KB=$1; return 0; }
 
 write_keep_open_awk
 PEAK_KB=0
 status=0
+FIRST_PEAK_KB=
 for n in $sizes; do
+  SIZE_PEAK_KB=0
   label="$((n / 1000))k records"
   ((n % 1000000)) || label="$((n / 1000000))M records"
   echo "== the split on $label, median of $RUNS"
@@ -265,8 +272,11 @@ for n in $sizes; do
   rm -rf "$work/fixer"
   bench_sorted "$n" "$label"
   peak "$SORTED_KB"
+  size_goals "$label"
+  FIRST_PEAK_KB=${FIRST_PEAK_KB:-$SIZE_PEAK_KB}
+  LAST_PEAK_KB=$SIZE_PEAK_KB
 done
 bench_daily
 peak "$DAILY_KB"
-split_goals
+final_goals
 exit $status
