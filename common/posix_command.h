@@ -12,7 +12,7 @@ namespace common {
 
 class ShellCommandProcessor : public CommandProcessor {
  public:
-  RunOutcome Run(std::string_view command) override;
+  CommandOutcome Run(std::string_view command) override;
 };
 
 }  // namespace common
