@@ -116,8 +116,9 @@ $1 == "info" { info[$2] = $3 }
 # in the tables only.
 $1 == "row" && $2 != "daily" {
   panel = $2 == "csv" ? "csv" : "split"
-  name = $2 == "screen" ? $4 "\\n(tmux)" : $2 == "sorted" ? $4 "\\n(date-sorted)" : $4
-  if ($5 == "ours") name = "{/:Bold " name "}"
+  name = $5 == "ours" ? "{/:Bold " $4 "}" : $4
+  if ($2 == "screen") name = name "\\n(tmux)"
+  if ($2 == "sorted") name = name "\\n(date-sorted)"
   if (!((panel, name) in tx)) { tx[panel, name] = ++nt[panel]; tname[panel, nt[panel]] = name }
   if (!((panel, $3) in sx)) { sx[panel, $3] = ++ns[panel]; sname[panel, ns[panel]] = $3 }
   k++; kp[k] = panel; kt[k] = tx[panel, name]; ks[k] = sx[panel, $3]
@@ -191,6 +192,7 @@ GP
     cat <<GP
 set title "fixer: the symbol file split, menu choice 1 and 2 (higher is better)"
 set ylabel "million records/s"
+set bmargin 4  # room for a second line under a tool's name
 set yrange [0:hi * 1.2]
 set xrange [0.4:n + 0.6]
 plot '$data/split.dat' using 1:2:(\$1 - w / 2):(\$1 + w / 2):(0):2:4 with boxxyerror lc variable notitle, \\
