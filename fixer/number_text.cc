@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fixer/scientific_text.h"
+
 namespace fixer {
 namespace {
 
@@ -144,9 +146,7 @@ double NearestDouble(std::uint64_t significand, std::int64_t exponent) {
   char* p = std::to_chars(buffer, buffer + 24, significand).ptr;
   *p++ = 'e';
   p = std::to_chars(p, buffer + sizeof buffer, exponent).ptr;
-  double result = 0;
-  std::from_chars(buffer, p, result, std::chars_format::scientific);
-  return result;
+  return ReadScientific(std::string_view(buffer, static_cast<std::size_t>(p - buffer)));
 }
 
 // The decimal number as a single: nearest double, then nearest single (ties
