@@ -357,7 +357,7 @@ bool CsvScanPathAvailable(CsvScanPath path) {
   return false;
 }
 
-std::size_t ReadCsvRecordVia(CsvScanPath path, CsvScanState& state,
+std::size_t ReadCsvRecordVia([[maybe_unused]] CsvScanPath path, CsvScanState& state,
                              std::span<const std::byte> block,
                              std::span<std::byte> out) {
   assert(out.size() >= CsvOutputBound(block.size()));
