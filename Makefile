@@ -3,9 +3,9 @@
 BUILD ?= build/release
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 CMAKE_FLAGS ?=
-JOBS ?= $(shell nproc)
+JOBS ?= $(shell scripts/cores.sh)
 
-.PHONY: all setup configure build test test-sanitize fuzz run bench bench-smoke screenshot install package check-package clean
+.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 fuzz run bench bench-smoke screenshot install package check-package clean
 
 all: build
 
@@ -30,6 +30,15 @@ test-sanitize:
 	cmake -S . -B build/sanitize -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build build/sanitize -j $(JOBS)
 	cd build/sanitize && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite with clang 16 and libc++ 16 (build/libcxx), and
+# cross-compiled for 64-bit ARM Linux and run under qemu-user (build/arm64);
+# each installs its toolchain when missing.
+test-libcxx:
+	@JOBS=$(JOBS) scripts/test_leg.sh libcxx
+
+test-arm64:
+	@JOBS=$(JOBS) scripts/test_leg.sh arm64
 
 # Each fuzz target for FUZZ_SECONDS on its seed corpus.
 FUZZ_SECONDS ?= 60

@@ -8,5 +8,5 @@ SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
   if [ -t 0 ]; then SUDO=(sudo); else SUDO=(sudo -n); fi
 fi
-"${SUDO[@]}" apt-get update -qq
-"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@"
+"${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "$@"
