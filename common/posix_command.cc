@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/posix_calls.h"
 #include "common/posix_file_system.h"
 
 namespace common {
@@ -180,7 +181,7 @@ CommandOutcome ShellCommandProcessor::Run(std::string_view command) {
   argv.push_back(nullptr);
 
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return OutcomeOfErrno(errno);
+  if (PipeCloseOnExec(report) != 0) return OutcomeOfErrno(errno);
   IgnoreInterrupts ignore;
   const pid_t pid = ::fork();
   if (pid < 0) {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "common/posix_calls.h"
 #include "common/renderer.h"
 
 namespace common {
@@ -34,7 +35,7 @@ std::int64_t CoarseNowNs() {
   // The coarse clock costs a few nanoseconds; its resolution (a few
   // milliseconds) is enough for a 30 ms paint gap.
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  clock_gettime(kCheapMonotonicClock, &now);
   return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 

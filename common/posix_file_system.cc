@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/posix_calls.h"
 #include "common/posix_signals.h"
 
 namespace common {
@@ -271,7 +272,7 @@ const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
   }
   if (!listing_.valid || listing_.directory != directory ||
       listing_.device != st.st_dev || listing_.inode != st.st_ino ||
-      !SameChange(listing_.changed, st.st_mtim)) {
+      !SameChange(listing_.changed, ModificationTime(st))) {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {
       listing_.valid = false;
@@ -279,12 +280,12 @@ const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
     }
     // The change time is the one taken before listing, so a change made
     // while the list is read makes the next look list again.
-    listing_ = Listing{true, directory, st.st_dev, st.st_ino, st.st_mtim, {}};
+    listing_ = Listing{true, directory, st.st_dev, st.st_ino, ModificationTime(st), {}};
     while (const dirent* entry = ::readdir(dir)) {
       NoteCreated(directory, entry->d_name);
     }
     ::closedir(dir);
-    listing_.changed = st.st_mtim;
+    listing_.changed = ModificationTime(st);
   }
   const auto found = listing_.by_folded_name.find(FoldNameCase(base));
   return found == listing_.by_folded_name.end() ? nullptr : &found->second;
@@ -473,7 +474,7 @@ void PosixFileSystem::KeepListingAfterCreate(const std::string& path) {
     return;
   }
   NoteCreated(prefix, path.substr(prefix.size()));
-  listing_.changed = st.st_mtim;
+  listing_.changed = ModificationTime(st);
 }
 
 }  // namespace common

@@ -1,0 +1,36 @@
+#include "common/posix_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace common {
+
+int PipeCloseOnExec(int fds[2]) {
+#if defined(__APPLE__)
+  if (::pipe(fds) != 0) return -1;
+  for (int i = 0; i < 2; ++i) {
+    if (::fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) {
+      const int error_number = errno;
+      ::close(fds[0]);
+      ::close(fds[1]);
+      errno = error_number;
+      return -1;
+    }
+  }
+  return 0;
+#else
+  return ::pipe2(fds, O_CLOEXEC);
+#endif
+}
+
+timespec ModificationTime(const struct stat& st) {
+#if defined(__APPLE__)
+  return st.st_mtimespec;
+#else
+  return st.st_mtim;
+#endif
+}
+
+}  // namespace common
