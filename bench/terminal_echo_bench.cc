@@ -2,13 +2,13 @@
 // Show(false) on a pseudo-terminal whose far end a thread reads away, as a
 // fast terminal would. Build: ninja terminal_echo_bench.
 #include <benchmark/benchmark.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <memory>
 #include <thread>
 
 #include "common/posix_console.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class Pty {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
-    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+    if (!testing_support::OpenPseudoTerminal(&master_, &slave, &size)) return;
     tty_ = common::Tty::FromDescriptor(slave);
     reader_ = std::thread([fd = master_] {
       char buffer[65536];

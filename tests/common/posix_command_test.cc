@@ -145,6 +145,9 @@ volatile sig_atomic_t interrupts_seen = 0;
 TEST_F(CommandTest, InterruptsAreIgnoredWhileWaitingAndDefaultInTheChild) {
   // The child sees neither signal ignored; the ones it sends the waiting
   // parent are dropped, not handled.
+  if (::access("/proc/self/status", R_OK) != 0) {
+    GTEST_SKIP() << "the child's ignored signals are read from /proc, which this system lacks";
+  }
   Put("signals.bat",
       "grep SigIgn /proc/$$/status > ignored\n"
       "kill -INT $PPID; kill -QUIT $PPID\n",

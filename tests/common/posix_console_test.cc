@@ -1,7 +1,6 @@
 #include "common/posix_console.h"
 
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -15,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace {
@@ -225,7 +225,7 @@ class PtyConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     int slave = -1;
-    ASSERT_EQ(0, openpty(&master_, &slave, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(testing_support::OpenPseudoTerminal(&master_, &slave));
     SetWindow(25, 80);
     tty_ = common::Tty::FromDescriptor(slave);
     ASSERT_NE(nullptr, tty_);

@@ -39,9 +39,11 @@ class PosixFileSystemTest : public testing::Test {
   PosixFileSystem fs_;
 };
 
+// /dev/fd lists the process's own descriptors on Linux (a link to
+// /proc/self/fd), macOS and the BSDs.
 int OpenDescriptors() {
   int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/fd")) {
     (void)entry;
     ++count;
   }

@@ -100,7 +100,12 @@ DetachedRun DetachedProcess::Wait() {
   }
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  // ru_maxrss counts KiB on Linux and the BSDs, bytes on macOS.
+#if defined(__APPLE__)
+  run.peak_kb = usage.ru_maxrss / 1024;
+#else
   run.peak_kb = usage.ru_maxrss;
+#endif
   run.out = ReadFile(*streams_ / "stdout").value_or("");
   run.err = ReadFile(*streams_ / "stderr").value_or("");
   return run;

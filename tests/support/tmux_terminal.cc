@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "common/posix_calls.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -47,7 +49,7 @@ struct RunResult {
 RunResult Run(const std::vector<std::string>& argv) {
   RunResult result;
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return result;
+  if (common::PipeCloseOnExec(pipe_fds) != 0) return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -427,23 +429,31 @@ std::optional<int> TmuxTerminal::exit_signal() {
   return std::atoi(s.c_str()) - 128;
 }
 
+namespace {
+
+// The first child of `pid`, 0 when it has none: from its list of children
+// in /proc where Linux keeps one, else from pgrep (macOS, the BSDs).
+int FirstChild(int pid) {
+  if (pid <= 0) return 0;
+  const std::string path = "/proc/" + std::to_string(pid) + "/task/" +
+                           std::to_string(pid) + "/children";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::atoi(Run({"pgrep", "-P", std::to_string(pid)}).output.c_str());
+  char buffer[256];
+  const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  buffer[n] = '\0';
+  return std::atoi(buffer);
+}
+
+}  // namespace
+
 int TmuxTerminal::pid() {
   // Down from the wrapper shell, first child by first child.
   int at = std::atoi(Format("#{pane_pid}").c_str());
   int innermost = 0;
-  while (at > 0) {
-    const std::string path = "/proc/" + std::to_string(at) + "/task/" +
-                             std::to_string(at) + "/children";
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) break;
-    char buffer[256];
-    const ssize_t n = read(fd, buffer, sizeof buffer - 1);
-    close(fd);
-    if (n <= 0) break;
-    buffer[n] = '\0';
-    at = std::atoi(buffer);
-    if (at > 0) innermost = at;
-  }
+  while ((at = FirstChild(at)) > 0) innermost = at;
   return innermost;
 }
 
