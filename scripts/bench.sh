@@ -54,14 +54,30 @@ for peer in $peers; do command -v "${peer%%:*}" >/dev/null 2>&1 || missing+=("${
 export BENCH_INSTALL=0
 command -v gnuplot >/dev/null 2>&1 || bench_note "gnuplot (Debian package gnuplot-nox) is not installed: no chart"
 
+# The machine's facts from /proc on Linux, from sysctl and uptime elsewhere.
+cpu_model() {
+  grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | xargs ||
+    sysctl -n machdep.cpu.brand_string 2>/dev/null || uname -m
+}
+memory_size() {
+  if [[ -r /proc/meminfo ]]; then
+    mawk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo
+  else
+    echo "$(($(sysctl -n hw.memsize 2>/dev/null || echo 0) / 1073741824)) GiB"
+  fi
+}
+load_average() {
+  if [[ -r /proc/loadavg ]]; then cut -d' ' -f1-3 /proc/loadavg; else uptime | sed 's/.*averages*: //'; fi
+}
+
 info command "$command"
 info runs "$RUNS"
 info date "$(date -u '+%Y-%m-%d %H:%M UTC')"
-info cpu "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
-info cores "$(nproc)"
+info cpu "$(cpu_model)"
+info cores "$("$root/scripts/cores.sh")"
 info kernel "$(uname -srm)"
-info memory "$(mawk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)"
-info load_start "$(cut -d' ' -f1-3 /proc/loadavg)"
+info memory "$(memory_size)"
+info load_start "$(load_average)"
 info fs "$(df -T "$work" | mawk 'NR == 2 { print $2 }') (${TMPDIR:-/tmp})"
 
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -87,7 +103,7 @@ done
 SIZES=$csv_sizes "$root/bench/quarlen_compare.sh" "$build/quarlen" || status=1
 # shellcheck disable=SC2086  # the sizes are words
 "$root/bench/split_bench.sh" "$build/fixer" $split_sizes || status=1
-info load_end "$(cut -d' ' -f1-3 /proc/loadavg)"
+info load_end "$(load_average)"
 
 "$root/bench/report.sh" "$BENCH_RESULTS" "$out" "$work/gbench.txt"
 if ((smoke)); then
