@@ -13,6 +13,7 @@ leg=${1:?usage: scripts/test_leg.sh libcxx|arm64}
 jobs=${JOBS:-$(scripts/cores.sh)}
 build=build/$leg
 need=()
+flags=()
 case $leg in
   libcxx)
     toolchain=cmake/clang16-libcxx.cmake
@@ -24,6 +25,11 @@ case $leg in
     toolchain=cmake/aarch64-linux-gnu.cmake
     command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
     command -v qemu-aarch64 >/dev/null || need+=(qemu-user)
+    # Emulation runs the arithmetic several times slower, too slow for the
+    # exhaustive bond price check over all 2^32 floats on two cores: one
+    # pattern in 256 is checked (with the boundary patterns), as in the
+    # sanitizer build.
+    flags+=(-DBOND_EXHAUSTIVE_STRIDE=256)
     ;;
   *) echo "unknown leg: $leg" >&2; exit 2 ;;
 esac
@@ -44,6 +50,6 @@ fi
 
 cmake -S . -B "$build" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON -DBUILD_BENCHMARKS=OFF \
-  -DGTest_DIR="$gtest/lib/cmake/GTest" ${CMAKE_FLAGS:-}
+  -DGTest_DIR="$gtest/lib/cmake/GTest" "${flags[@]}" ${CMAKE_FLAGS:-}
 cmake --build "$build" -j "$jobs"
 cd "$build" && ctest --output-on-failure -j "$jobs" ${CTEST_FLAGS:-}
