@@ -25,11 +25,10 @@ case $leg in
     toolchain=cmake/aarch64-linux-gnu.cmake
     command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
     command -v qemu-aarch64 >/dev/null || need+=(qemu-user)
-    # Emulation runs the arithmetic several times slower, too slow for the
-    # exhaustive bond price check over all 2^32 floats on two cores: one
-    # pattern in 256 is checked (with the boundary patterns), as in the
-    # sanitizer build.
-    flags+=(-DBOND_EXHAUSTIVE_STRIDE=256)
+    # Emulated, the bond price check over all 2^32 floats would take some
+    # six minutes on two cores: one pattern in 16 is checked (with the
+    # boundary patterns), about 20 s.
+    flags+=(-DBOND_EXHAUSTIVE_STRIDE=16)
     ;;
   *) echo "unknown leg: $leg" >&2; exit 2 ;;
 esac
