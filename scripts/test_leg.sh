@@ -41,7 +41,7 @@ gtest=$PWD/$build/googletest
 if [ ! -f "$gtest/installed" ]; then
   cmake -S /usr/src/googletest -B "$gtest/build" -G "$generator" \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$gtest" -DCMAKE_INSTALL_LIBDIR=lib
+    -DCMAKE_INSTALL_PREFIX="$gtest" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_GMOCK=OFF
   cmake --build "$gtest/build" -j "$jobs"
   cmake --install "$gtest/build" >/dev/null
   touch "$gtest/installed"
