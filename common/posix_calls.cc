@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/statfs.h>
+#endif
 
 #include <cerrno>
 
@@ -30,6 +33,16 @@ timespec ModificationTime(const struct stat& st) {
   return st.st_mtimespec;
 #else
   return st.st_mtim;
+#endif
+}
+
+bool OnOverlay([[maybe_unused]] int fd) {
+#if defined(__linux__)
+  constexpr decltype(statfs::f_type) kOverlayMagic = 0x794c7630;
+  struct statfs fs;
+  return ::fstatfs(fd, &fs) == 0 && fs.f_type == kOverlayMagic;
+#else
+  return false;
 #endif
 }
 

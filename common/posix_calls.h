@@ -18,6 +18,11 @@ int PipeCloseOnExec(int fds[2]);
 // system keeps it (st_mtim, or macOS's st_mtimespec).
 timespec ModificationTime(const struct stat& st);
 
+// Whether the open file lies on an overlay file system (Linux's overlayfs,
+// which shows a file of its upper layer under a device of its own); false
+// where the system has no overlays or cannot tell.
+bool OnOverlay(int fd);
+
 // A monotonic clock that is cheap to read: Linux's coarse one (a few
 // milliseconds of resolution), else the plain monotonic clock.
 #if defined(CLOCK_MONOTONIC_COARSE)

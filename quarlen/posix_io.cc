@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/posix_calls.h"
 #include "common/posix_file_system.h"
 #include "common/posix_host.h"
 #include "quarlen/tty_reports.h"
@@ -131,19 +131,15 @@ bool NamesDenoteOneFile(const FileNames& names) {
 // files of which one lies on an overlay are taken for one when they share
 // the inode number, or the size and the time of the last change to the
 // nanosecond.
-bool OnOverlay(int fd) {
-  constexpr decltype(statfs::f_type) kOverlayMagic = 0x794c7630;
-  struct statfs fs;
-  return ::fstatfs(fd, &fs) == 0 && fs.f_type == kOverlayMagic;
-}
-
 bool MaybeOneFileThroughAnOverlay(int a_fd, const struct stat& a, int b_fd,
                                   const struct stat& b) {
   if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_dev == b.st_dev) return false;
-  if (!OnOverlay(a_fd) && !OnOverlay(b_fd)) return false;
+  if (!common::OnOverlay(a_fd) && !common::OnOverlay(b_fd)) return false;
+  const timespec a_changed = common::ModificationTime(a);
+  const timespec b_changed = common::ModificationTime(b);
   return a.st_ino == b.st_ino ||
-         (a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec);
+         (a.st_size == b.st_size && a_changed.tv_sec == b_changed.tv_sec &&
+          a_changed.tv_nsec == b_changed.tv_nsec);
 }
 
 }  // namespace
