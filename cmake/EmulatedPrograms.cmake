@@ -2,7 +2,8 @@
 # cross build the tests themselves run under CMAKE_CROSSCOMPILING_EMULATOR,
 # but a program they start is run by the host as it is, so each program gets
 # a small script beside the build that runs it under the emulator; the
-# script execs, so a signal sent to its process reaches the program.
+# script execs, so a signal sent to its process reaches the program. The
+# tests see PROGRAMS_EMULATED defined then.
 function(program_for_tests out target)
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     set(${out} "$<TARGET_FILE:${target}>" PARENT_SCOPE)

@@ -201,6 +201,10 @@ TEST(QuarlenProgramTest, OutOfMemoryLeavesTheOutputAlone) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
 #else
+  if (testing_support::kProgramsEmulated) {
+    GTEST_SKIP() << "the address-space limit falls on the emulator, which needs far more "
+                    "than the program";
+  }
   TempDir dir;
   WriteFile(dir / "in.csv", "a,b\r\n");
   int out_of_memory = 0;
