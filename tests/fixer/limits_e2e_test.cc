@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/posix_calls.h"
 #include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
@@ -66,7 +67,7 @@ TEST(LimitsEndToEndTest, ReportToAClosedPipeStillClosesTheFiles) {
   TempDir dir;
   dir.Write("data.out", Records(3) + "\"ES.H\",1,1,1,1,1,1,1\r\n");  // a bad file name
   int pipe_fds[2];
-  ASSERT_EQ(0, pipe2(pipe_fds, O_CLOEXEC));
+  ASSERT_EQ(0, common::PipeCloseOnExec(pipe_fds));
   close(pipe_fds[0]);  // the reader is gone before the run starts
   DetachedProcess fixer(kFixerBinary, {}, dir.path(),
                         DetachedOptions{"1\r\n", pipe_fds[1], std::nullopt});
