@@ -2,8 +2,13 @@
 # cross build the tests themselves run under CMAKE_CROSSCOMPILING_EMULATOR,
 # but a program they start is run by the host as it is, so each program gets
 # a small script beside the build that runs it under the emulator; the
-# script execs, so a signal sent to its process reaches the program. The
-# tests see PROGRAMS_EMULATED defined then.
+# script execs, so a signal sent to its process reaches the program.
+# PROGRAMS_EMULATED (1 or 0) tells the tests which way it is.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(PROGRAMS_EMULATED 1)
+else()
+  set(PROGRAMS_EMULATED 0)
+endif()
 function(program_for_tests out target)
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     set(${out} "$<TARGET_FILE:${target}>" PARENT_SCOPE)

@@ -9,10 +9,6 @@ inline constexpr const char* kSourceRoot = SOURCE_ROOT;
 
 // Whether the programs run under an emulator (the tests of a cross build):
 // limits set on a program's process then fall on the emulator too.
-#if defined(PROGRAMS_EMULATED)
-inline constexpr bool kProgramsEmulated = true;
-#else
-inline constexpr bool kProgramsEmulated = false;
-#endif
+inline constexpr bool kProgramsEmulated = PROGRAMS_EMULATED;
 
 }  // namespace testing_support
