@@ -18,7 +18,7 @@
 #include "fixer/fatal_report.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
-#include "tests/support/no_command.h"
+#include "tests/support/fixer_rig.h"
 #include "tests/support/temp_dir.h"
 
 namespace fixer {
@@ -28,24 +28,25 @@ using common::FileFault;
 using common::OpenMode;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
-using testing_support::NoCommand;
+using testing_support::ContextRig;
+using testing_support::FixerRig;
 using testing_support::PaddedRow;
 
 #define CRLF "\r\n"
 
-// Choice 5 over `fs` and `console` (its output redirected); a failure ends
+constexpr const char* kNoCommand = "the bond price fix runs no command";
+
+// The rig of choice 5, the console's output redirected.
+struct BondRig : FixerRig {
+  BondRig() : FixerRig(FakeConsole(), kNoCommand) { console.set_output_redirected(true); }
+};
+
+// Choice 5 over `fs` (the console's output redirected); a failure ends
 // through the report, as main ends it. The code raised, if any.
-std::optional<ErrorCode> RunOn(common::FileSystem& fs, FakeConsole& console) {
-  console.set_output_redirected(true);
-  NoCommand command{"the bond price fix runs no command"};
-  Context context{console, fs, command};
-  try {
-    BondFix(context);
-  } catch (const FatalError& error) {
-    FatalReport(context, error);
-    return error.code();
-  }
-  return std::nullopt;
+std::optional<ErrorCode> RunOn(common::FileSystem& fs) {
+  ContextRig rig(fs, FakeConsole(), kNoCommand);
+  rig.console.set_output_redirected(true);
+  return rig.RunToReport(BondFix);
 }
 
 class BondFixTest : public ::testing::Test {
@@ -53,28 +54,20 @@ class BondFixTest : public ::testing::Test {
   BondFixTest() {
     // The menu's colours, which the clear keeps.
     console_.screen().SetColors(15, 5, 1);
-    console_.set_output_redirected(true);
   }
 
   // Runs choice 5; a failure ends as main ends it, through the report.
   std::optional<ErrorCode> Run() {
-    try {
-      BondFix(context_);
-    } catch (const FatalError& error) {
-      EXPECT_EQ(kFatalExitStatus, FatalReport(context_, error));
-      EXPECT_EQ(0, fs_.open_files());
-      return error.code();
-    }
+    const std::optional<ErrorCode> code = rig_.RunToReport(BondFix);
     EXPECT_EQ(0, fs_.open_files());
-    return std::nullopt;
+    return code;
   }
 
   const common::Screen& screen() { return console_.screen(); }
 
-  FakeFileSystem fs_;
-  FakeConsole console_;
-  NoCommand command_{"the bond price fix runs no command"};
-  Context context_{console_, fs_, command_};
+  BondRig rig_;
+  FakeFileSystem& fs_ = rig_.files;
+  FakeConsole& console_ = rig_.console;
 };
 
 TEST_F(BondFixTest, EchoLineByColumnsAndBothFiles) {
@@ -164,13 +157,11 @@ TEST_F(BondFixTest, FilesKeepTheirSpelling) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.user);
-    FakeFileSystem fs;
-    FakeConsole console;
-    console.set_output_redirected(true);
-    Context context{console, fs, command_};
+    BondRig rig;
+    FakeFileSystem& fs = rig.files;
     fs.SetFile(c.user, "1,2.5,3,4,5,6,7" CRLF);
     if (c.work != nullptr) fs.SetFile(c.work, "old" CRLF);
-    BondFix(context);
+    BondFix(rig.context);
     EXPECT_EQ(c.names, fs.Names());
     EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs.Contents(c.user));
     EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs.Contents("tr1.asc"));
@@ -210,22 +201,14 @@ TEST_F(BondFixTest, BadRecordKeepsTheRecordsBefore) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    FakeFileSystem fs;
-    FakeConsole console;
-    console.set_output_redirected(true);
-    Context context{console, fs, command_};
+    BondRig rig;
+    FakeFileSystem& fs = rig.files;
     fs.SetFile("tr.asc", good + c.tail);
-    try {
-      BondFix(context);
-      ADD_FAILURE() << "no failure";
-    } catch (const FatalError& error) {
-      EXPECT_EQ(c.code, error.code());
-      FatalReport(context, error);
-    }
+    EXPECT_EQ(c.code, rig.RunToReport(BondFix));
     EXPECT_EQ(good + c.tail, fs.Contents("tr.asc"));
     // The two records were still in the buffer: the report wrote them out.
     EXPECT_EQ(converted, fs.Contents("tr1.asc"));
-    EXPECT_EQ(PaddedRow(" 940104        97.00 97.00 97.00 97.00"), console.screen().RowText(2));
+    EXPECT_EQ(PaddedRow(" 940104        97.00 97.00 97.00 97.00"), rig.console.screen().RowText(2));
   }
 }
 
@@ -279,10 +262,9 @@ TEST_F(BondFixTest, TrAscStaysWholeWhateverFails) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     FakeFileSystem fs;
-    FakeConsole console;
     fs.SetFile("tr.asc", original);
     c.arm(fs);
-    EXPECT_EQ(c.code, RunOn(fs, console));
+    EXPECT_EQ(c.code, RunOn(fs));
     EXPECT_EQ(original, fs.Contents("tr.asc"));
     if (c.converted) {
       EXPECT_EQ(converted, fs.Contents("tr1.asc"));
@@ -304,16 +286,13 @@ class BondFixOnDisk : public ::testing::Test {
   void TearDown() override { std::filesystem::current_path(previous_); }
   void RunTwice() {
     const std::unique_ptr<common::FileSystem> files = common::OpenHostFileSystem();
-    FakeConsole console;
-    NoCommand command{"the bond price fix runs no command"};
-    Context context{console, *files, command};
-    BondFix(context);
-    BondFix(context);
+    ContextRig rig(*files, FakeConsole(), kNoCommand);
+    BondFix(rig.context);
+    BondFix(rig.context);
   }
   std::optional<ErrorCode> RunOnce() {
     const std::unique_ptr<common::FileSystem> files = common::OpenHostFileSystem();
-    FakeConsole console;
-    return RunOn(*files, console);
+    return RunOn(*files);
   }
 
   testing_support::TempDir dir_;

@@ -15,30 +15,26 @@
 #include "fixer/symbol_split.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
-#include "tests/support/no_command.h"
+#include "tests/support/fixer_rig.h"
 
 namespace fixer {
 namespace {
 
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
-using testing_support::NoCommand;
+using testing_support::FixerRig;
 using testing_support::PaddedRow;
 
 #define CRLF "\r\n"
 
 constexpr std::chrono::milliseconds kNoPause{0};
 
-struct Rig {
+struct Rig : FixerRig {
   explicit Rig(FakeConsole console_in = FakeConsole())
-      : console(std::move(console_in)), context(console, files, command) {}
+      : FixerRig(std::move(console_in), "the report runs no command") {}
   int Report(ErrorCode code, SourcePlace place = {"bond_fix.cc", 42}) {
     return FatalReport(context, FatalError(code, place), kNoPause);
   }
-  FakeConsole console;
-  FakeFileSystem files;
-  NoCommand command{"the report runs no command"};
-  Context context;
 };
 
 TEST(FatalReport, MessagesOfTheTable) {
@@ -216,13 +212,7 @@ TEST(FatalReport, BufferedLinesReachTheFile) {
   rig.console.set_output_redirected(true);
   rig.files.SetFile("data.out", "\"ABC\",1,2,3,4,5,6,7" CRLF "\"ABC\",8,9,10,11,12,13,14" CRLF
                                 "\"ABC\",15,16,17" CRLF);
-  try {
-    CreateFiles(rig.context);
-    FAIL() << "no failure";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(ErrorCode::kInputPastEnd, error.code());
-    EXPECT_EQ(1, FatalReport(rig.context, error, kNoPause));
-  }
+  EXPECT_EQ(ErrorCode::kInputPastEnd, rig.RunToReport(CreateFiles));
   EXPECT_EQ("1,6,3,4,5,2,7" CRLF "8,13,10,11,12,9,14" CRLF, rig.files.Contents("ABC.ASC"));
   EXPECT_EQ(0, rig.files.open_files());
   EXPECT_EQ(0u, rig.console.standard_output().find(CRLF "Input past end of file in module FIXER    at address "));
@@ -279,12 +269,7 @@ TEST(FatalReport, DiskFailuresReachTheUserAsTheirMessages) {
     } else {
       rig.files.FailOpen("data.out", common::OpenMode::kRead, c.fault);
     }
-    try {
-      CreateFiles(rig.context);
-      ADD_FAILURE() << "no failure";
-    } catch (const FatalError& error) {
-      FatalReport(rig.context, error, kNoPause);
-    }
+    EXPECT_NE(std::nullopt, rig.RunToReport(CreateFiles)) << "no failure";
     EXPECT_TRUE(std::regex_match(
         rig.console.standard_output(),
         std::regex(std::string(CRLF) + c.message +

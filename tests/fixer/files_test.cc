@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/fake_file_system.h"
+#include "tests/support/fixer_rig.h"
 
 namespace {
 
@@ -17,20 +18,9 @@ using common::FileFault;
 using common::OpenMode;
 using fixer::Files;
 using testing_support::FakeFileSystem;
+using testing_support::RunAndCatch;
 
 constexpr char kSub = '\x1a';
-
-// The code a call raises; kUnprintable (which nothing here raises) when it
-// does not raise.
-template <typename Call>
-ErrorCode CodeOf(Call call) {
-  try {
-    call();
-  } catch (const FatalError& error) {
-    return error.code();
-  }
-  return ErrorCode::kUnprintable;
-}
 
 std::string ReadAll(fixer::InputFile& in) {
   std::string out;
@@ -90,24 +80,24 @@ TEST_F(FilesTest, OpenFaultsRaiseTheirCodes) {
   fs_.FailOpen("h2.asc", OpenMode::kReadWrite, FileFault::kTooManyOpen);
   fs_.FailOpen("ro.asc", OpenMode::kCreate, FileFault::kAccessDenied);
   fs_.FailOpen("d/x.asc", OpenMode::kReadWrite, FileFault::kPathNotFound);
-  EXPECT_EQ(ErrorCode::kFileNotFound, CodeOf([&] { files_.OpenInput("data.out"); }));
+  EXPECT_EQ(ErrorCode::kFileNotFound, RunAndCatch([&] { files_.OpenInput("data.out"); }));
   EXPECT_EQ(ErrorCode::kPermissionDenied,
-            CodeOf([&] { files_.AppendOutput("LOCKED.ASC"); }));
-  EXPECT_EQ(ErrorCode::kTooManyFiles, CodeOf([&] { files_.CreateOutput("full.asc"); }));
-  EXPECT_EQ(ErrorCode::kTooManyFiles, CodeOf([&] { files_.CreateOutput("h1.asc"); }));
+            RunAndCatch([&] { files_.AppendOutput("LOCKED.ASC"); }));
+  EXPECT_EQ(ErrorCode::kTooManyFiles, RunAndCatch([&] { files_.CreateOutput("full.asc"); }));
+  EXPECT_EQ(ErrorCode::kTooManyFiles, RunAndCatch([&] { files_.CreateOutput("h1.asc"); }));
   EXPECT_EQ(ErrorCode::kPathFileAccessError,
-            CodeOf([&] { files_.AppendOutput("h2.asc"); }));
+            RunAndCatch([&] { files_.AppendOutput("h2.asc"); }));
   EXPECT_EQ(ErrorCode::kPathFileAccessError,
-            CodeOf([&] { files_.CreateOutput("ro.asc"); }));
-  EXPECT_EQ(ErrorCode::kPathNotFound, CodeOf([&] { files_.AppendOutput("d/x.asc"); }));
+            RunAndCatch([&] { files_.CreateOutput("ro.asc"); }));
+  EXPECT_EQ(ErrorCode::kPathNotFound, RunAndCatch([&] { files_.AppendOutput("d/x.asc"); }));
   EXPECT_FALSE(files_.input_open());
   EXPECT_FALSE(files_.output_open());
   EXPECT_EQ(0, fs_.open_files());
 }
 
 TEST_F(FilesTest, AFileNotOpenIsBadFileNameOrNumber) {
-  EXPECT_EQ(ErrorCode::kBadFileNameOrNumber, CodeOf([&] { files_.output(); }));
-  EXPECT_EQ(ErrorCode::kBadFileNameOrNumber, CodeOf([&] { files_.input(); }));
+  EXPECT_EQ(ErrorCode::kBadFileNameOrNumber, RunAndCatch([&] { files_.output(); }));
+  EXPECT_EQ(ErrorCode::kBadFileNameOrNumber, RunAndCatch([&] { files_.input(); }));
   // Closing what is not open does nothing.
   files_.CloseAll();
   EXPECT_TRUE(files_.CloseAllForReport().empty());
@@ -162,7 +152,7 @@ TEST_F(FilesTest, AShortWriteIsDiskFullAndTheFileIsClosedAllTheSame) {
   files_.CreateOutput("abc.asc");
   files_.output().Write("0123456789abcdefghij");
   fs_.FailWritesAfter(10);
-  EXPECT_EQ(ErrorCode::kDiskFull, CodeOf([&] { files_.CloseAll(); }));
+  EXPECT_EQ(ErrorCode::kDiskFull, RunAndCatch([&] { files_.CloseAll(); }));
   EXPECT_EQ("", fs_.Contents("abc.asc"));  // no part of a line stays
   EXPECT_FALSE(files_.output_open());
   EXPECT_EQ(0, fs_.open_files());
@@ -172,7 +162,7 @@ TEST_F(FilesTest, AFullBufferThatCannotBeWrittenIsDroppedNotWrittenTwice) {
   files_.CreateOutput("abc.asc");
   fs_.FailWritesAfter(0, FileFault::kWriteFault);
   EXPECT_EQ(ErrorCode::kDeviceFault,
-            CodeOf([&] { files_.output().Write(std::string(65536, 'q')); }));
+            RunAndCatch([&] { files_.output().Write(std::string(65536, 'q')); }));
   // The report's closing finds nothing left to write.
   EXPECT_TRUE(files_.CloseAllForReport().empty());
   EXPECT_EQ(0, fs_.open_files());
@@ -182,7 +172,7 @@ TEST_F(FilesTest, AFailedCloseRaisesItsCode) {
   fs_.FailClose("abc.asc", FileFault::kIoError);
   files_.CreateOutput("abc.asc");
   files_.output().Write("x");
-  EXPECT_EQ(ErrorCode::kDeviceIoError, CodeOf([&] { files_.CloseAll(); }));
+  EXPECT_EQ(ErrorCode::kDeviceIoError, RunAndCatch([&] { files_.CloseAll(); }));
   EXPECT_EQ("x", fs_.Contents("abc.asc"));
   EXPECT_EQ(0, fs_.open_files());
 }

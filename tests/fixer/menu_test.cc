@@ -12,6 +12,7 @@
 #include "fixer/error.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/fixer_rig.h"
 
 namespace fixer {
 namespace {
@@ -23,6 +24,7 @@ using common::KeyCode;
 using common::NamedKey;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
+using testing_support::FixerRig;
 using testing_support::PaddedRow;
 using testing_support::TypeKeys;
 
@@ -32,12 +34,12 @@ const Key kBreak = CtrlKey('C');
 // Records each command and what the screen looked like when it started.
 class FakeCommand : public common::CommandProcessor {
  public:
-  explicit FakeCommand(common::Screen& screen) : screen_(screen) {}
+  void Watch(const common::Screen& screen) { screen_ = &screen; }
   common::CommandOutcome Run(std::string_view command) override {
     commands.emplace_back(command);
-    positions.push_back({screen_.row(), screen_.column()});
-    row_one_at_run.push_back(screen_.RowText(1));
-    row_eight_at_run.push_back(screen_.RowText(8));
+    positions.push_back({screen_->row(), screen_->column()});
+    row_one_at_run.push_back(screen_->RowText(1));
+    row_eight_at_run.push_back(screen_->RowText(8));
     return outcome;
   }
   std::vector<std::string> commands;
@@ -47,34 +49,29 @@ class FakeCommand : public common::CommandProcessor {
   common::CommandOutcome outcome = common::CommandOutcome::kRan;
 
  private:
-  common::Screen& screen_;
+  const common::Screen* screen_ = nullptr;
 };
 
 // One record of the symbol ABC, so that choices 1 and 2 leave a trace.
 constexpr std::string_view kOneRecord = "\"ABC\",1,2,3,4,5,6,7\r\n";
 
-struct Rig {
-  explicit Rig(FakeConsole c) : console(std::move(c)), command(console.screen()) {
+// The command processor, made ahead of the rig that runs commands on it.
+struct CommandFirst {
+  FakeCommand command;
+};
+
+struct Rig : CommandFirst, FixerRig {
+  explicit Rig(FakeConsole c) : FixerRig(std::move(c), "", &command) {
+    command.Watch(console.screen());
     files.SetFile("data.out", kOneRecord);
   }
   // Runs the menu to its end: the MenuEnd it returned, or the code raised.
-  std::variant<MenuEnd, ErrorCode> Run() {
-    try {
-      return MainMenu(context);
-    } catch (const FatalError& e) {
-      return e.code();
-    }
-  }
+  std::variant<MenuEnd, ErrorCode> Run() { return ContextRig::Run(MainMenu); }
   const common::Screen& screen() { return console.screen(); }
   bool Called(std::string_view call) const {
     const auto& calls = files.calls();
     return std::find(calls.begin(), calls.end(), call) != calls.end();
   }
-
-  FakeConsole console;
-  FakeFileSystem files;
-  FakeCommand command;
-  Context context{console, files, command};
 };
 
 std::vector<Key> Keys(std::string_view text, std::vector<Key> tail) {
