@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "quarlen/csv_scanner.h"
-#include "tests/quarlen/csv_reference.h"
+#include "tests/support/csv_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

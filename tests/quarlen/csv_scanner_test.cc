@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/quarlen/csv_reference.h"
+#include "tests/support/csv_reference.h"
 
 namespace quarlen {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/quarlen/csv_reference.h"
+#include "tests/support/csv_reference.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarlen {

@@ -1,4 +1,4 @@
-#include "tests/quarlen/csv_reference.h"
+#include "tests/support/csv_reference.h"
 
 namespace quarlen_testing {
 
