@@ -123,19 +123,6 @@ TEST(ReportTest, Texts) {
   EXPECT_EQ(" 4294967300 records processed ", ProgressReport(4294967300ULL));
 }
 
-// Hands out its bytes a few at a time, as a slow pipe would.
-class TrickleFile : public testing_support::MemoryFile {
- public:
-  TrickleFile(std::string contents, std::size_t step)
-      : MemoryFile(std::move(contents)), step_(step) {}
-  common::FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
-    return MemoryFile::Read(buffer.first(std::min(step_, buffer.size())));
-  }
-
- private:
-  std::size_t step_;
-};
-
 // Notes each report that a screen would show if painted at once.
 class RecordingBoard : public ReportBoard {
  public:
@@ -181,7 +168,7 @@ TEST(ConvertTest, ReportsForNineTenAndTwentyFiveLines) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     for (std::size_t step : {std::size_t{1}, std::size_t{3}, kReadSize}) {
-      TrickleFile input(c.input, step);
+      testing_support::MemoryFile input(c.input, step);
       FileBlockSource blocks(input);
       testing_support::MemoryFile output;
       RecordingBoard board;
@@ -267,7 +254,7 @@ TEST(ConvertTest, AFailureLeavesWholeLinesOnly) {
     auto in = fs.Open("in.csv", OpenMode::kRead);
     auto out = fs.Open("out.txt", OpenMode::kCreate);
     ASSERT_TRUE(in.ok() && out.ok());
-    TrickleFile trickle(*fs.Contents("in.csv"), 20);
+    testing_support::MemoryFile trickle(*fs.Contents("in.csv"), 20);
     FileBlockSource blocks(c.reads_fail_after != 0 ? *in.value : trickle);
     RecordingBoard board;
     const RunOutcome outcome = ConvertFiles(blocks, *out.value, board);

@@ -383,7 +383,7 @@ FileResult<std::size_t> MemoryFile::Read(std::span<std::byte> buffer) {
   }
   if (position_ >= data_.size()) return {0, FileFault::kNone};
   const std::size_t count = static_cast<std::size_t>(
-      std::min<std::uint64_t>(buffer.size(), data_.size() - position_));
+      std::min<std::uint64_t>(std::min(buffer.size(), read_step_), data_.size() - position_));
   std::memcpy(buffer.data(), data_.data() + position_, count);
   position_ += count;
   return {count, FileFault::kNone};

@@ -20,6 +20,7 @@
 // when committed, its remove faults: the old file is taken away there.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -95,10 +96,14 @@ class FakeFileSystem : public common::FileSystem {
 };
 
 // A file over a byte string of its own, readable and writable, without a
-// file system (for code that takes a common::File).
+// file system (for code that takes a common::File). A read hands out at
+// most `read_step` bytes, as a slow pipe would, so that items and line ends
+// fall across reads.
 class MemoryFile : public common::File {
  public:
-  explicit MemoryFile(std::string contents = {}) : data_(std::move(contents)) {}
+  explicit MemoryFile(std::string contents = {},
+                      std::size_t read_step = std::numeric_limits<std::size_t>::max())
+      : data_(std::move(contents)), read_step_(read_step) {}
   common::FileResult<std::size_t> Read(std::span<std::byte> buffer) override;
   common::FileFault Write(std::span<const std::byte> bytes) override;
   common::FileResult<std::uint64_t> Size() override;
@@ -111,6 +116,7 @@ class MemoryFile : public common::File {
 
  private:
   std::string data_;
+  std::size_t read_step_;
   std::uint64_t position_ = 0;
   bool closed_ = false;
 };
