@@ -12,14 +12,15 @@
 #include "fixer/output_cache.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
-#include "tests/support/no_command.h"
+#include "tests/support/fixer_rig.h"
 
 namespace fixer {
 namespace {
 
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
-using testing_support::NoCommand;
+using testing_support::FixerRig;
+using testing_support::RunAndCatch;
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr char kSub = '\x1a';
@@ -44,28 +45,22 @@ std::string Line(int n) {
   return line.append(kCrLf);
 }
 
-struct Rig {
-  Rig() : context(console, files, command) {}
+struct Rig : FixerRig {
+  Rig() : FixerRig(FakeConsole(), "the split runs no command") {}
   // Runs `action`; the code it raised, if any. After a failure the files
   // are closed the way the fatal report closes them.
   std::optional<ErrorCode> Run(void (*action)(Context&)) {
-    try {
-      action(context);
-    } catch (const FatalError& e) {
-      context.files.CloseAllForReport();
-      return e.code();
+    const std::optional<ErrorCode> code =
+        RunAndCatch([&] { action(context); },
+                    [&](const FatalError&) { context.files.CloseAllForReport(); });
+    if (!code) {
+      EXPECT_EQ(files.open_files(), 0) << "files left open";
     }
-    EXPECT_EQ(files.open_files(), 0) << "files left open";
-    return std::nullopt;
+    return code;
   }
   std::string File(std::string_view name) const {
     return files.Contents(name).value_or("<missing>");
   }
-
-  FakeConsole console;
-  FakeFileSystem files;
-  NoCommand command{"the split runs no command"};
-  Context context;
 };
 
 TEST(SymbolSplitTest, EmptyDownloadTouchesNoSymbolFile) {
