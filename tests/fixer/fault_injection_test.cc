@@ -30,7 +30,8 @@
 #include "fixer/symbol_split.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
-#include "tests/support/no_command.h"
+#include "tests/support/fixer_rig.h"
+#include "tests/support/recording_file_system.h"
 
 namespace fixer {
 namespace {
@@ -40,115 +41,10 @@ using common::OpenMode;
 using common::FoldNameCase;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
-using testing_support::NoCommand;
+using testing_support::ContextRig;
+using testing_support::RecordingFileSystem;
 
 constexpr std::string_view kCrLf = "\r\n";
-
-// A file system over the fake that records every write that reaches a
-// file and, on request, fails every write from the n-th on (counted over
-// all files from 0): the disk stays broken once it broke. A short write
-// hands about half of its bytes on before it reports the fault, as a full
-// disk does.
-class RecordingFileSystem : public common::FileSystem {
- public:
-  struct WriteOut {
-    std::string file;  // folded to lower case
-    std::string bytes;
-    bool completed = false;
-  };
-
-  explicit RecordingFileSystem(FakeFileSystem& fake) : fake_(fake) {}
-
-  void FailWritesFrom(std::size_t index, FileFault fault, bool short_write) {
-    fail_from_ = index;
-    fault_ = fault;
-    short_write_ = short_write;
-  }
-  const std::vector<WriteOut>& writes() const { return writes_; }
-  // The bytes of the write-outs to `file` that completed, in order.
-  std::string Completed(std::string_view file) const {
-    std::string bytes;
-    for (const WriteOut& w : writes_) {
-      if (w.completed && w.file == FoldNameCase(file)) bytes += w.bytes;
-    }
-    return bytes;
-  }
-  // The global indexes of the write-outs to `file` (all files when empty).
-  std::vector<std::size_t> IndexesOf(std::string_view file) const {
-    std::vector<std::size_t> indexes;
-    for (std::size_t i = 0; i < writes_.size(); ++i) {
-      if (file.empty() || writes_[i].file == FoldNameCase(file)) indexes.push_back(i);
-    }
-    return indexes;
-  }
-
-  common::FileResult<std::unique_ptr<common::File>> Open(
-      std::string_view name, OpenMode mode) override {
-    auto opened = fake_.Open(name, mode);
-    if (!opened.ok()) return opened;
-    return {std::make_unique<File>(*this, FoldNameCase(name), std::move(opened.value)),
-            FileFault::kNone};
-  }
-  common::FileResult<std::unique_ptr<common::File>> OpenReplacement(
-      std::string_view name) override {
-    auto opened = fake_.OpenReplacement(name);
-    if (!opened.ok()) return opened;
-    return {std::make_unique<File>(*this, FoldNameCase(name), std::move(opened.value)),
-            FileFault::kNone};
-  }
-  common::FileKind KindOf(std::string_view name) override { return fake_.KindOf(name); }
-  FileFault Remove(std::string_view name) override { return fake_.Remove(name); }
-  std::string Resolve(std::string_view name) override { return fake_.Resolve(name); }
-
- private:
-  class File : public common::File {
-   public:
-    File(RecordingFileSystem& fs, std::string name, std::unique_ptr<common::File> inner)
-        : fs_(fs), name_(std::move(name)), inner_(std::move(inner)) {}
-    common::FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
-      return inner_->Read(buffer);
-    }
-    FileFault Write(std::span<const std::byte> bytes) override {
-      return fs_.OnWrite(name_, bytes, *inner_);
-    }
-    common::FileResult<std::uint64_t> Size() override { return inner_->Size(); }
-    FileFault Seek(std::uint64_t offset) override { return inner_->Seek(offset); }
-    FileFault Truncate(std::uint64_t length) override { return inner_->Truncate(length); }
-    FileFault Commit() override { return inner_->Commit(); }
-    FileFault Close() override { return inner_->Close(); }
-
-   private:
-    RecordingFileSystem& fs_;
-    std::string name_;
-    std::unique_ptr<common::File> inner_;
-  };
-
-  FileFault OnWrite(const std::string& file, std::span<const std::byte> bytes,
-                    common::File& inner) {
-    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (fail_from_ && writes_.size() >= *fail_from_) {
-      writes_.push_back({file, text, false});
-      if (short_write_) {
-        // About half, and never up to a line end: the part that fits ends
-        // inside a line.
-        std::size_t part = bytes.size() / 2;
-        if (part > 0 && text[part - 1] == '\n') --part;
-        const FileFault put = inner.Write(bytes.first(part));
-        EXPECT_EQ(FileFault::kNone, put);
-      }
-      return fault_;
-    }
-    const FileFault fault = inner.Write(bytes);
-    writes_.push_back({file, text, fault == FileFault::kNone});
-    return fault;
-  }
-
-  FakeFileSystem& fake_;
-  std::vector<WriteOut> writes_;
-  std::optional<std::size_t> fail_from_;
-  FileFault fault_ = FileFault::kNone;
-  bool short_write_ = false;
-};
 
 // The messages a fault gives in each kind of operation, as the disk
 // failure table and the split's and the bond fix's tables have them;
@@ -352,18 +248,27 @@ void ExpectWholeLines(std::string_view name, const std::optional<std::string>& n
   }
 }
 
-// Runs `action` to its failure and ends the run through the report.
-// Returns the report's bytes.
-std::string RunToReport(void (*action)(Context&), Context& context, FakeConsole& console) {
-  try {
-    action(context);
-    ADD_FAILURE() << "the run did not fail";
-    return {};
-  } catch (const FatalError& error) {
-    EXPECT_EQ(kFatalExitStatus, FatalReport(context, error, std::chrono::milliseconds(0)));
+// The fake, and the recording file system over it that the rig's context
+// uses, held ahead of the rig.
+struct RecordedFiles {
+  FakeFileSystem fake;
+  RecordingFileSystem recorder{fake};
+};
+
+// The rig over the recorder, the console's output redirected.
+struct RecordedRig : RecordedFiles, ContextRig {
+  RecordedRig() : ContextRig(recorder) { console.set_output_redirected(true); }
+
+  // Runs `action` to its failure and ends the run through the report.
+  // Returns the report's bytes.
+  std::string RunToReport(void (*action)(Context&)) {
+    if (!ContextRig::RunToReport(action)) {
+      ADD_FAILURE() << "the run did not fail";
+      return {};
+    }
+    return console.standard_output();
   }
-  return console.standard_output();
-}
+};
 
 // ---------------------------------------------------------------------------
 // The symbol split.
@@ -484,10 +389,8 @@ std::map<std::string, std::optional<std::string>> SplitFilesAfter(
   return files;
 }
 
-struct SplitRig {
-  SplitRig(Split split_in, const std::vector<SplitRecord>& records)
-      : split(split_in), recorder(fake), context(console, recorder, command) {
-    console.set_output_redirected(true);
+struct SplitRig : RecordedRig {
+  SplitRig(Split split_in, const std::vector<SplitRecord>& records) : split(split_in) {
     fake.SetFile("data.out", DownloadFile(records));
     if (split == Split::kUpdate) {
       for (const auto& [name, bytes] : OldSymbolFiles()) fake.SetFile(name, bytes);
@@ -496,11 +399,6 @@ struct SplitRig {
   void (*action() const)(Context&) { return split == Split::kCreate ? CreateFiles : UpdateFiles; }
 
   Split split;
-  FakeFileSystem fake;
-  RecordingFileSystem recorder;
-  FakeConsole console;
-  NoCommand command;
-  Context context;
 };
 
 std::vector<Site> SplitSites(Split split, const std::vector<SplitRecord>& records) {
@@ -565,7 +463,7 @@ void CheckSplitFaults(Split split, bool torn_tail_allowed, bool short_writes_onl
     SplitRig rig(split, records);
     Arm(injection, rig.fake, rig.recorder, clean.recorder);
 
-    ExpectReport(RunToReport(rig.action(), rig.context, rig.console), injection.message);
+    ExpectReport(rig.RunToReport(rig.action()), injection.message);
     EXPECT_EQ(0, rig.fake.open_files());
     EXPECT_TRUE(SameBytes(download, rig.fake.Contents("data.out")));
     std::vector<std::string> names = {"data.out"};
@@ -711,16 +609,8 @@ std::vector<BondSite> BondSites(const BondFile& file) {
   };
 }
 
-struct BondRig {
-  explicit BondRig(const BondFile& file) : recorder(fake), context(console, recorder, command) {
-    console.set_output_redirected(true);
-    fake.SetFile("tr.asc", file.original);
-  }
-  FakeFileSystem fake;
-  RecordingFileSystem recorder;
-  FakeConsole console;
-  NoCommand command;
-  Context context;
+struct BondRig : RecordedRig {
+  explicit BondRig(const BondFile& file) { fake.SetFile("tr.asc", file.original); }
 };
 
 void CheckBondFixFaults(bool torn_tail_allowed, bool short_writes_only) {
@@ -742,7 +632,7 @@ void CheckBondFixFaults(bool torn_tail_allowed, bool short_writes_only) {
     BondRig rig(file);
     Arm(injection, rig.fake, rig.recorder, clean.recorder);
 
-    ExpectReport(RunToReport(BondFix, rig.context, rig.console), injection.message);
+    ExpectReport(rig.RunToReport(BondFix), injection.message);
     EXPECT_EQ(0, rig.fake.open_files());
     const std::optional<std::string> user = rig.fake.Contents("tr.asc");
     const std::optional<std::string> work = rig.fake.Contents("tr1.asc");
