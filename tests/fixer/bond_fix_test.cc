@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "common/host.h"
-#include "fixer/fatal_report.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fixer_rig.h"

@@ -14,14 +14,12 @@
 #include "fixer/files.h"
 #include "fixer/symbol_split.h"
 #include "tests/support/fake_console.h"
-#include "tests/support/fake_file_system.h"
 #include "tests/support/fixer_rig.h"
 
 namespace fixer {
 namespace {
 
 using testing_support::FakeConsole;
-using testing_support::FakeFileSystem;
 using testing_support::FixerRig;
 using testing_support::PaddedRow;
 

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -26,9 +25,7 @@
 #include "fixer/bond_fix.h"
 #include "fixer/context.h"
 #include "fixer/error.h"
-#include "fixer/fatal_report.h"
 #include "fixer/symbol_split.h"
-#include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fixer_rig.h"
 #include "tests/support/recording_file_system.h"
@@ -39,7 +36,6 @@ namespace {
 using common::FileFault;
 using common::OpenMode;
 using common::FoldNameCase;
-using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
 using testing_support::ContextRig;
 using testing_support::RecordingFileSystem;
