@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell scripts/cores.sh)
 
-.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 fuzz run bench bench-smoke screenshot install package check-package clean
+.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 fuzz run bench bench-smoke screenshot install uninstall package check-package clean
 
 all: build
 
@@ -61,20 +61,38 @@ bench-smoke: build
 screenshot: build
 	@scripts/screenshot.sh $(BUILD)
 
-# The two programs and their manual pages under PREFIX/bin and
-# PREFIX/share/man/man1; DESTDIR, when given, is put in front of PREFIX.
+# The install and package build: the programs, their pages and the
+# licence only, with tests and benchmarks off, so that it needs neither
+# GoogleTest nor Google Benchmark.
+INSTALL_BUILD ?= build/install
+$(INSTALL_BUILD)/CMakeCache.txt:
+	@scripts/setup.sh --install
+	cmake -S . -B $(INSTALL_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+	  -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+
+# The two programs under PREFIX/bin, their manual pages under
+# PREFIX/share/man/man1 and the licence under PREFIX/share/doc; DESTDIR,
+# when given, is put in front of PREFIX. `make uninstall` (with the same
+# DESTDIR) removes the files that the last `make install` put there, as its
+# manifest in INSTALL_BUILD lists them.
 PREFIX ?= /usr/local
-install: configure
-	cmake --build $(BUILD) -j $(JOBS) --target fixer quarlen man_pages
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+install: $(INSTALL_BUILD)/CMakeCache.txt
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)"
 
-# The Debian package, written to $(BUILD)/packages/.
-package: build
-	cd $(BUILD) && cpack -G DEB
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(INSTALL_BUILD)/install_manifest.txt
 
-# Builds the package, installs it, runs the installed programs, removes it.
+# The Debian package, written to $(INSTALL_BUILD)/packages/.
+package: $(INSTALL_BUILD)/CMakeCache.txt
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	cd $(INSTALL_BUILD) && cpack -G DEB
+
+# In a build folder of its own where GoogleTest and Google Benchmark cannot
+# be found: make install and make uninstall, then the package built,
+# inspected, installed, run and removed.
 check-package:
-	@scripts/check_package.sh $(BUILD)
+	@scripts/check_package.sh
 
 clean:
 	rm -rf build

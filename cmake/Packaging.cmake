@@ -1,41 +1,87 @@
-# Installation and the Debian package: the two programs in bin/ and their
-# manual pages, compressed, in share/man/man1/. Tests, benchmarks and the
+# Installation and the Debian package: the two programs in bin/, their
+# manual pages, compressed, in share/man/man1/, and the licence and the
+# Debian changelog in share/doc/quote-file-tools/. Tests, benchmarks and the
 # test programs are not installed.
 include(GNUInstallDirs)
 
 install(TARGETS fixer quarlen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Manual pages are installed compressed, as Debian keeps them: gzip -9n, so
-# that the same page gives the same bytes (no name, no time stamp). Where
-# gzip is missing they are installed as they are.
+# Manual pages and the Debian changelog are installed compressed, as Debian
+# keeps them: gzip -9n, so that the same text gives the same bytes (no name,
+# no time stamp). Where gzip is missing they are installed as they are.
 find_program(GZIP_PROGRAM gzip)
+# Sets OUT to the file to install for SOURCE: its compressed copy NAME.gz in
+# the build folder's DIR, or SOURCE itself without gzip.
+function(compressed_copy source dir name out)
+  if(GZIP_PROGRAM)
+    set(copy ${CMAKE_BINARY_DIR}/${dir}/${name})
+    add_custom_command(
+      OUTPUT ${copy}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+      COMMAND ${GZIP_PROGRAM} -9 -n -f ${copy}
+      DEPENDS ${source}
+      COMMENT "Compressing ${name}"
+      VERBATIM)
+    set(${out} ${copy}.gz PARENT_SCOPE)
+  else()
+    set(${out} ${source} PARENT_SCOPE)
+  endif()
+endfunction()
+
 set(MAN_PAGE_FILES)
 foreach(page fixer.1 quarlen.1)
-  set(source ${CMAKE_SOURCE_DIR}/man/${page})
-  if(GZIP_PROGRAM)
-    set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
-    add_custom_command(
-      OUTPUT ${compressed}
-      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/man/${page}
-      COMMAND ${GZIP_PROGRAM} -9 -n -f ${CMAKE_BINARY_DIR}/man/${page}
-      DEPENDS ${source}
-      COMMENT "Compressing the manual page ${page}"
-      VERBATIM)
-    list(APPEND MAN_PAGE_FILES ${compressed})
-  else()
-    list(APPEND MAN_PAGE_FILES ${source})
-  endif()
+  compressed_copy(${CMAKE_SOURCE_DIR}/man/${page} man ${page} file)
+  list(APPEND MAN_PAGE_FILES ${file})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${MAN_PAGE_FILES})
 install(FILES ${MAN_PAGE_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(PACKAGE_MAINTAINER "Quote file tools developers <quote-file-tools@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+# The licence goes with every copy of the programs, installed or packaged,
+# as share/doc/quote-file-tools/copyright in Debian's machine-readable
+# form (the MIT licence is "Expat" there), made from LICENSE when CMake
+# runs; beside it the Debian changelog of the release.
+set(PACKAGE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quote-file-tools)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/cmake/changelog.Debian.in)
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE license_text)
+if(NOT license_text MATCHES "Copyright \\(c\\) ([^\n]*)\n")
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c)\" line")
+endif()
+set(copyright_holders ${CMAKE_MATCH_1})
+string(FIND "${license_text}" "Permission is hereby granted" terms_start)
+string(SUBSTRING "${license_text}" ${terms_start} -1 license_terms)
+string(STRIP "${license_terms}" license_terms)
+# A field's continuation lines start with a blank; an empty one is " .".
+string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
+string(REPLACE "\n" "\n " license_terms " ${license_terms}")
+file(WRITE ${CMAKE_BINARY_DIR}/doc/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: quote-file-tools
+Upstream-Contact: ${PACKAGE_MAINTAINER}
+
+Files: *
+Copyright: ${copyright_holders}
+License: Expat
+
+License: Expat
+${license_terms}
+")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/changelog.Debian.in
+               ${CMAKE_BINARY_DIR}/doc/changelog.Debian.in @ONLY)
+compressed_copy(${CMAKE_BINARY_DIR}/doc/changelog.Debian.in doc changelog.Debian
+                changelog_file)
+add_custom_target(package_docs ALL DEPENDS ${changelog_file})
+install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${changelog_file}
+        DESTINATION ${PACKAGE_DOC_DIR})
 
 # The Debian package, built into packages/ of the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quote-file-tools)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
-set(PACKAGE_MAINTAINER "Quote file tools developers <quote-file-tools@example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

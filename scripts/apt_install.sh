@@ -3,10 +3,12 @@
 # through sudo (never asking for a password when no one is there to type it).
 set -euo pipefail
 [ $# -gt 0 ] || exit 0
-echo "Installing: $*"
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
   if [ -t 0 ]; then SUDO=(sudo); else SUDO=(sudo -n); fi
+  echo "Installing through sudo: $*"
+else
+  echo "Installing as root: $*"
 fi
 "${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq
 "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "$@"

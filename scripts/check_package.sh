@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Checks what `make install` and `make package` deliver:
+# Checks what `make install` and `make package` deliver, from a build folder
+# of its own (under a temporary folder) in which CMake cannot find
+# GoogleTest or Google Benchmark, as on a machine that has neither:
 # - the manual pages format without a warning;
-# - `make install` puts the two programs and their pages, and nothing else,
-#   under PREFIX (and DESTDIR);
-# - the Debian package holds the same four files with the right modes, and
+# - `make install` puts the two programs, their pages, the licence and the
+#   Debian changelog, and nothing else, under PREFIX (and DESTDIR), and
+#   `make uninstall` removes them all again;
+# - the licence file is in Debian's machine-readable copyright format and
+#   holds the terms of LICENSE; the changelog names the project's version;
+# - the Debian package holds the same six files with the right modes, and
 #   control fields with the project's version and computed dependencies;
 # - installed with dpkg, the programs work from their installed path (a
 #   split, a bond fix, a fatal report, a conversion, the usage text) and
@@ -13,16 +18,23 @@
 # is already there; otherwise into a throwaway dpkg root. Needs no terminal
 # and no standard input: the programs run in a session of their own, so they
 # draw nothing on a terminal the script may have been started from.
-# Usage: scripts/check_package.sh [BUILD_DIR]   (default build/release)
+# Usage: scripts/check_package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec </dev/null
 
-build=${1:-build/release}
 package=quote-file-tools
+docs=usr/share/doc/$package
 files=(usr/bin/fixer usr/bin/quarlen
-       usr/share/man/man1/fixer.1.gz usr/share/man/man1/quarlen.1.gz)
+       usr/share/man/man1/fixer.1.gz usr/share/man/man1/quarlen.1.gz
+       "$docs/changelog.Debian.gz" "$docs/copyright")
 work=$(mktemp -d)
+build=$work/build
+# The install build must get by without the test and benchmark libraries.
+no_test_tools="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"
+make_in_build() {  # target [variables...]
+  make --no-print-directory "$@" INSTALL_BUILD="$build" CMAKE_FLAGS="$no_test_tools"
+}
 in_system=no
 
 step() { echo "== $*"; }
@@ -64,17 +76,55 @@ else
   echo "groff is missing: the pages are not checked"
 fi
 
-step "make install with PREFIX and DESTDIR, and with the default prefix"
-make --no-print-directory install BUILD="$build" PREFIX=/opt/qft DESTDIR="$work/stage" >/dev/null
+version=$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+
+# The copyright file under a folder: Debian's format, the project's
+# holders, and the terms of LICENSE word for word in the Expat paragraph.
+check_copyright() {  # file
+  local file=$1 terms
+  [ "$(head -1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "$file does not start with the Format line: $(head -1 "$file")"
+  grep -qx 'Files: \*' "$file" || fail "$file has no \"Files: *\" paragraph"
+  grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' LICENSE)" "$file" ||
+    fail "$file lacks the holders of LICENSE"
+  [ "$(grep -cx 'License: Expat' "$file")" -eq 2 ] || fail "$file: no Expat licence named and given"
+  terms=$(sed -n '/^License: Expat$/,$p' "$file" | sed '1,/^License: Expat$/d; s/^ //; s/^\.$//')
+  [ "$terms" = "$(sed -n '/^Permission is hereby granted/,$p' LICENSE)" ] ||
+    fail "$file: the licence terms differ from LICENSE"
+}
+check_changelog() {  # file
+  local entry
+  entry=$(gzip -dc "$1" | head -1)
+  [ "$entry" = "$package ($version) unstable; urgency=medium" ] || fail "$1 starts: $entry"
+  if command -v dpkg-parsechangelog >/dev/null; then
+    gzip -dc "$1" >"$work/changelog"
+    [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+      fail "dpkg-parsechangelog does not read $1"
+  fi
+}
+
+step "make install with PREFIX and DESTDIR, and with the default prefix; make uninstall"
+make_in_build install PREFIX=/opt/qft DESTDIR="$work/stage" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "make install without GoogleTest and Google Benchmark"; }
 [ "$(files_under "$work/stage")" = "$(expected_under opt/qft)" ] ||
   fail "make install PREFIX=/opt/qft put: $(files_under "$work/stage")"
-make --no-print-directory install BUILD="$build" DESTDIR="$work/default" >/dev/null
+check_copyright "$work/stage/opt/qft/share/doc/$package/copyright"
+check_changelog "$work/stage/opt/qft/share/doc/$package/changelog.Debian.gz"
+make_in_build uninstall DESTDIR="$work/stage" >/dev/null
+[ -z "$(files_under "$work/stage")" ] || fail "make uninstall left: $(files_under "$work/stage")"
+[ ! -e "$work/stage/opt/qft/share/doc/$package" ] || fail "make uninstall left the folder share/doc/$package"
+make_in_build install DESTDIR="$work/default" >/dev/null
 [ "$(files_under "$work/default")" = "$(expected_under usr/local)" ] ||
   fail "make install put: $(files_under "$work/default")"
+make_in_build uninstall DESTDIR="$work/default" >/dev/null
+[ -z "$(files_under "$work/default")" ] || fail "make uninstall left: $(files_under "$work/default")"
+status=0
+make_in_build uninstall DESTDIR="$work/default" >/dev/null 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "a second make uninstall found something to remove"
 
 step "make package"
-rm -rf "$build/packages"
-make --no-print-directory package BUILD="$build" >"$work/package.log" 2>&1 ||
+make_in_build package >"$work/package.log" 2>&1 ||
   { cat "$work/package.log"; fail "make package"; }
 shopt -s nullglob
 debs=("$build"/packages/"$package"_*.deb)
@@ -88,12 +138,12 @@ listing=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort -k3)
 want=$(printf '%s\n' \
   "-rwxr-xr-x root/root ./usr/bin/fixer" \
   "-rwxr-xr-x root/root ./usr/bin/quarlen" \
+  "-rw-r--r-- root/root ./$docs/changelog.Debian.gz" \
+  "-rw-r--r-- root/root ./$docs/copyright" \
   "-rw-r--r-- root/root ./usr/share/man/man1/fixer.1.gz" \
   "-rw-r--r-- root/root ./usr/share/man/man1/quarlen.1.gz")
 [ "$listing" = "$want" ] || fail "package holds:"$'\n'"$listing"
 field() { dpkg-deb -f "$deb" "$1"; }
-version=$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || fail "no project version in CMakeLists.txt"
 [ "$(field Package)" = "$package" ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), project $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
@@ -148,16 +198,29 @@ else
   root_dpkg -i "$deb"
   top=$root
 fi
-# Manual pages that the system's dpkg configuration keeps out.
+# Manual pages and documents that the system's dpkg configuration keeps out.
+excluded() {  # folder
+  grep -qsh "^path-exclude[= ]*/$1" /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*
+}
 pages_excluded=no
-if grep -qsh '^path-exclude[= ]*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
+if excluded usr/share/man; then
   pages_excluded=yes
   echo "dpkg is configured to leave out manual pages: their installed files are not checked"
 fi
+docs_excluded=no
+if excluded usr/share/doc; then
+  docs_excluded=yes
+  echo "dpkg is configured to leave out documents: their installed files are not checked"
+fi
 for f in "${files[@]}"; do
   if [[ "$f" == usr/share/man/* && "$pages_excluded" = yes ]]; then continue; fi
+  if [[ "$f" == usr/share/doc/* && "$docs_excluded" = yes ]]; then continue; fi
   [ -f "$top/$f" ] || fail "/$f not installed"
 done
+if [ "$docs_excluded" = no ]; then
+  check_copyright "$top/$docs/copyright"
+  check_changelog "$top/$docs/changelog.Debian.gz"
+fi
 
 step "the installed programs at work"
 bin=$top/usr/bin
