@@ -94,3 +94,53 @@ bench_row() {  # section size tool role amount unit
     printf 'row\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$BENCH_S" "$BENCH_KB" \
       "$5" "$6" >>"$BENCH_RESULTS"
 }
+
+# The peers that are not Debian commands live in a folder of the build tree
+# (BENCH_PEERS, default: a folder bench-peers beside the program measured):
+# DuckDB and Polars from npm at the versions of bench/peers/package.json,
+# run by the scripts of bench/peers with the machine's Node.js, and the C
+# program on libcsv. Each is made when missing and installing is allowed;
+# one that cannot be had is skipped with a note.
+bench_peers_dir() {  # program
+  BENCH_PEERS=${BENCH_PEERS:-$(dirname "$1")/bench-peers}
+  mkdir -p "$BENCH_PEERS"
+  cp "$(dirname "${BASH_SOURCE[0]}")"/peers/*.js "$(dirname "${BASH_SOURCE[0]}")"/peers/*.mjs \
+    "$BENCH_PEERS"/
+}
+
+# Installs the npm packages of bench/peers/package.json into BENCH_PEERS
+# when allowed and not yet there (one try a run); fails when they are not.
+bench_npm_install() {
+  [[ -d $BENCH_PEERS/node_modules/@duckdb/node-api && -d $BENCH_PEERS/node_modules/nodejs-polars ]] &&
+    cmp -s "$(dirname "${BASH_SOURCE[0]}")/peers/package.json" "$BENCH_PEERS/package.json" && return 0
+  [[ ${BENCH_INSTALL:-1} == 1 && -z ${BENCH_NPM_TRIED:-} ]] || return 1
+  BENCH_NPM_TRIED=1
+  command -v npm >/dev/null 2>&1 || return 1
+  cp "$(dirname "${BASH_SOURCE[0]}")/peers/package.json" "$BENCH_PEERS/"
+  echo "installing into $BENCH_PEERS: the npm packages of bench/peers/package.json" >&2
+  (cd "$BENCH_PEERS" && timeout 600 npm install --no-audit --no-fund --loglevel=error) >&2
+}
+
+# True when the npm package loads in BENCH_PEERS (installed first when
+# allowed); a peer that cannot be loaded is skipped with a note.
+bench_npm_peer() {  # name package
+  local load="require('$2')"
+  if command -v node >/dev/null 2>&1; then
+    bench_npm_install || true
+    (cd "$BENCH_PEERS" && node -e "$load") >/dev/null 2>&1 && return 0
+  fi
+  bench_note "$1 (npm package $2 of bench/peers/package.json, with Node.js) cannot be loaded in $BENCH_PEERS: its rows are skipped"
+  return 1
+}
+
+# True when the C program on libcsv is built in BENCH_PEERS, installing
+# libcsv-dev first when it is missing and that is allowed.
+bench_libcsv_peer() {
+  local source program=$BENCH_PEERS/libcsv_to_tsv
+  source=$(dirname "${BASH_SOURCE[0]}")/peers/libcsv_to_tsv.c
+  [[ -x $program && $program -nt $source ]] && return 0
+  [[ -f /usr/include/csv.h ]] || bench_install libcsv-dev || true
+  if [[ -f /usr/include/csv.h ]] && cc -O2 -o "$program" "$source" -lcsv; then return 0; fi
+  bench_note "libcsv (Debian package libcsv-dev) is not installed: the libcsv row is skipped"
+  return 1
+}

@@ -68,15 +68,23 @@ END {
   for (i = 1; i <= nv; i++) printf "| %s | %s |\n", vtool[i], vtext[i]
   print ""
   if (chart) print "![Throughput of quarlen and fixer beside their peers](benchmarks.png)\n"
-  table("csv", "quarlen: CSV to tab-separated text", "input", "MB/s",
+  table("csv", "quarlen: CSV to tab-separated text", "input, condition", "MB/s",
         "`quarlen IN OUT` beside `cat` (the copy limit), `tr \x27,\x27 \x27\\t\x27` (not quote-aware), a\n" \
-        "quote-aware mawk script, Miller (`mlr --icsv --otsv --implicit-csv-header\n" \
+        "quote-aware mawk script, a C program on libcsv (`bench/peers/libcsv_to_tsv.c`),\n" \
+        "DuckDB (`COPY (SELECT * FROM read_csv(...)) TO ... (DELIMITER \x27\\t\x27, QUOTE \x27\x27)`)\n" \
+        "and Polars (`readCSV` then `writeCSV`, the whole file in memory), both from npm on\n" \
+        "Node.js and on all cores, Miller (`mlr --icsv --otsv --implicit-csv-header\n" \
         "--headerless-tsv-output cat`) and csvkit (`csvformat -T`, on the smallest file only:\n" \
-        "it is slow), each writing to a file. The lines are quoted CSV with CR LF ends.")
+        "it is slow), each writing to a file. quarlen, libcsv and the awk scripts run on one\n" \
+        "core. The lines are quoted CSV with CR LF ends; \"cached\": the input is read from\n" \
+        "the page cache.")
   table("split", "fixer: the symbol file split (menu choice 1)", "data.out", "M records/s",
         "`printf \x271\\r\\n6\\r\\n\x27 | fixer` in a folder holding `data.out` (about 2,000\n" \
         "symbols, the records of a symbol together), beside mawk and gawk running a script\n" \
-        "that does the same split into the same files.")
+        "that does the same split into the same files, DuckDB\x27s `COPY ... TO ...\n" \
+        "(PARTITION_BY (f))` (from npm on Node.js, on all cores: a folder per symbol) and\n" \
+        "Miller\x27s `split -g 1` (a file per symbol). The data tools write their own layout of\n" \
+        "files, so their files are not compared. `data.out` is in the page cache.")
   table("sorted", "fixer: the split of records sorted by date (menu choice 1)", "data.out", "M records/s",
         "The records of the split above in the order of a history download, one day of every\n" \
         "symbol after another (each record goes to another file), beside a mawk script that\n" \
@@ -117,6 +125,8 @@ $1 == "info" { info[$2] = $3 }
 $1 == "row" && $2 != "daily" {
   panel = $2 == "csv" ? "csv" : "split"
   name = $5 == "ours" ? "{/:Bold " $4 "}" : $4
+  # A condition after the name ("DuckDB, all cores") goes on a line of its own.
+  sub(/, /, "\\n", name)
   if ($2 == "screen") name = name "\\n(tmux)"
   if ($2 == "sorted") name = name "\\n(date-sorted)"
   if (!((panel, name) in tx)) { tx[panel, name] = ++nt[panel]; tname[panel, nt[panel]] = name }
@@ -173,7 +183,7 @@ GP
   if [[ -s $data/csv.dat ]]; then
     cat "$data/csv.gp"
     cat <<GP
-set title "quarlen: CSV to tab-separated text (higher is better)"
+set title "quarlen: CSV to tab-separated text, input in the page cache (higher is better)"
 set ylabel "MB/s, log scale"
 set logscale y
 set bmargin 4  # room for a second line under a tool's name
@@ -190,7 +200,7 @@ GP
   if [[ -s $data/split.dat ]]; then
     cat "$data/split.gp"
     cat <<GP
-set title "fixer: the symbol file split, menu choice 1 and 2 (higher is better)"
+set title "fixer: the symbol file split, menu choice 1 and 2, data.out in the page cache (higher is better)"
 set ylabel "million records/s"
 set bmargin 4  # room for a second line under a tool's name
 set yrange [0:hi * 1.2]

@@ -2,7 +2,10 @@
 # Menu choice 1 (the symbol file split) against mawk and gawk running a
 # script that does the same split, side by side on the same generated
 # data.out; each row is the median of RUNS runs, with the peak RSS. The
-# awk outputs must equal fixer's files byte for byte.
+# awk outputs must equal fixer's files byte for byte. Beside them the
+# splits of the data tools, each in its own layout of files, so not
+# compared: DuckDB's COPY ... (PARTITION_BY ...) (from npm, on all cores)
+# and Miller's split verb.
 #
 # With tmux it also times choice 1 and choice 2 (which echoes every record
 # on the screen) typed in a real 80x25 terminal; a tmux that cannot start
@@ -11,7 +14,7 @@
 # usage: bench/split_bench.sh [FIXER] [RECORDS ...]
 #   FIXER    the fixer binary (default: build/release/fixer)
 #   RECORDS  sizes of data.out in records (default: 1000000 5000000)
-# Environment: that of bench/lib.sh.
+# Environment: that of bench/lib.sh (BENCH_PEERS: see there).
 #
 # Each data.out holds about 2,000 symbols, records of a symbol together.
 # fixer runs with redirected input: printf '1\r\n6\r\n' | fixer, in a
@@ -232,6 +235,40 @@ peak() { ((${1:-0} > PEAK_KB)) && PEAK_KB=$1; ((${1:-0} > SIZE_PEAK_KB)) && SIZE
 
 write_keep_open_awk
 PEAK_KB=0
+# The data tools' splits. DuckDB writes a folder per symbol prefix
+# (f=ABC/data_0.csv) with the columns reordered and CR LF; Miller writes
+# split_SYMBOL.csv per symbol with the columns reordered after the symbol,
+# which it keeps, and LF. Neither appends to files of an earlier run.
+split_peers=""
+find_split_peers() {
+  bench_peers_dir "$fixer"
+  bench_npm_peer DuckDB @duckdb/node-api && split_peers="$split_peers DuckDB"
+  bench_peer mlr miller && split_peers="$split_peers Miller"
+  return 0
+}
+clear_peer_split() { rm -rf "$DIR/out" "$DIR"/split_*.csv; }
+run_peer_split() {  # tool
+  cd "$DIR"
+  case $1 in
+    DuckDB) bench_once node "$BENCH_PEERS/duckdb_split.mjs" data.out out ;;
+    Miller) bench_once mlr --csv --implicit-csv-header --headerless-csv-output \
+      cut -o -f 1,2,7,4,5,6,3,8 then split -g 1 data.out ;;
+  esac
+  cd - >/dev/null
+}
+split_peer_rows() {  # label records
+  local tool
+  for tool in $split_peers; do
+    DIR=$work/$tool
+    mkdir -p "$DIR"
+    cp "$work/fixer/data.out" "$DIR/data.out"
+    bench_median clear_peer_split run_peer_split "$tool"
+    bench_row split "$1" "$tool" peer "$2" records
+    rm -rf "$DIR"
+  done
+}
+find_split_peers
+
 status=0
 FIRST_PEAK_KB=
 for n in $sizes; do
@@ -258,6 +295,7 @@ for n in $sizes; do
     bench_check check "$same" "the $tool split's files beside fixer's on $label"
     rm -rf "$DIR"
   done
+  split_peer_rows "$label" "$n"
   if ((tmux_ok)); then
     DIR=$work/fixer
     bench_median clear_split run_in_tmux 1

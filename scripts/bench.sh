@@ -13,8 +13,9 @@
 #            an output differs from its reference
 #   --out    the report's folder instead (kept)
 # Environment: RUNS, timed runs per row, the median counts (default 3).
-# Missing peers (Miller, csvkit, gawk, gnuplot) are installed with apt-get
-# when possible, else skipped with a note.
+# Missing peers are installed when possible, else skipped with a note:
+# Miller, csvkit, gawk, libcsv and gnuplot with apt-get, DuckDB and Polars
+# with npm into BUILD/bench-peers (bench/peers/package.json).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 smoke=0 out="" build=""
@@ -50,7 +51,12 @@ version() { printf 'version\t%s\t%s\n' "$1" "$2" >>"$BENCH_RESULTS"; }
 peers="mlr:miller csvformat:csvkit gawk:gawk gnuplot:gnuplot-nox tmux:tmux"
 missing=()
 for peer in $peers; do command -v "${peer%%:*}" >/dev/null 2>&1 || missing+=("${peer#*:}"); done
+[[ -f /usr/include/csv.h ]] || missing+=(libcsv-dev)
 ((${#missing[@]} == 0)) || bench_install "${missing[@]}" || true
+# DuckDB and Polars from npm, into the build folder.
+bench_peers_dir "$build/quarlen"
+export BENCH_PEERS
+bench_npm_install >/dev/null || true
 export BENCH_INSTALL=0
 command -v gnuplot >/dev/null 2>&1 || bench_note "gnuplot (Debian package gnuplot-nox) is not installed: no chart"
 
@@ -92,6 +98,12 @@ command -v gawk >/dev/null && version gawk "$(gawk --version | head -1 | cut -d,
 command -v mlr >/dev/null && version Miller "$(mlr --version)"
 command -v csvformat >/dev/null && version csvkit "$(csvformat --version 2>&1)"
 command -v tmux >/dev/null && version tmux "$(tmux -V)"
+npm_version() { (cd "$BENCH_PEERS" && node -p "require('$1/package.json').version") 2>/dev/null; }
+[[ -n $(npm_version @duckdb/node-api) ]] &&
+  version DuckDB "@duckdb/node-api $(npm_version @duckdb/node-api) on Node.js $(node --version)"
+[[ -n $(npm_version nodejs-polars) ]] &&
+  version Polars "nodejs-polars $(npm_version nodejs-polars) on Node.js $(node --version)"
+[[ -f /usr/include/csv.h ]] && version libcsv "libcsv-dev $(dpkg-query -W -f '${Version}' libcsv-dev 2>/dev/null)"
 command -v gnuplot >/dev/null && version gnuplot "$(gnuplot --version)"
 
 status=0
