@@ -83,6 +83,11 @@ bench_median() {  # prepare runner [args...]
   BENCH_KB=$kb
 }
 
+# The tool's name in the report: the tools that run on all cores say so.
+bench_name() {  # tool
+  case $1 in DuckDB | Polars) echo "$1, all cores" ;; *) echo "$1" ;; esac
+}
+
 # Notes a timed row: SECTION groups the rows of one table, SIZE is the
 # input's label, ROLE is ours (what the peers of the group are held to) or
 # peer, AMOUNT the bytes or records handled (UNIT says which).

@@ -109,7 +109,7 @@ for mb in $SIZES; do
     role=peer
     [[ $tool == quarlen ]] && role=ours
     bench_median clear_output run_tool "$tool" "$input" "$OUT"
-    bench_row csv "$label" "$tool" "$role" "$bytes" bytes
+    bench_row csv "$label" "$(bench_name "$tool")" "$role" "$bytes" bytes
     SECS[$tool]=$BENCH_S
     [[ $tool == quarlen ]] && RSS_OF[$mb]=$BENCH_KB
     # Only quarlen's and the mawk script's outputs are kept, for the check;

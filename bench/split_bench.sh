@@ -263,7 +263,7 @@ split_peer_rows() {  # label records
     mkdir -p "$DIR"
     cp "$work/fixer/data.out" "$DIR/data.out"
     bench_median clear_peer_split run_peer_split "$tool"
-    bench_row split "$1" "$tool" peer "$2" records
+    bench_row split "$1" "$(bench_name "$tool")" peer "$2" records
     rm -rf "$DIR"
   done
 }
