@@ -71,31 +71,28 @@ void BM_ReadQuoteWriteSymbol(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadQuoteWriteSymbol)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-// The same pass as the split makes it: records taken in place, fields in
+// The same pass as the split makes it: the fields the reading found in
 // their written form copied, the rest written by WriteNumber.
-void BM_ReadPlainWritePlain(benchmark::State& state) {
+void BM_ReadQuoteWriteSymbolCopyingTexts(benchmark::State& state) {
   const std::size_t records = static_cast<std::size_t>(state.range(0));
   const std::string bytes = Repeated(records);
   for (auto _ : state) {
     fixer::InputFile in(std::make_unique<MemoryFile>(&bytes));
     fixer::OutputFile out(std::make_unique<MemoryFile>());
-    fixer::PlainQuoteRecord plain;
     fixer::QuoteRecord r;
     while (!fixer::AtEndOfData(in)) {
-      if (fixer::ReadPlainQuoteRecord(in, plain)) {
-        fixer::WritePlainSymbolRecord(out, plain, {0, 5, 2, 3, 4, 1, 6});
-        continue;
-      }
       fixer::ReadQuoteRecord(in, r);
       const auto& n = r.numbers;
-      fixer::WriteSymbolRecord(out, {n[0], n[5], n[2], n[3], n[4], n[1], n[6]});
+      const auto& t = r.file_texts;
+      fixer::WriteSymbolRecord(out, {n[0], n[5], n[2], n[3], n[4], n[1], n[6]},
+                               {t[0], t[5], t[2], t[3], t[4], t[1], t[6]});
     }
     out.Close();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_ReadPlainWritePlain)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadQuoteWriteSymbolCopyingTexts)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_ReadQuoteRecord(benchmark::State& state) {
   const std::size_t records = static_cast<std::size_t>(state.range(0));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fixer/plain_decimal.h"
 #include "fixer/scientific_text.h"
 
 namespace fixer {
@@ -435,9 +436,12 @@ int DecimalLength(std::uint32_t value) {
 
 // Room a text may run over its end: the digit copies below move a fixed 8
 // bytes (one register) whatever the count, and the ends are then cut back.
+// They write into a scratch buffer of the magnitude's text with this slack,
+// so that the caller's room is the text's own.
 constexpr int kSlack = 8;
-// The longest text, 14 bytes, with the slack after it.
-static_assert(kNumberTextRoom >= 16 + kSlack);
+// The longest magnitude's text, 1.234568E+07, with the slack after it.
+constexpr std::size_t kMagnitudeRoom = 12 + kSlack;
+static_assert(kNumberTextRoom >= 12 + 2);  // with the sign slot and the blank
 
 // The plain or scientific text of the digits; returns the end. `out` has
 // kSlack bytes of room after the longest text.
@@ -516,49 +520,16 @@ char* WriteMagnitude(char* out, std::uint32_t m, int e) {
   return WriteDigitText(out, digits);
 }
 
-// The common field of a quote file: an optional "-", at most 18 digits and
-// at most one point, nothing else. The general syntax gives such a field
-// the value significand / 10^decimals; with the significand within 2^53 and
-// at most 22 decimals both operands are exact doubles, so one IEEE division
-// is the nearest double, as NearestDouble makes it, and the single follows.
-// A value of at most 10^18 is far inside the single range. Returns nothing
-// for any other field, which takes the general path.
-std::optional<float> ParsePlainDecimal(std::string_view field) {
-  const char* p = field.data();
-  const char* const end = p + field.size();
-  const bool negative = p != end && *p == '-';
-  if (negative) ++p;
-  std::uint64_t significand = 0;
-  int digits = 0;
-  int decimals = 0;
-  bool has_point = false;
-  for (; p != end; ++p) {
-    const auto digit = static_cast<unsigned>(static_cast<std::uint8_t>(*p) - '0');
-    if (digit < 10) {
-      significand = significand * 10 + digit;
-      ++digits;
-      decimals += has_point ? 1 : 0;
-    } else if (*p == '.' && !has_point) {
-      has_point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (digits == 0 || digits > kMaxSignificantDigits) return std::nullopt;
-  if (significand > (std::uint64_t{1} << 53)) return std::nullopt;
-  // Zero, and negative zero, read as +0.
-  if (significand == 0) return 0.0f;
-  const double d = static_cast<double>(significand) / kExactPowersOfTen[decimals];
-  const float value = static_cast<float>(d);
-  return negative ? -value : value;
-}
-
 }  // namespace
 
 NumberParse ParseNumber(std::string_view field, FieldKind kind) {
   if (const std::optional<float> plain = ParsePlainDecimal(field)) {
     return NumberParse{*plain, field.size(), std::nullopt};
   }
+  return ParseGeneralNumber(field, kind);
+}
+
+NumberParse ParseGeneralNumber(std::string_view field, FieldKind kind) {
   Cursor cursor(field, kind);
   cursor.SkipLeading();
   NumberParse result =
@@ -592,7 +563,10 @@ char* WriteNumber(char* out, float value, NumberForm form) {
       m |= std::uint32_t{1} << 23;
       e = biased - 150;
     }
-    p = WriteMagnitude(p, m, e);
+    char text[kMagnitudeRoom];
+    const auto size = static_cast<std::size_t>(WriteMagnitude(text, m, e) - text);
+    std::memcpy(p, text, size);
+    p += size;
   }
   if (form == NumberForm::kScreen) *p++ = ' ';
   return p;

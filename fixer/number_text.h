@@ -37,6 +37,10 @@ struct NumberParse {
 // `end` also covers ignored characters right after the number, so an entry
 // is one number exactly when only blanks follow `end`.
 NumberParse ParseNumber(std::string_view field, FieldKind kind = FieldKind::kFile);
+// ParseNumber by the general syntax alone, without its fast path for plain
+// decimals (fixer/plain_decimal.h): the reference that path is tested
+// against.
+NumberParse ParseGeneralNumber(std::string_view field, FieldKind kind = FieldKind::kFile);
 
 // File form: "-" for a negative value, then the digits. Screen form: the
 // sign slot ("-" or a blank), the digits and one blank after them.
@@ -50,10 +54,9 @@ std::string FormatNumber(float value, NumberForm form);
 // Appends FormatNumber(value, form) to `out`.
 void AppendNumber(std::string& out, float value, NumberForm form);
 
-// The room WriteNumber needs at `out`: the longest text is 14 bytes (the
-// sign slot, 1.234568E+07 and a blank), and the digit copies may scribble
-// up to 8 bytes past the end of the text (never past this room).
-inline constexpr std::size_t kNumberTextRoom = 24;
+// The room WriteNumber needs at `out`: the longest text is 14 bytes, the
+// sign slot, 1.234568E+07 and a blank.
+inline constexpr std::size_t kNumberTextRoom = 14;
 // Writes FormatNumber(value, form) at `out`, which has kNumberTextRoom
 // bytes of room, and returns the end of the text: the hot path of the
 // writers, with no string in between.

@@ -19,11 +19,10 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
 }
 
 // The block scan looks at this many bytes from the first number on, one
-// bit of a 64-bit mask for each, and needs the lookahead of a field that
-// starts at the block's last byte buffered as well (and so the LF after a
-// CR there).
+// bit of a 64-bit mask for each, and needs one byte more buffered: the LF
+// after a CR at the block's last byte.
 constexpr std::size_t kBlock = 64;
-constexpr std::size_t kBlockRoom = kBlock + kPlainNumberLookahead - 1;
+constexpr std::size_t kBlockRoom = kBlock + 1;
 
 // The bytes of a block by kind, bit i for byte i.
 struct ByteKinds {
@@ -165,8 +164,7 @@ bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord&
     const std::uint64_t end_bit = rest & (~rest + 1);
     end = std::countr_zero(rest);
     rest ^= end_bit;
-    field.text = reinterpret_cast<const char*>(block + start);
-    field.size = static_cast<std::uint32_t>(end - start);
+    field.text = AsText(std::span(block + start, static_cast<std::size_t>(end - start)));
     field.written_form = (not_written_ends & end_bit) == 0;
     start = end + 1;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The common record of a download file, found in place in the input
-// buffer: the split's fast path. A record is plain when it is the quoted
+// buffer: the fast path of ReadQuoteRecord (fixer/record_text.h), which
+// takes any record this scan refuses by its item readers. A record is plain when it is the quoted
 // symbol, a comma right after it, then seven plain number fields (an
 // optional "-", then digits with at most one point, at most 8 bytes of
 // them) each ended by a comma, the last by CR LF, with no blank anywhere.
@@ -12,9 +13,19 @@
 #include <span>
 #include <string_view>
 
-#include "fixer/plain_number.h"
-
 namespace fixer {
+
+// A number field of a plain record, in place. Its value is ParseNumber's.
+struct PlainField {
+  std::string_view text;
+  // The field is the text FormatNumber writes for its value in file form,
+  // so a writer may copy it: at most 7 digits, the first not 0 (but "0"
+  // itself; so no value below .1, where near .001 a single's 7 digits
+  // differ from the field's), no trailing zero after the point nor a point
+  // without digits after it, and not a negative zero. Checked against
+  // FormatNumber for every plain field of up to 8 bytes.
+  bool written_form = false;
+};
 
 // Valid while the bytes it was scanned from are.
 struct PlainQuoteRecord {
@@ -24,8 +35,7 @@ struct PlainQuoteRecord {
 
 // The plain record at the start of `bytes`, put into `record`, its size
 // into `size`: a plain record whose numbers with their CR lie within the 64
-// bytes after the symbol, when kPlainNumberLookahead - 1 more bytes follow
-// those. False for any other record, or when `bytes` ends too soon
+// bytes after the symbol, when one more byte follows those. False for any other record, or when `bytes` ends too soon
 // (`record` is then left in any state): the general reader takes it.
 bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord& record,
                           std::size_t& size);

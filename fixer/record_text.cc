@@ -1,12 +1,12 @@
 #include "fixer/record_text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "fixer/number_text.h"
-#include "fixer/plain_number.h"
 #include "fixer/plain_record.h"
 
 namespace fixer {
@@ -167,7 +167,34 @@ float ReadNumberItem(InputFile& in, Where where) {
   return ReadNumber(in, field, where);
 }
 
-void ReadQuoteRecord(InputFile& in, QuoteRecord& record, Where where) {
+namespace {
+
+// The common record in place: its items as the item readers read them, and
+// the texts of the fields a writer may copy. False, with nothing consumed,
+// for any other record.
+bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values,
+                          const Where& where) {
+  PlainQuoteRecord plain;
+  std::size_t size = 0;
+  if (!ScanPlainQuoteRecord(in.Buffered(where), plain, size)) return false;
+  record.symbol.assign(plain.symbol);
+  for (std::size_t i = 0; i < plain.numbers.size(); ++i) {
+    const PlainField& field = plain.numbers[i];
+    record.file_texts[i] = field.written_form ? field.text : std::string_view();
+    // Reading a value costs more than the rest of the record's scan.
+    record.numbers[i] = field.written_form && values == RecordValues::kWithoutFileText
+                            ? 0.0f
+                            : ParseNumber(field.text, FieldKind::kFile).value;
+  }
+  in.Skip(size);
+  return true;
+}
+
+}  // namespace
+
+void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values, Where where) {
+  if (ReadPlainQuoteRecord(in, record, values, where)) return;
+  record.file_texts = {};
   ReadTextItemInto(in, record.symbol, where);
   std::string field;
   for (float& number : record.numbers) number = ReadNumber(in, field, where);
@@ -188,33 +215,18 @@ constexpr std::size_t kLineRoom = 7 * kNumberTextRoom + 8;
 
 }  // namespace
 
-void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, Where where) {
+void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, const NumberTexts& texts,
+                       Where where) {
   out.WriteBuilt<kLineRoom>(
       [&](char* end) {
         for (std::size_t i = 0; i < values.size(); ++i) {
           if (i > 0) *end++ = ',';
-          end = WriteNumber(end, values[i], NumberForm::kFile);
-        }
-        *end++ = '\r';
-        *end++ = '\n';
-        return end;
-      },
-      where);
-}
-
-void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
-                            const FieldOrder& order, Where where) {
-  out.WriteBuilt<kLineRoom>(
-      [&](char* end) {
-        for (std::size_t i = 0; i < order.size(); ++i) {
-          if (i > 0) *end++ = ',';
-          const PlainField& field = record.numbers[order[i]];
-          if (field.written_form) {
-            // A fixed copy of the lookahead, which covers the longest field.
-            std::memcpy(end, field.text, kPlainNumberLookahead);
-            end += field.size;
+          if (!texts[i].empty()) {
+            assert(texts[i].size() <= kNumberTextRoom);
+            std::memcpy(end, texts[i].data(), texts[i].size());
+            end += texts[i].size();
           } else {
-            end = WriteNumber(end, PlainValue(field), NumberForm::kFile);
+            end = WriteNumber(end, values[i], NumberForm::kFile);
           }
         }
         *end++ = '\r';
@@ -222,16 +234,6 @@ void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
         return end;
       },
       where);
-}
-
-char* WritePlainScreenText(char* out, const PlainField& field) {
-  if (!field.written_form) return WriteNumber(out, PlainValue(field), NumberForm::kScreen);
-  // The sign slot: a negative field brings its "-".
-  if (!PlainNegative(field)) *out++ = ' ';
-  std::memcpy(out, field.text, kPlainNumberLookahead);
-  out += field.size;
-  *out++ = ' ';
-  return out;
 }
 
 namespace {
@@ -283,12 +285,10 @@ inline void NextZone(Out& out) {
 // column or wrap goes to the screen as it comes.
 //
 // The gathered bytes lie in `row`, kRowRoom bytes that the composer is
-// given blank and leaves blank past them; a number's text in place and the
-// room its writer uses reach at most kNumberTextRoom bytes beyond them,
-// the blanks after its end as many again.
+// given blank and leaves blank past them.
 class RowComposer {
  public:
-  static constexpr std::size_t kRowRoom = common::kColumns + 2 * kNumberTextRoom;
+  static constexpr std::size_t kRowRoom = common::kColumns;
 
   RowComposer(common::Screen& screen, char* row)
       : screen_(screen), row_(row), start_(screen.column()) {}
@@ -320,28 +320,6 @@ class RowComposer {
   void WriteItem(std::string_view text) {
     if (common::Screen::ItemStartsANewRow(column(), text.size())) LineEnd();
     Write(text);
-  }
-
-  // A number item whose text `write(at)` writes at `at` (kNumberTextRoom
-  // bytes of room) and returns its end: written in place among the
-  // gathered bytes, where it mostly stays.
-  template <typename WriteText>
-  void WriteNumberItem(WriteText write) {
-    char* at = row_ + size_;
-    char* end = write(at);
-    // The writer may leave bytes of its room past the text's end.
-    std::memset(end, ' ', kNumberTextRoom);
-    const auto size = static_cast<std::size_t>(end - at);
-    if (column() + static_cast<int>(size) <= common::kColumns) {
-      size_ += size;
-      return;
-    }
-    // Not within the row: taken out again, the row blank past the gathered
-    // bytes as before, and written as any item.
-    char text[kNumberTextRoom];
-    std::memcpy(text, at, size);
-    std::memset(at, ' ', size);
-    WriteItem(std::string_view(text, size));
   }
 
   void LineEnd() {
@@ -384,46 +362,21 @@ void NextPrintZone(common::Screen& screen) {
   NextZone(zones);
 }
 
-namespace {
-
-// Writes a print list of `count` items from the writing position in print
-// zones and ends with a new line; `write_item(row, i)` writes item i on the
-// row composer.
-template <typename WriteItem>
-void PrintList(common::Screen& screen, std::size_t count, WriteItem write_item) {
+void PrintItems(common::Screen& screen, std::span<const PrintItem> items) {
   char blanks[RowComposer::kRowRoom];
   std::memset(blanks, ' ', sizeof blanks);
   RowComposer row(screen, blanks);
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) NextZone(row);
-    write_item(row, i);
-  }
-  row.LineEnd();
-}
-
-}  // namespace
-
-void PrintItems(common::Screen& screen, std::span<const PrintItem> items) {
-  PrintList(screen, items.size(), [&](RowComposer& row, std::size_t i) {
     if (const auto* number = std::get_if<float>(&items[i])) {
-      row.WriteNumberItem(
-          [&](char* at) { return WriteNumber(at, *number, NumberForm::kScreen); });
+      char text[kNumberTextRoom];
+      const char* end = WriteNumber(text, *number, NumberForm::kScreen);
+      row.WriteItem(std::string_view(text, static_cast<std::size_t>(end - text)));
     } else {
       row.WriteItem(std::get<std::string_view>(items[i]));
     }
-  });
-}
-
-void PrintPlainItems(common::Screen& screen, const PlainQuoteRecord& record,
-                     const FieldOrder& order) {
-  PrintList(screen, order.size() + 1, [&](RowComposer& row, std::size_t i) {
-    if (i == 0) {
-      row.WriteItem(record.symbol);
-    } else {
-      const PlainField& field = record.numbers[order[i - 1]];
-      row.WriteNumberItem([&](char* at) { return WritePlainScreenText(at, field); });
-    }
-  });
+  }
+  row.LineEnd();
 }
 
 }  // namespace fixer

@@ -22,14 +22,21 @@
 #include "common/screen.h"
 #include "fixer/files.h"
 #include "fixer/number_text.h"
-#include "fixer/plain_number.h"
-#include "fixer/plain_record.h"
 
 namespace fixer {
+
+// The texts of seven numbers where they are known to be the text
+// FormatNumber writes for their values in file form, so that a writer may
+// copy them; an empty text where not known.
+using NumberTexts = std::array<std::string_view, 7>;
 
 struct QuoteRecord {
   std::string symbol;
   std::array<float, 7> numbers{};  // columns 2 to 8
+  // The fields of the numbers as they stand in the file, where that is
+  // their text in file form; they point into the file's buffer and hold
+  // until its next read.
+  NumberTexts file_texts{};
 };
 
 using SymbolRecord = std::array<float, 7>;
@@ -38,36 +45,23 @@ using SymbolRecord = std::array<float, 7>;
 bool AtEndOfData(InputFile& in, Where where = Where::current());
 std::string ReadTextItem(InputFile& in, Where where = Where::current());
 float ReadNumberItem(InputFile& in, Where where = Where::current());
-// Reads into `record`, reusing its storage.
+// The values a reader of records needs: all, or, for a writer that copies
+// the file texts, only those without one.
+enum class RecordValues { kAll, kWithoutFileText };
+
+// Reads into `record`, reusing its storage. The common record of a
+// download file is taken in place (ScanPlainQuoteRecord), any other
+// through the item readers, which leave the file texts empty. With
+// kWithoutFileText a number that has a file text is not read (left 0).
 void ReadQuoteRecord(InputFile& in, QuoteRecord& record,
+                     RecordValues values = RecordValues::kAll,
                      Where where = Where::current());
-// Reads the next record into `record` and consumes it when it is plain;
-// gives false, with nothing consumed, for any other record, which the
-// general reader then takes. Its items are those ReadQuoteRecord reads.
-inline bool ReadPlainQuoteRecord(InputFile& in, PlainQuoteRecord& record,
-                                 Where where = Where::current()) {
-  std::size_t size = 0;
-  if (!ScanPlainQuoteRecord(in.Buffered(where), record, size)) return false;
-  in.Skip(size);
-  return true;
-}
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
 
-// The seven values in file form, separated by commas, then CR LF.
-void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values,
+// The seven values in file form, separated by commas, then CR LF; a value
+// whose text is given is written as that text.
+void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, const NumberTexts& texts = {},
                        Where where = Where::current());
-
-// Places in a record's numbers, in the order a line takes them.
-using FieldOrder = std::array<std::uint8_t, 7>;
-
-// The symbol file line of a plain record's fields, in the order given, as
-// WriteSymbolRecord writes their values: a field in written form copied,
-// any other written by WriteNumber (file form).
-void WritePlainSymbolRecord(OutputFile& out, const PlainQuoteRecord& record,
-                            const FieldOrder& order, Where where = Where::current());
-// The screen form of a plain field's value at `out` (kNumberTextRoom bytes
-// of room), as WriteNumber writes it; returns the end.
-char* WritePlainScreenText(char* out, const PlainField& field);
 
 // One item of a print list: a text, or a number shown in screen form.
 using PrintItem = std::variant<std::string_view, float>;
@@ -75,10 +69,6 @@ using PrintItem = std::variant<std::string_view, float>;
 // Writes the items from the writing position in print zones of 14 columns
 // and ends with a new line.
 void PrintItems(common::Screen& screen, std::span<const PrintItem> items);
-// PrintItems of a plain record's symbol and then its fields' values in the
-// order given, each number's text written by WritePlainScreenText.
-void PrintPlainItems(common::Screen& screen, const PlainQuoteRecord& record,
-                     const FieldOrder& order);
 // The move to the next print zone that PrintItems makes between two items.
 void NextPrintZone(common::Screen& screen);
 

@@ -51,22 +51,29 @@ void BuildSymbolFileName(std::string_view symbol, std::string& name) {
 
 // The order of a symbol file line: columns 2, 7, 4, 5, 6, 3 and 8, as
 // places in the record's numbers (columns 2 to 8).
-constexpr FieldOrder kLineOrder = {0, 5, 2, 3, 4, 1, 6};
+constexpr std::array<std::size_t, 7> kLineOrder = {0, 5, 2, 3, 4, 1, 6};
 
-SymbolRecord LineValues(const QuoteRecord& record) {
+// The record's values and their known texts in line order.
+struct Line {
   SymbolRecord values;
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = record.numbers[kLineOrder[i]];
-  return values;
+  NumberTexts texts;
+};
+
+Line LineOf(const QuoteRecord& record) {
+  Line line;
+  for (std::size_t i = 0; i < line.values.size(); ++i) {
+    line.values[i] = record.numbers[kLineOrder[i]];
+    line.texts[i] = record.file_texts[kLineOrder[i]];
+  }
+  return line;
 }
 
-void Echo(common::Screen& screen, const QuoteRecord& record,
-          const SymbolRecord& values) {
+void Echo(common::Screen& screen, const QuoteRecord& record, const SymbolRecord& values) {
   std::array<PrintItem, 8> items;
   items[0] = std::string_view(record.symbol);
   for (std::size_t i = 0; i < values.size(); ++i) items[i + 1] = values[i];
   PrintItems(screen, items);
 }
-
 
 // FNV-1a: symbol file names are a few bytes, for which the library's
 // general string hash costs more than the rest of a change of file.
@@ -172,31 +179,22 @@ void Split(Context& context, Action action) {
   files.OpenInput(kDownloadFile);
   InputFile& in = files.input();
   Splitter splitter(files, action);
-  // The common record is taken in place, its fields copied where they are
-  // already written as the line writes them; any other goes through the
-  // general reader and its values.
-  PlainQuoteRecord plain;
+  // The line copies the fields that are written as it writes them; only
+  // the echo needs their values.
+  const RecordValues values =
+      action == Action::kUpdate ? RecordValues::kAll : RecordValues::kWithoutFileText;
   QuoteRecord record;
-  for (;;) {
-    // A plain record never stands at the end of the data, so the end is
-    // looked for only when a record is not plain.
-    while (ReadPlainQuoteRecord(in, plain)) {
-      splitter.Select(plain.symbol);
-      if (action == Action::kUpdate) {
-        PrintPlainItems(context.console.screen(), plain, kLineOrder);
-        context.console.Show(false);
-      }
-      WritePlainSymbolRecord(files.output(), plain, kLineOrder);
-    }
-    if (AtEndOfData(in)) break;
-    ReadQuoteRecord(in, record);
+  while (!AtEndOfData(in)) {
+    ReadQuoteRecord(in, record, values);
     splitter.Select(record.symbol);
-    const SymbolRecord values = LineValues(record);
+    const Line line = LineOf(record);
     if (action == Action::kUpdate) {
-      Echo(context.console.screen(), record, values);
+      Echo(context.console.screen(), record, line.values);
       context.console.Show(false);
     }
-    WriteSymbolRecord(files.output(), values);
+    // The line's texts point into the download file's buffer, which no
+    // read has moved since the record's.
+    WriteSymbolRecord(files.output(), line.values, line.texts);
   }
   files.CloseAll();
 }

@@ -1,7 +1,7 @@
-// The split's in-place path: which records it takes, and that the lines and
-// echo texts it makes are the ones the general reader and writer make. A
-// record is taken in place when enough bytes follow it, else by the general
-// reader; both ways are tried, and compared on random records.
+// The record reader's in-place path: which records it takes, and that the
+// lines and echo texts made from them are the ones the item readers give. A
+// record is taken in place when enough bytes follow it, else by the item
+// readers; both ways are tried, and compared on random records.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 
 #include "fixer/files.h"
 #include "fixer/number_text.h"
-#include "fixer/plain_number.h"
 #include "fixer/plain_record.h"
 #include "fixer/record_text.h"
 #include "tests/support/fake_file_system.h"
@@ -31,27 +30,24 @@ struct Split {
   testing_support::FakeFileSystem fs;
   Files files{fs};
 
-  // Reads `record` plainly when it is plain and writes its fields in their
-  // order as a symbol file line; the line, or nothing.
-  std::optional<std::string> PlainLine(const std::string& record, const std::string& tail) {
+  // Whether the scan in place takes `record` with `tail` after it.
+  static bool Plain(const std::string& record, const std::string& tail) {
+    const std::string bytes = record + tail;
+    PlainQuoteRecord plain;
+    std::size_t size = 0;
+    return ScanPlainQuoteRecord(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), plain,
+        size);
+  }
+  // The line as the split writes it: the record read, its values written
+  // with the texts the reading kept.
+  std::string SplitLine(const std::string& record, const std::string& tail) {
     fs.SetFile("data.out", record + tail);
     files.OpenInput("data.out");
     files.CreateOutput("out.asc");
-    PlainQuoteRecord plain;
-    if (!ReadPlainQuoteRecord(files.input(), plain)) return std::nullopt;
-    WritePlainSymbolRecord(files.output(), plain, {0, 1, 2, 3, 4, 5, 6});
-    files.CloseAll();
-    return fs.Contents("out.asc");
-  }
-  // The line as the split writes it: in place when the record is taken so,
-  // else through the general reader and writer.
-  std::string SplitLine(const std::string& record, const std::string& tail) {
-    if (std::optional<std::string> line = PlainLine(record, tail)) return *line;
-    files.OpenInput("data.out");
-    files.CreateOutput("out.asc");
-    QuoteRecord general;
-    ReadQuoteRecord(files.input(), general);
-    WriteSymbolRecord(files.output(), general.numbers);
+    QuoteRecord read;
+    ReadQuoteRecord(files.input(), read, RecordValues::kWithoutFileText);
+    WriteSymbolRecord(files.output(), read.numbers, read.file_texts);
     files.CloseAll();
     return fs.Contents("out.asc").value_or("");
   }
@@ -80,6 +76,7 @@ TEST(PlainRecordTest, FieldsComeOutAsTheGeneralWriterWritesThem) {
       Split split;
       const std::string record =
           "\"SYM\"," + std::string(c.field) + ",1,2,3,4,5,-6" + std::string(kCrLf);
+      EXPECT_EQ(tail == kLongTail, Split::Plain(record, tail));
       EXPECT_EQ(std::string(c.written) + ",1,2,3,4,5,-6\r\n", split.SplitLine(record, tail));
     }
   }
@@ -106,10 +103,7 @@ TEST(PlainRecordTest, OtherRecordsAreLeftToTheGeneralReader) {
   for (const std::string& tail : kTails) {
     for (const std::string_view record : kRecords) {
       SCOPED_TRACE(std::string(record) + " before " + std::to_string(tail.size()) + " bytes");
-      Split split;
-      EXPECT_FALSE(split.PlainLine(std::string(record), tail).has_value());
-      // Nothing was consumed: the general reader starts at the record.
-      EXPECT_EQ(static_cast<std::uint8_t>(record[0]), split.files.input().Peek());
+      EXPECT_FALSE(Split::Plain(std::string(record), tail));
     }
   }
 }
@@ -123,17 +117,16 @@ TEST(PlainRecordTest, ScreenTextsHaveTheSignSlotAndABlank) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.field));
     const std::string bytes = "\"SYM\"," + std::string(c.field) + ",1,2,3,4,5,6\r\n" + kLongTail;
-    PlainQuoteRecord plain;
-    std::size_t size = 0;
-    ASSERT_TRUE(ScanPlainQuoteRecord(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), plain,
-        size));
-    char out[kNumberTextRoom];
-    const char* end = WritePlainScreenText(out, plain.numbers[0]);
-    EXPECT_EQ(c.screen, std::string_view(out, static_cast<std::size_t>(end - out)));
+    InputFile in(std::make_unique<testing_support::MemoryFile>(bytes));
+    QuoteRecord record;
+    ReadQuoteRecord(in, record);
+    common::Screen screen;
+    const PrintItem items[] = {record.numbers[0]};
+    PrintItems(screen, items);
+    EXPECT_EQ(std::string(c.screen) + std::string(common::kColumns - c.screen.size(), ' '),
+              screen.RowText(1));
   }
 }
-
 
 // Records made of the bytes that decide the scans, mostly plain or nearly.
 std::string RandomRecord(std::mt19937& random) {
@@ -183,16 +176,18 @@ TEST(PlainRecordTest, TheScanInPlaceAgreesWithTheGeneralReader) {
     if (!ScanPlainQuoteRecord(Bytes(bytes), plain, size)) continue;
     ++taken;
     InputFile in(std::make_unique<testing_support::MemoryFile>(bytes));
+    // The record as its items, which the scan does not read.
     QuoteRecord general;
-    ReadQuoteRecord(in, general);
+    general.symbol = ReadTextItem(in);
+    for (float& number : general.numbers) number = ReadNumberItem(in);
     ASSERT_EQ(general.symbol, plain.symbol) << record;
     ASSERT_EQ(record.size(), size) << record;
     ASSERT_EQ(ReadTextItem(in), "NEXT") << record;
     for (std::size_t i = 0; i < 7; ++i) {
       const PlainField& field = plain.numbers[i];
-      const std::string_view text(field.text, field.size);
+      const std::string_view text = field.text;
       ASSERT_EQ(std::bit_cast<std::uint32_t>(general.numbers[i]),
-                std::bit_cast<std::uint32_t>(PlainValue(field)))
+                std::bit_cast<std::uint32_t>(ParseNumber(text).value))
           << record << " field " << i;
       // A field copied as it stands is the text of its value.
       if (field.written_form) {

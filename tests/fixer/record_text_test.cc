@@ -550,6 +550,37 @@ Outcome ByRecords(const std::string& bytes) {
   });
 }
 
+// Read for a writer that copies the file texts: each number as its file
+// text where it has one, else as its value.
+Outcome ByRecordsForACopyingWriter(const std::string& bytes) {
+  QuoteRecord record;
+  return ReadAll(bytes, [&](InputFile& in) {
+    ReadQuoteRecord(in, record, RecordValues::kWithoutFileText);
+    std::string text = record.symbol;
+    for (std::size_t i = 0; i < 7; ++i) {
+      text += record.file_texts[i].empty()
+                  ? "|" + std::to_string(std::bit_cast<std::uint32_t>(record.numbers[i]))
+                  : "|" + std::string(record.file_texts[i]);
+    }
+    return text;
+  });
+}
+
+// The same from all values, each with a file text written by FormatNumber.
+Outcome ByRecordsAsWritten(const std::string& bytes) {
+  QuoteRecord record;
+  return ReadAll(bytes, [&](InputFile& in) {
+    ReadQuoteRecord(in, record);
+    std::string text = record.symbol;
+    for (std::size_t i = 0; i < 7; ++i) {
+      text += record.file_texts[i].empty()
+                  ? "|" + std::to_string(std::bit_cast<std::uint32_t>(record.numbers[i]))
+                  : "|" + FormatNumber(record.numbers[i], NumberForm::kFile);
+    }
+    return text;
+  });
+}
+
 Outcome ByItems(const std::string& bytes) {
   return ReadAll(bytes, [](InputFile& in) {
     const std::string symbol = ReadTextItem(in);
@@ -588,6 +619,7 @@ TEST(RecordPathsTest, RecordsAndItemsAgreeOnAnyQuoteBytes) {
     const std::string bytes = RandomQuotes(random, 1 + static_cast<int>(random() % 6));
     SCOPED_TRACE(testing::PrintToString(bytes));
     ASSERT_EQ(ByItems(bytes), ByRecords(bytes));
+    ASSERT_EQ(ByRecordsAsWritten(bytes), ByRecordsForACopyingWriter(bytes));
   }
 }
 
@@ -601,6 +633,7 @@ TEST(RecordPathsTest, AgreeAcrossBufferRefills) {
   const Outcome records = ByRecords(bytes);
   EXPECT_EQ(5000u, records.records.size());
   EXPECT_EQ(ByItems(bytes), records);
+  EXPECT_EQ(ByRecordsAsWritten(bytes), ByRecordsForACopyingWriter(bytes));
 }
 
 }  // namespace record_paths
