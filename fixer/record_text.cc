@@ -209,6 +209,34 @@ SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
 
 namespace {
 
+// Copies `text`, at most 16 bytes, to `out` and returns the end. The texts
+// of numbers are a few bytes, for which a call of the library's copy costs
+// more than the bytes: they are moved as two fixed copies that overlap,
+// which stay within both ends.
+char* CopyShortText(char* out, std::string_view text) {
+  const std::size_t n = text.size();
+  assert(n <= 16);
+  const char* from = text.data();
+  if (n >= 8) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
+  return out + n;
+}
+
 // The room a symbol file line is built in: seven texts with their full
 // kNumberTextRoom, the commas and CR LF.
 constexpr std::size_t kLineRoom = 7 * kNumberTextRoom + 8;
@@ -223,8 +251,7 @@ void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, const Number
           if (i > 0) *end++ = ',';
           if (!texts[i].empty()) {
             assert(texts[i].size() <= kNumberTextRoom);
-            std::memcpy(end, texts[i].data(), texts[i].size());
-            end += texts[i].size();
+            end = CopyShortText(end, texts[i]);
           } else {
             end = WriteNumber(end, values[i], NumberForm::kFile);
           }
@@ -322,6 +349,16 @@ class RowComposer {
     Write(text);
   }
 
+  // WriteItem of a number's text (at most kNumberTextRoom bytes).
+  void WriteNumberItem(std::string_view text) {
+    if (column() + static_cast<int>(text.size()) <= common::kColumns) {
+      CopyShortText(row_ + size_, text);
+      size_ += text.size();
+      return;
+    }
+    WriteItem(text);
+  }
+
   void LineEnd() {
     start_ = FlushAndLineEnd(screen_, row_, size_);
     size_ = 0;
@@ -362,18 +399,36 @@ void NextPrintZone(common::Screen& screen) {
   NextZone(zones);
 }
 
+namespace {
+
+// The screen form of a number item at `out`; returns the end.
+char* WriteScreenText(char* out, const PrintItem& item) {
+  if (const auto* number = std::get_if<float>(&item)) {
+    return WriteNumber(out, *number, NumberForm::kScreen);
+  }
+  // The file form is the screen form without the sign slot and the blank.
+  const std::string_view file_text = std::get<NumberText>(item).file_text;
+  assert(file_text.size() <= kNumberTextRoom - 2);
+  if (!file_text.starts_with('-')) *out++ = ' ';
+  out = CopyShortText(out, file_text);
+  *out++ = ' ';
+  return out;
+}
+
+}  // namespace
+
 void PrintItems(common::Screen& screen, std::span<const PrintItem> items) {
   char blanks[RowComposer::kRowRoom];
   std::memset(blanks, ' ', sizeof blanks);
   RowComposer row(screen, blanks);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) NextZone(row);
-    if (const auto* number = std::get_if<float>(&items[i])) {
-      char text[kNumberTextRoom];
-      const char* end = WriteNumber(text, *number, NumberForm::kScreen);
-      row.WriteItem(std::string_view(text, static_cast<std::size_t>(end - text)));
+    if (const auto* item = std::get_if<std::string_view>(&items[i])) {
+      row.WriteItem(*item);
     } else {
-      row.WriteItem(std::get<std::string_view>(items[i]));
+      char text[kNumberTextRoom];
+      const char* end = WriteScreenText(text, items[i]);
+      row.WriteNumberItem(std::string_view(text, static_cast<std::size_t>(end - text)));
     }
   }
   row.LineEnd();

@@ -63,8 +63,14 @@ SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, const NumberTexts& texts = {},
                        Where where = Where::current());
 
+// A number given by its text in file form (FormatNumber's, at most
+// kNumberTextRoom - 2 bytes), shown in screen form without being read.
+struct NumberText {
+  std::string_view file_text;
+};
+
 // One item of a print list: a text, or a number shown in screen form.
-using PrintItem = std::variant<std::string_view, float>;
+using PrintItem = std::variant<std::string_view, float, NumberText>;
 
 // Writes the items from the writing position in print zones of 14 columns
 // and ends with a new line.

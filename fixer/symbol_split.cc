@@ -68,10 +68,17 @@ Line LineOf(const QuoteRecord& record) {
   return line;
 }
 
-void Echo(common::Screen& screen, const QuoteRecord& record, const SymbolRecord& values) {
+// The numbers with a file text are shown as that text.
+void Echo(common::Screen& screen, const QuoteRecord& record, const Line& line) {
   std::array<PrintItem, 8> items;
   items[0] = std::string_view(record.symbol);
-  for (std::size_t i = 0; i < values.size(); ++i) items[i + 1] = values[i];
+  for (std::size_t i = 0; i < line.values.size(); ++i) {
+    if (line.texts[i].empty()) {
+      items[i + 1] = line.values[i];
+    } else {
+      items[i + 1] = NumberText{line.texts[i]};
+    }
+  }
   PrintItems(screen, items);
 }
 
@@ -179,17 +186,15 @@ void Split(Context& context, Action action) {
   files.OpenInput(kDownloadFile);
   InputFile& in = files.input();
   Splitter splitter(files, action);
-  // The line copies the fields that are written as it writes them; only
-  // the echo needs their values.
-  const RecordValues values =
-      action == Action::kUpdate ? RecordValues::kAll : RecordValues::kWithoutFileText;
+  // The line and the echo copy the fields that are written as the line
+  // writes them, so only the other fields' values are read.
   QuoteRecord record;
   while (!AtEndOfData(in)) {
-    ReadQuoteRecord(in, record, values);
+    ReadQuoteRecord(in, record, RecordValues::kWithoutFileText);
     splitter.Select(record.symbol);
     const Line line = LineOf(record);
     if (action == Action::kUpdate) {
-      Echo(context.console.screen(), record, line.values);
+      Echo(context.console.screen(), record, line);
       context.console.Show(false);
     }
     // The line's texts point into the download file's buffer, which no

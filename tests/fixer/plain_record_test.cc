@@ -120,8 +120,11 @@ TEST(PlainRecordTest, ScreenTextsHaveTheSignSlotAndABlank) {
     InputFile in(std::make_unique<testing_support::MemoryFile>(bytes));
     QuoteRecord record;
     ReadQuoteRecord(in, record);
+    // As the echo of the split shows it: by its file text where it has one.
+    const std::string_view file_text = record.file_texts[0];
+    const PrintItem items[] = {file_text.empty() ? PrintItem(record.numbers[0])
+                                                 : PrintItem(NumberText{file_text})};
     common::Screen screen;
-    const PrintItem items[] = {record.numbers[0]};
     PrintItems(screen, items);
     EXPECT_EQ(std::string(c.screen) + std::string(common::kColumns - c.screen.size(), ' '),
               screen.RowText(1));

@@ -459,7 +459,8 @@ TEST(PrintItemsTest, TextBytesAreWrittenAsCharacters) {
   EXPECT_EQ(2, screen.row());
 }
 
-// A number item is written as a text item of its screen text is, from any
+// A number item, or one given by its file text, is written as a text item
+// of its screen text is, from any
 // column, the pending one past column 80 too: within the row, reaching
 // column 80, or too long for the rest of the row.
 TEST(PrintItemsTest, NumbersAsTheirTextsFromEveryColumn) {
@@ -476,6 +477,16 @@ TEST(PrintItemsTest, NumbersAsTheirTextsFromEveryColumn) {
                                         : std::string(std::get<std::string_view>(item)));
     }
     const std::vector<PrintItem> as_texts(texts.begin(), texts.end());
+    // And as numbers given by their file texts.
+    std::vector<std::string> file_texts;
+    for (const PrintItem& item : numbers) {
+      const auto* number = std::get_if<float>(&item);
+      file_texts.push_back(number != nullptr ? FormatNumber(*number, NumberForm::kFile) : "");
+    }
+    std::vector<PrintItem> by_file_texts = numbers;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (std::holds_alternative<float>(numbers[i])) by_file_texts[i] = NumberText{file_texts[i]};
+    }
     for (int column = 1; column <= common::kColumns + 1; ++column) {
       SCOPED_TRACE(testing::Message() << texts[0] << "... from column " << column);
       const auto start = [column](Screen& screen) {
@@ -491,6 +502,11 @@ TEST(PrintItemsTest, NumbersAsTheirTextsFromEveryColumn) {
       for (int r = 1; r <= common::kRows; ++r) ASSERT_EQ(expected.RowText(r), plain.RowText(r));
       ASSERT_EQ(expected.row(), plain.row());
       ASSERT_EQ(expected.column(), plain.column());
+      Screen copied;
+      start(copied);
+      PrintItems(copied, by_file_texts);
+      for (int r = 1; r <= common::kRows; ++r) ASSERT_EQ(expected.RowText(r), copied.RowText(r));
+      ASSERT_EQ(expected.column(), copied.column());
     }
   }
 }
