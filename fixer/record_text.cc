@@ -409,8 +409,9 @@ char* WriteScreenText(char* out, const PrintItem& item) {
   }
   // The file form is the screen form without the sign slot and the blank.
   const std::string_view file_text = std::get<NumberText>(item).file_text;
-  assert(file_text.size() <= kNumberTextRoom - 2);
-  if (!file_text.starts_with('-')) *out++ = ' ';
+  const bool negative = file_text.starts_with('-');
+  assert(file_text.size() + (negative ? 1 : 2) <= kNumberTextRoom);
+  if (!negative) *out++ = ' ';
   out = CopyShortText(out, file_text);
   *out++ = ' ';
   return out;

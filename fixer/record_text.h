@@ -63,8 +63,8 @@ SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, const NumberTexts& texts = {},
                        Where where = Where::current());
 
-// A number given by its text in file form (FormatNumber's, at most
-// kNumberTextRoom - 2 bytes), shown in screen form without being read.
+// A number given by its text in file form (FormatNumber's), shown in
+// screen form without being read.
 struct NumberText {
   std::string_view file_text;
 };
