@@ -1,11 +1,13 @@
 #include "common/file_system.h"
 
+#include "common/ascii_case.h"
+
 namespace common {
 
 std::string FoldNameCase(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = static_cast<char>(AsciiLower(static_cast<std::uint8_t>(c)));
   }
   return folded;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/ascii_case.h"
 #include "fixer/plain_decimal.h"
 #include "fixer/scientific_text.h"
 
@@ -28,9 +29,7 @@ constexpr std::int64_t kExponentLimit = 1'000'000'000'000'000;
 
 bool IsDigit(std::uint8_t c) { return static_cast<unsigned>(c - '0') < 10u; }
 
-std::uint8_t Upper(std::uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
-}
+using common::AsciiUpper;
 
 // The bytes of a field as a cursor; -1 past the end.
 class Cursor {
@@ -106,7 +105,7 @@ void ScanMantissa(Cursor& cursor, DecimalNumber& number) {
 void ScanExponent(Cursor& cursor, DecimalNumber& number) {
   const int letter = cursor.Peek();
   if (letter < 0) return;
-  const std::uint8_t up = Upper(static_cast<std::uint8_t>(letter));
+  const std::uint8_t up = AsciiUpper(static_cast<std::uint8_t>(letter));
   if (up != 'E' && up != 'D') return;
   number.has_exponent = true;
   cursor.Advance();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii_case.h"
 #include "common/cp437.h"
 #include "fixer/error.h"
 #include "fixer/number_text.h"
@@ -38,12 +39,10 @@ void BuildSymbolFileName(std::string_view symbol, std::string& name) {
   for (char ch : prefix) {
     const auto c = static_cast<std::uint8_t>(ch);
     if (RefusedInName(c)) Raise(ErrorCode::kBadFileName);
-    if (c >= 'a' && c <= 'z') {
-      name.push_back(static_cast<char>(c - ('a' - 'A')));
-    } else if (c >= 128) {
+    if (c >= 128) {
       name.append(common::Cp437ToUtf8(c));
     } else {
-      name.push_back(ch);
+      name.push_back(static_cast<char>(common::AsciiUpper(c)));
     }
   }
   name.append(".ASC");
