@@ -9,6 +9,7 @@ namespace {
 
 // The glyph of every code, as the PC's character generator draws it. Code 0
 // draws nothing, so it shows as a space; 255 is the no-break space.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     // 0x00
     U' ', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660',
@@ -61,6 +62,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u2248', U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2',
     U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 // Characters that people type for a glyph whose usual code point differs:
 // the PC's 225 doubles as the Greek beta, 230 as mu, 234 as the ohm sign,

@@ -86,6 +86,7 @@ TEST(ProgramInfoTest, StartDecisions) {
     std::string text;
     int status;
   } kCases[] = {
+      // clang-format off
       {"no arguments", kMenu, {}, "xterm", true, true, StartAction::kRun, "", 0},
       {"help", kMenu, {"--help"}, "xterm", true, true, StartAction::kAnswer,
        HelpText(kMenu), 0},
@@ -122,6 +123,7 @@ TEST(ProgramInfoTest, StartDecisions) {
       {"a program's own arguments", kTool, {"in.csv", "out.txt"}, "xterm", true, true,
        StartAction::kRun, "", 0},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const StartFacts facts{c.arguments, c.term, c.keyboard, c.screen};
