@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell scripts/cores.sh)
 
-.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 fuzz run bench bench-smoke screenshot install uninstall package check-package clean
+.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 fuzz run bench bench-smoke screenshot install uninstall package check-package format format-check clean
 
 all: build
 
@@ -93,6 +93,13 @@ package: $(INSTALL_BUILD)/CMakeCache.txt
 # inspected, installed, run and removed.
 check-package:
 	@scripts/check_package.sh
+
+# The C++ sources in Google style (.clang-format); format-check only looks.
+format:
+	@scripts/format.sh
+
+format-check:
+	@scripts/format.sh check
 
 clean:
 	rm -rf build
