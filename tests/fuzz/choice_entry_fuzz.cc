@@ -69,6 +69,7 @@ class FuzzConsole : public common::Console {
   void DiscardTypeAhead() override {}
   void Beep() override {}
   void WriteStandardOutput(std::string_view) override {}
+  void SetEndLines(std::string_view) override {}
   void BeginHandOver() override {}
   std::optional<common::Position> EndHandOver() override { return std::nullopt; }
 
