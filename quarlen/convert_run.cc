@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "quarlen/convert_pipeline.h"
 #include "quarlen/csv_scanner.h"
+#include "quarlen/output_lines.h"
 
 namespace quarlen {
 
@@ -63,101 +65,47 @@ std::string FinalReport(std::uint64_t lines) {
   return Joined({" ", std::to_string(lines), " records processed - End of File. "});
 }
 
-FileBlockSource::FileBlockSource(common::File& file)
-    : file_(file), buffer_(kReadSize) {}
-
-common::FileResult<std::span<const std::byte>> FileBlockSource::Next() {
-  const auto got = file_.Read(buffer_);
-  if (!got.ok()) return {{}, got.fault};
-  return {std::span<const std::byte>(buffer_).first(got.value),
-          common::FileFault::kNone};
+unsigned RunThreads(bool ordinary_input, unsigned cores) {
+  if (!ordinary_input || cores < 2) return 1;
+  return std::min(cores, kMaxRunThreads);
 }
 
-std::vector<std::byte> SliceBuffer() {
-  return std::vector<std::byte>(CsvOutputBound(kSliceSize));
-}
-
-namespace {
-
-// How much of the output is whole lines: the bytes written, and where the
-// last line end among them stands.
-struct WrittenLines {
-  std::uint64_t bytes = 0;
-  std::uint64_t whole = 0;  // up to and with the last LF written
-
-  void Add(std::span<const std::byte> written) {
-    for (std::size_t i = written.size(); i > 0; --i) {
-      if (written[i - 1] == std::byte{'\n'}) {
-        whole = bytes + i;
-        break;
-      }
-    }
-    bytes += written.size();
+ConversionBuffers MakeConversionBuffers(RunShape shape) {
+  ConversionBuffers buffers;
+  buffers.shape = shape;
+  buffers.blocks.resize(shape.threads > 1 ? kPipelineDepth : 1);
+  for (ConversionBuffers::Block& block : buffers.blocks) {
+    block.input.resize(shape.block_size);
+    block.output.resize(CsvOutputBound(shape.block_size));
   }
-};
+  return buffers;
+}
 
-}  // namespace
-
-RunOutcome ConvertFiles(BlockSource& input, common::File& output,
-                        ReportBoard& board, std::span<std::byte> buffer,
-                        std::uint64_t output_start) {
+RunOutcome ConvertFiles(BlockSource& input, common::File& output, ReportBoard& board,
+                        ConversionBuffers& buffers, std::uint64_t output_start) {
   CsvScanState scan;
-  WrittenLines written;
-  bool write_failed = false;
+  OutputLines lines(output, output_start);
   RunOutcome outcome;
   auto fail = [&](RunFailure failure, common::FileFault fault) {
     input.Close();
-    // A failed write may have put part of its bytes on disk, and a record
-    // is written as it comes: a line cut short is cut off, so that no later
-    // reader takes it for a whole record.
-    if (write_failed || written.whole != written.bytes) {
-      output.Truncate(output_start + written.whole);
-    }
+    lines.KeepWholeLines();
     output.Close();
     outcome.failure = failure;
     outcome.fault = fault;
     outcome.lines = scan.records;
     return outcome;
   };
-  auto write = [&](std::size_t size) {
-    if (size == 0) return common::FileFault::kNone;
-    const auto bytes = std::span<const std::byte>(buffer).first(size);
-    const common::FileFault fault = output.Write(bytes);
-    if (fault == common::FileFault::kNone) {
-      written.Add(bytes);
-      return fault;
-    }
-    // The whole lines of a write that reached the disk in part are kept:
-    // the file's size tells how far it got.
-    write_failed = true;
-    if (const auto on_disk = output.Size();
-        on_disk.ok() && on_disk.value >= output_start + written.bytes) {
-      written.Add(bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(
-          on_disk.value - output_start - written.bytes, bytes.size()))));
-    }
-    return fault;
-  };
 
-  while (!scan.end_of_data) {
-    const auto block = input.Next();
-    if (!block.ok()) return fail(RunFailure::kRead, block.fault);
-    if (block.value.empty()) break;
-    for (std::size_t at = 0; at < block.value.size() && !scan.end_of_data;
-         at += kSliceSize) {
-      const auto slice = block.value.subspan(
-          at, std::min(kSliceSize, block.value.size() - at));
-      if (const auto fault = write(ReadCsvRecord(scan, slice, buffer));
-          fault != common::FileFault::kNone) {
-        return fail(RunFailure::kWrite, fault);
-      }
-    }
-    board.Progress(ProgressCount(scan.records));
+  if (const BlocksEnd end = ConvertBlocks(input, lines, board, scan, buffers);
+      end.failure != RunFailure::kNone) {
+    return fail(end.failure, end.fault);
   }
   if (!scan.end_of_data && input.ChangedWhileRead()) {
     return fail(RunFailure::kInputChanged, common::FileFault::kNone);
   }
   const bool last_record_open = scan.record_open;
-  if (const auto fault = write(FinishCsv(scan, buffer));
+  std::span<std::byte> room = buffers.blocks.front().output;
+  if (const auto fault = lines.Write(room.first(FinishCsv(scan, room)));
       fault != common::FileFault::kNone) {
     return fail(RunFailure::kWrite, fault);
   }
@@ -173,10 +121,10 @@ RunOutcome ConvertFiles(BlockSource& input, common::File& output,
   return outcome;
 }
 
-RunOutcome ConvertFiles(BlockSource& input, common::File& output,
-                        ReportBoard& board) {
-  std::vector<std::byte> buffer = SliceBuffer();
-  return ConvertFiles(input, output, board, buffer);
+RunOutcome ConvertFiles(BlockSource& input, common::File& output, ReportBoard& board,
+                        RunShape shape) {
+  ConversionBuffers buffers = MakeConversionBuffers(shape);
+  return ConvertFiles(input, output, board, buffers);
 }
 
 std::string FailureMessage(const RunOutcome& outcome, const FileNames& names) {

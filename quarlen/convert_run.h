@@ -129,12 +129,14 @@ struct RunOutcome {
   bool ok() const { return failure == RunFailure::kNone; }
 };
 
-// Where the input comes from: its bytes in blocks, one after the other.
+// Where the input comes from: its bytes, read into the caller's buffer.
+// Reads may come from another thread than the one that opened the source,
+// one at a time.
 class BlockSource {
  public:
   virtual ~BlockSource() = default;
-  // The next block, valid until the next call; an empty block is the end.
-  virtual common::FileResult<std::span<const std::byte>> Next() = 0;
+  // Reads up to buffer.size() bytes into `buffer`; 0 bytes read is the end.
+  virtual common::FileResult<std::size_t> Read(std::span<std::byte> buffer) = 0;
   // Closes the input; later calls do nothing.
   virtual common::FileFault Close() = 0;
   // True when, at the end, the input is known to have been cut shorter
@@ -146,42 +148,71 @@ class BlockSource {
 // Input is read in blocks of this size.
 inline constexpr std::size_t kReadSize = std::size_t{256} << 10;
 
-// The blocks of a common::File, read into a buffer of kReadSize bytes.
+// The bytes of a common::File.
 class FileBlockSource : public BlockSource {
  public:
-  explicit FileBlockSource(common::File& file);
-  common::FileResult<std::span<const std::byte>> Next() override;
+  explicit FileBlockSource(common::File& file) : file_(file) {}
+  common::FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    return file_.Read(buffer);
+  }
   common::FileFault Close() override { return file_.Close(); }
 
  private:
   common::File& file_;
-  std::vector<std::byte> buffer_;
 };
 
-// A block is converted and written in slices of up to this size, one
-// write each: the file system's cost per write is high enough that writes
-// of a few megabytes go markedly faster than writes of a few dozen kilobytes.
-inline constexpr std::size_t kSliceSize = std::size_t{2} << 20;
+// How a run moves its blocks: with one thread, each block is read, scanned
+// and written before the next is read; with two, the writing runs on a
+// thread of its own; with three, the reading too, so that the reading of
+// one block, the scan of the next and the writing of a third overlap.
+struct RunShape {
+  unsigned threads = 1;                // 1 to kMaxRunThreads
+  std::size_t block_size = kReadSize;  // bytes read at a time, at least 1
+};
+inline constexpr unsigned kMaxRunThreads = 3;
 
-// The output room of one slice (CsvOutputBound(kSliceSize)). Taken before
-// the output is opened, so that a run short of memory ends before an
+// The threads that help a run on a machine that gives the process `cores`
+// processors: one for an input that is not an ordinary file (a pipe, a
+// terminal: what is read ahead there would be taken from the stream, and
+// such an input is no faster than its writer), else one per stage, as
+// many as there are cores, up to kMaxRunThreads.
+unsigned RunThreads(bool ordinary_input, unsigned cores);
+
+// Blocks in flight when the stages run on threads of their own: each stage
+// has one in hand and one waiting.
+inline constexpr std::size_t kPipelineDepth = 4;
+
+// The room of a run: the blocks read and their converted output. Taken
+// before the output is opened, so that a run short of memory ends before an
 // existing output is emptied.
-std::vector<std::byte> SliceBuffer();
+struct ConversionBuffers {
+  struct Block {
+    std::vector<std::byte> input;   // shape.block_size bytes
+    std::vector<std::byte> output;  // CsvOutputBound(shape.block_size) bytes
+  };
+  RunShape shape;
+  std::vector<Block> blocks;  // one per block in flight
+};
+ConversionBuffers MakeConversionBuffers(RunShape shape);
 
-// Converts `input` to `output` (see quarlen/csv_scanner.h), one output write
-// per slice of input through `buffer` (from SliceBuffer), reports the
-// progress after every block, closes both files, and makes the final report
-// when all went well. On a failure it stops at once and makes no final
-// report; the output then holds whole lines only: it is cut back
-// (Truncate) to the end of the last line written, `output_start` being the
-// output's size before the run (0 for a file created afresh). A file that
-// cannot be cut (a pipe, a device) keeps what reached it.
+// Converts `input` to `output` (see quarlen/csv_scanner.h) in blocks of
+// buffers.shape.block_size bytes, one output write per block, reports the
+// progress after every block written (the count of what has been written),
+// closes both files, and makes the final report when all went well. On a
+// failure it stops at once and makes no final report; the output then holds
+// whole lines only: it is cut back (Truncate) to the end of the last line
+// written, `output_start` being the output's size before the run (0 for a
+// file created afresh). A file that cannot be cut (a pipe, a device) keeps
+// what reached it. The bytes written are the same for every shape; with
+// more than one thread the input and the output are each used by one
+// thread at a time, and the board by the writing thread until the final
+// report.
 RunOutcome ConvertFiles(BlockSource& input, common::File& output,
-                        ReportBoard& board, std::span<std::byte> buffer,
+                        ReportBoard& board, ConversionBuffers& buffers,
                         std::uint64_t output_start = 0);
-// The same with a buffer of its own.
+// The same with buffers of its own, for `shape`.
 RunOutcome ConvertFiles(BlockSource& input, common::File& output,
-                        ReportBoard& board);
+                        ReportBoard& board, RunShape shape = {});
 
 // The message for a failed run, one line ended by LF, naming the file and
 // the system's reason.

@@ -18,7 +18,7 @@ struct OpenedFiles {
   std::unique_ptr<BlockSource> input;
   std::unique_ptr<common::File> output;
   RunOutcome outcome;  // failure kNone when both are open
-  std::vector<std::byte> buffer;  // the conversion's output room
+  ConversionBuffers buffers;  // the run's blocks, for its shape
   std::uint64_t output_start = 0;  // the output's size before the run
 };
 
@@ -26,8 +26,10 @@ struct OpenedFiles {
 // for writing; the name "-" (kStandardStream) stands for standard input or
 // standard output. Any input is read with reads; an ordinary file that
 // another program cuts shorter meanwhile ends the run with kInputChanged.
-// The conversion's buffer is taken first, so that a run short of memory
-// (std::bad_alloc) leaves every file alone.
+// The run's shape is chosen here (RunThreads: an ordinary input on a
+// machine with more than one processor for this process is converted on
+// several threads) and its buffers are taken before the output is opened,
+// so that a run short of memory (std::bad_alloc) leaves the output alone.
 //
 // The output is not touched when the input cannot be opened or read, nor
 // when it is the input itself, whatever its kind (an ordinary file, a named

@@ -1,10 +1,12 @@
 #include "quarlen/posix_io.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cerrno>
 #include <cstdlib>
@@ -26,24 +28,23 @@ FileFault LastFault() { return common::FaultFromErrno(errno); }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-// The input, read with read() into the block buffer, whatever its kind. An
+// The input, read with read() into the run's blocks, whatever its kind. An
 // ordinary file is watched for being cut shorter while it is read: the end
 // met before the size it had when opened, or a size below what was read.
 class ReadSource : public BlockSource {
  public:
   ReadSource(int fd, std::optional<std::uint64_t> size_at_open)
-      : fd_(fd), file_(common::FileOfDescriptor(fd)), blocks_(*file_),
-        size_at_open_(size_at_open) {}
+      : fd_(fd), file_(common::FileOfDescriptor(fd)), size_at_open_(size_at_open) {}
 
-  FileResult<std::span<const std::byte>> Next() override {
-    auto block = blocks_.Next();
-    read_ += block.value.size();
-    if (block.ok() && block.value.empty() && size_at_open_) {
+  FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    const auto got = file_->Read(buffer);
+    read_ += got.value;
+    if (got.ok() && got.value == 0 && size_at_open_) {
       struct stat now;
       changed_ = read_ < *size_at_open_ ||
                  (::fstat(fd_, &now) == 0 && static_cast<std::uint64_t>(now.st_size) < read_);
     }
-    return block;
+    return got;
   }
   FileFault Close() override { return file_->Close(); }
   bool ChangedWhileRead() const override { return changed_; }
@@ -51,7 +52,6 @@ class ReadSource : public BlockSource {
  private:
   int fd_;
   std::unique_ptr<common::File> file_;
-  FileBlockSource blocks_;
   std::optional<std::uint64_t> size_at_open_;  // ordinary files only
   std::uint64_t read_ = 0;
   bool changed_ = false;
@@ -66,25 +66,40 @@ RunOutcome Failed(RunFailure failure, FileFault fault) {
 
 // An input whose first block is read at once, so that an input that opens
 // but cannot be read (a directory, a failing device) is known before the
-// output is created, which would empty an existing one.
+// output is created, which would empty an existing one. The block is handed
+// out by the first reads, as far as their buffers take it.
 class FirstBlockRead : public BlockSource {
  public:
   explicit FirstBlockRead(std::unique_ptr<BlockSource> source)
-      : source_(std::move(source)), first_(source_->Next()) {}
-  const FileResult<std::span<const std::byte>>& first() const { return first_; }
-  FileResult<std::span<const std::byte>> Next() override {
-    if (first_taken_) return source_->Next();
-    first_taken_ = true;
-    return first_;
+      : source_(std::move(source)), first_(kReadSize) {
+    const auto got = source_->Read(first_);
+    fault_ = got.fault;
+    first_.resize(got.value);
+  }
+  FileFault fault() const { return fault_; }
+  FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    if (handed_ == first_.size()) return source_->Read(buffer);
+    const std::size_t n = std::min(buffer.size(), first_.size() - handed_);
+    std::copy_n(first_.begin() + static_cast<std::ptrdiff_t>(handed_), n, buffer.begin());
+    handed_ += n;
+    return {n, FileFault::kNone};
   }
   FileFault Close() override { return source_->Close(); }
   bool ChangedWhileRead() const override { return source_->ChangedWhileRead(); }
 
  private:
   std::unique_ptr<BlockSource> source_;
-  FileResult<std::span<const std::byte>> first_;
-  bool first_taken_ = false;
+  std::vector<std::byte> first_;
+  FileFault fault_ = FileFault::kNone;
+  std::size_t handed_ = 0;  // bytes of first_ handed out
 };
+
+// The processors this process may run on.
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+}
 
 bool IsStandardStream(const std::string& name) { return name == kStandardStream; }
 
@@ -146,7 +161,6 @@ bool MaybeOneFileThroughAnOverlay(int a_fd, const struct stat& a, int b_fd,
 
 OpenedFiles OpenConversionFiles(const FileNames& names) {
   OpenedFiles files;
-  files.buffer = SliceBuffer();
   if (NamesDenoteOneFile(names)) {
     files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
     return files;
@@ -170,12 +184,13 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   }
 
   auto input = std::make_unique<FirstBlockRead>(std::move(files.input));
-  if (!input->first().ok()) {
-    files.outcome = Failed(RunFailure::kRead, input->first().fault);
-    files.input = std::move(input);
+  const FileFault first_fault = input->fault();
+  files.input = std::move(input);
+  if (first_fault != FileFault::kNone) {
+    files.outcome = Failed(RunFailure::kRead, first_fault);
     return files;
   }
-  files.input = std::move(input);
+  files.buffers = MakeConversionBuffers({RunThreads(ordinary, UsableCores()), kReadSize});
 
   // Opened without emptying it: only once it is known not to be the input
   // (another spelling, a link, a path through other directories or mounts:
@@ -218,7 +233,7 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
 }
 
 RunOutcome ConvertOpened(OpenedFiles& files, ReportBoard& board) {
-  return ConvertFiles(*files.input, *files.output, board, files.buffer, files.output_start);
+  return ConvertFiles(*files.input, *files.output, board, files.buffers, files.output_start);
 }
 
 std::optional<std::string> FdLineSource::ReadLine() {
