@@ -74,8 +74,13 @@ class Flow {
  public:
   Flow(BlockSource& input, OutputLines& output, ReportBoard& board, CsvScanState& scan,
        ConversionBuffers& buffers)
-      : input_(input), output_(output), board_(board), scan_(scan), buffers_(buffers),
-        sizes_(buffers.blocks.size()), handover_(buffers.blocks.size()) {}
+      : input_(input),
+        output_(output),
+        board_(board),
+        scan_(scan),
+        buffers_(buffers),
+        sizes_(buffers.blocks.size()),
+        handover_(buffers.blocks.size()) {}
 
   // Runs the stages `first` to `last` on each block in turn, until each of
   // them has stopped.
@@ -160,25 +165,19 @@ class Flow {
 BlocksEnd ConvertBlocks(BlockSource& input, OutputLines& output, ReportBoard& board,
                         CsvScanState& scan, ConversionBuffers& buffers) {
   Flow flow(input, output, board, scan, buffers);
-  const unsigned threads = buffers.shape.threads;
-  // This thread scans; the writing, then the reading, move to threads of
-  // their own. A thread the system refuses leaves its stages to this one.
-  int first = kRead;
+  // The writing moves to a thread of its own; when the system refuses the
+  // thread, this one does it too.
   int last = kWrite;
-  std::vector<std::thread> helpers;
-  try {
-    if (threads >= 2) {
-      helpers.emplace_back([&flow] { flow.RunStages(kWrite, kWrite); });
+  std::thread writer;
+  if (buffers.shape.threads >= 2) {
+    try {
+      writer = std::thread([&flow] { flow.RunStages(kWrite, kWrite); });
       last = kScan;
+    } catch (const std::system_error&) {
     }
-    if (threads >= 3) {
-      helpers.emplace_back([&flow] { flow.RunStages(kRead, kRead); });
-      first = kScan;
-    }
-  } catch (const std::system_error&) {
   }
-  flow.RunStages(first, last);
-  for (std::thread& helper : helpers) helper.join();
+  flow.RunStages(kRead, last);
+  if (writer.joinable()) writer.join();
   return flow.End();
 }
 

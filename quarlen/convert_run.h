@@ -163,23 +163,23 @@ class FileBlockSource : public BlockSource {
 
 // How a run moves its blocks: with one thread, each block is read, scanned
 // and written before the next is read; with two, the writing runs on a
-// thread of its own; with three, the reading too, so that the reading of
-// one block, the scan of the next and the writing of a third overlap.
+// thread of its own, so that the writing of one block overlaps the reading
+// and the scan of the next ones.
 struct RunShape {
   unsigned threads = 1;                // 1 to kMaxRunThreads
   std::size_t block_size = kReadSize;  // bytes read at a time, at least 1
 };
-inline constexpr unsigned kMaxRunThreads = 3;
+inline constexpr unsigned kMaxRunThreads = 2;
 
 // The threads that help a run on a machine that gives the process `cores`
 // processors: one for an input that is not an ordinary file (a pipe, a
-// terminal: what is read ahead there would be taken from the stream, and
-// such an input is no faster than its writer), else one per stage, as
-// many as there are cores, up to kMaxRunThreads.
+// terminal: such an input comes no faster than its writer, and the run
+// stays as it always was), else as many as there are cores, up to
+// kMaxRunThreads.
 unsigned RunThreads(bool ordinary_input, unsigned cores);
 
-// Blocks in flight when the stages run on threads of their own: each stage
-// has one in hand and one waiting.
+// Blocks in flight when the writing runs on a thread of its own: one being
+// read and scanned, up to three converted and waiting to be written.
 inline constexpr std::size_t kPipelineDepth = 4;
 
 // The room of a run: the blocks read and their converted output. Taken

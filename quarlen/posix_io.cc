@@ -223,7 +223,12 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
       // at its end), never emptied.
       const off_t at = ::lseek(out, 0, SEEK_CUR);
       files.output_start = at > 0 ? static_cast<std::uint64_t>(at) : 0;
-    } else if (const FileFault fault = files.output->Truncate(0); fault != FileFault::kNone) {
+    } else if (const FileFault fault =
+                   // An empty file is left alone: on ext4 a cut to length 0
+                   // marks the file for writing out at its close, which held
+                   // the end of a 1 GB run up by about 0.1 s.
+                   out_stat.st_size == 0 ? FileFault::kNone : files.output->Truncate(0);
+               fault != FileFault::kNone) {
       files.output.reset();
       files.outcome = Failed(RunFailure::kCreateOutput, fault);
       return files;

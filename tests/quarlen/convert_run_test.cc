@@ -144,6 +144,14 @@ std::string Lines(int n, bool last_line_ended = true) {
   return s;
 }
 
+// Reads of a byte, a few bytes and a whole block, with the writing on this
+// thread alone and beside a worker thread: the reports count what has been
+// written, so they are the same either way.
+const struct {
+  std::size_t step;
+  unsigned threads;
+} kStepsAndThreads[] = {{1, 1}, {3, 1}, {kReadSize, 1}, {1, 2}, {3, 2}, {kReadSize, 2}};
+
 TEST(ConvertTest, ReportsForNineTenAndTwentyFiveLines) {
   const struct {
     const char* name;
@@ -167,12 +175,13 @@ TEST(ConvertTest, ReportsForNineTenAndTwentyFiveLines) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    for (std::size_t step : {std::size_t{1}, std::size_t{3}, kReadSize}) {
+    for (const auto& [step, threads] : kStepsAndThreads) {
+      SCOPED_TRACE(testing::Message() << "reads of " << step << ", " << threads << " threads");
       testing_support::MemoryFile input(c.input, step);
       FileBlockSource blocks(input);
       testing_support::MemoryFile output;
       RecordingBoard board;
-      const RunOutcome outcome = ConvertFiles(blocks, output, board);
+      const RunOutcome outcome = ConvertFiles(blocks, output, board, {threads});
       ASSERT_TRUE(outcome.ok());
       if (step == 1) {
         EXPECT_EQ(c.want, board.shown);
@@ -199,30 +208,43 @@ TEST(ConvertTest, WritesOneLinePerRecordAndEmptiesNothingElse) {
   EXPECT_EQ(0, ExitStatus(outcome));
 }
 
+// Each case with each thread count of a run.
+template <typename Case, std::size_t N>
+std::vector<std::pair<Case, unsigned>> WithEachThreadCount(const Case (&cases)[N]) {
+  std::vector<std::pair<Case, unsigned>> all;
+  for (const Case& c : cases) {
+    for (unsigned threads = 1; threads <= kMaxRunThreads; ++threads) all.emplace_back(c, threads);
+  }
+  return all;
+}
+
 struct FailingRun {
   testing_support::FakeFileSystem fs;
   RecordingBoard board;
-  RunOutcome Run() {
+  RunOutcome Run(unsigned threads) {
     auto in = fs.Open("in.csv", OpenMode::kRead);
     auto out = fs.Open("out.txt", OpenMode::kCreate);
     EXPECT_TRUE(in.ok() && out.ok());
     FileBlockSource blocks(*in.value);
-    return ConvertFiles(blocks, *out.value, board);
+    return ConvertFiles(blocks, *out.value, board, {threads});
   }
 };
 
 TEST(ConvertTest, FullDiskStopsTheRunWithoutTheFinalReport) {
-  FailingRun run;
-  run.fs.SetFile("in.csv", Lines(25));
-  run.fs.FailWritesAfter("out.txt", 40);
-  const RunOutcome outcome = run.Run();
-  EXPECT_EQ(RunFailure::kWrite, outcome.failure);
-  EXPECT_EQ(FileFault::kNoSpace, outcome.fault);
-  EXPECT_TRUE(run.board.shown.empty());
-  EXPECT_EQ(0, run.fs.open_files());
-  EXPECT_EQ(1, ExitStatus(outcome));
-  EXPECT_EQ("quarlen: cannot write output file \"out.txt\": No space left on device\n",
-            FailureMessage(outcome, {"in.csv", "out.txt"}));
+  for (unsigned threads = 1; threads <= kMaxRunThreads; ++threads) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    FailingRun run;
+    run.fs.SetFile("in.csv", Lines(25));
+    run.fs.FailWritesAfter("out.txt", 40);
+    const RunOutcome outcome = run.Run(threads);
+    EXPECT_EQ(RunFailure::kWrite, outcome.failure);
+    EXPECT_EQ(FileFault::kNoSpace, outcome.fault);
+    EXPECT_TRUE(run.board.shown.empty());
+    EXPECT_EQ(0, run.fs.open_files());
+    EXPECT_EQ(1, ExitStatus(outcome));
+    EXPECT_EQ("quarlen: cannot write output file \"out.txt\": No space left on device\n",
+              FailureMessage(outcome, {"in.csv", "out.txt"}));
+  }
 }
 
 // Whatever stops a run, the output ends at a line end: a write that reached
@@ -243,8 +265,8 @@ TEST(ConvertTest, AFailureLeavesWholeLinesOnly) {
       {"a read failing inside the third record", 0, 15, RunFailure::kRead,
        "r1\tx" CR LF "r2\tx" CR LF},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& [c, threads] : WithEachThreadCount(kCases)) {
+    SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
     testing_support::FakeFileSystem fs;
     fs.SetFile("in.csv", Lines(25));
     if (c.writes_fail_after != 0) fs.FailWritesAfter("out.txt", c.writes_fail_after);
@@ -257,30 +279,33 @@ TEST(ConvertTest, AFailureLeavesWholeLinesOnly) {
     testing_support::MemoryFile trickle(*fs.Contents("in.csv"), 20);
     FileBlockSource blocks(c.reads_fail_after != 0 ? *in.value : trickle);
     RecordingBoard board;
-    const RunOutcome outcome = ConvertFiles(blocks, *out.value, board);
+    const RunOutcome outcome = ConvertFiles(blocks, *out.value, board, {threads});
     EXPECT_EQ(c.want_failure, outcome.failure);
     EXPECT_EQ(std::optional<std::string>(c.want_output), fs.Contents("out.txt"));
   }
 }
 
 TEST(ConvertTest, ReadAndCloseFailuresStopTheRun) {
-  {
-    FailingRun run;
-    run.fs.SetFile("in.csv", Lines(25));
-    run.fs.FailReadsAfter("in.csv", 0, FileFault::kIoError);
-    const RunOutcome outcome = run.Run();
-    EXPECT_EQ(RunFailure::kRead, outcome.failure);
-    EXPECT_EQ(FileFault::kIoError, outcome.fault);
-    EXPECT_TRUE(run.board.shown.empty());
-    EXPECT_EQ(0, run.fs.open_files());
-  }
-  {
-    FailingRun run;
-    run.fs.SetFile("in.csv", Lines(3));
-    run.fs.FailClose("out.txt", FileFault::kNoSpace);
-    const RunOutcome outcome = run.Run();
-    EXPECT_EQ(RunFailure::kCloseOutput, outcome.failure);
-    EXPECT_TRUE(run.board.shown.empty());
+  for (unsigned threads = 1; threads <= kMaxRunThreads; ++threads) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    {
+      FailingRun run;
+      run.fs.SetFile("in.csv", Lines(25));
+      run.fs.FailReadsAfter("in.csv", 0, FileFault::kIoError);
+      const RunOutcome outcome = run.Run(threads);
+      EXPECT_EQ(RunFailure::kRead, outcome.failure);
+      EXPECT_EQ(FileFault::kIoError, outcome.fault);
+      EXPECT_TRUE(run.board.shown.empty());
+      EXPECT_EQ(0, run.fs.open_files());
+    }
+    {
+      FailingRun run;
+      run.fs.SetFile("in.csv", Lines(3));
+      run.fs.FailClose("out.txt", FileFault::kNoSpace);
+      const RunOutcome outcome = run.Run(threads);
+      EXPECT_EQ(RunFailure::kCloseOutput, outcome.failure);
+      EXPECT_TRUE(run.board.shown.empty());
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/quarlen/csv_cases.h"
 #include "tests/support/csv_reference.h"
 
 namespace quarlen {
@@ -76,33 +77,7 @@ void ExpectSameInEveryChunking(std::string_view input, const Converted& want) {
 }
 
 TEST(CsvScannerTest, CaseTable) {
-  const struct {
-    std::string_view in;
-    std::string_view out;
-    std::uint64_t lines;
-  } kCases[] = {
-      {"1,2,3" CR LF, "1" TAB "2" TAB "3" CR LF, 1},
-      {Q "Smith, John" Q ",42," Q "x" Q CR LF, "Smith, John" TAB "42" TAB "x" CR LF, 1},
-      {"1,,3" CR LF, "1" TAB TAB "3" CR LF, 1},
-      {"a" CR LF CR LF "b" CR LF, "a" CR LF "b" CR LF, 2},
-      {Q Q CR LF "z" CR LF, "z" CR LF, 1},
-      {"," CR LF, TAB CR LF, 1},
-      {Q "a" Q Q "b" Q ",d" CR LF, "ab" TAB "d" CR LF, 1},
-      {"ab" Q "d,e" Q "f,g" CR LF, "abd,ef" TAB "g" CR LF, 1},
-      {Q "a,b" CR LF "d,e" CR LF, "a,b" CR LF "d" TAB "e" CR LF, 2},
-      {Q "a" CR LF "b" Q ",d" CR LF, "a" CR LF "b,d" CR LF, 2},
-      {"a" TAB "b,d" CR LF, "a" TAB "b" TAB "d" CR LF, 1},
-      {"a,b" CR "d,e" LF "x" CR LF, "a" TAB "b" CR LF "d" TAB "e" CR LF "x" CR LF, 3},
-      // A last record without a line end is written.
-      {"a,b" CR LF "d,e", "a" TAB "b" CR LF "d" TAB "e" CR LF, 2},
-      {"a,b" CR LF "d,e" CR LF SUB, "a" TAB "b" CR LF "d" TAB "e" CR LF, 2},
-      // A SUB ends the data; the record in front of it is written.
-      {"a,b" CR LF "d,e" SUB, "a" TAB "b" CR LF "d" TAB "e" CR LF, 2},
-      {"a,b" CR LF "d" SUB "e" CR LF "f,g" CR LF, "a" TAB "b" CR LF "d" CR LF, 2},
-      {"", "", 0},
-      {SUB, "", 0},
-  };
-  for (const auto& c : kCases) {
+  for (const auto& c : quarlen_testing::CsvCases()) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
     const Converted want{std::string(c.out), c.lines};
     EXPECT_EQ(want, ReferenceConvert(c.in));
@@ -181,47 +156,13 @@ TEST(CsvScannerTest, NothingIsReadAfterTheEndOfData) {
   EXPECT_EQ(1u, state.records);
 }
 
-// Inputs made mostly of the bytes that matter, so that quote runs, line ends
-// and group boundaries meet in every combination.
-std::string RandomInput(std::mt19937& rng, std::size_t size) {
-  static constexpr char kAlphabet[] = {'"', ',', '\r', '\n', 'a', 'b', '\t', ' '};
-  std::uniform_int_distribution<int> pick(0, 99);
-  std::uniform_int_distribution<int> any(0, 255);
-  std::string s;
-  for (std::size_t i = 0; i < size; ++i) {
-    const int r = pick(rng);
-    if (r < 80) {
-      s += kAlphabet[r % 8];
-    } else {
-      const int b = any(rng);
-      s += static_cast<char>(b == 26 ? 'z' : b);
-    }
-  }
-  // A SUB ends the data, so one in a few inputs gets one, anywhere.
-  if (size > 0 && pick(rng) < 25) s[rng() % size] = '\x1a';
-  return s;
-}
-
 TEST(CsvScannerTest, AgreesWithTheByteAtATimeModel) {
 #if defined(__x86_64__)
   ASSERT_GE(Paths().size(), 2u);  // the bytes and at least one group path
 #endif
   std::mt19937 rng(20261222);
   for (int round = 0; round < 3000; ++round) {
-    std::uniform_int_distribution<std::size_t> size_of(0, round < 2000 ? 300 : 3000);
-    std::string input = RandomInput(rng, size_of(rng));
-    if (round % 3 == 0) {
-      // Mostly plain text: the groups without any special byte.
-      for (char& c : input) {
-        if (rng() % 8 != 0) c = 'p';
-      }
-    }
-    if (round % 3 == 1) {
-      // Every line end a CR LF, as the files mostly have them.
-      std::string crlf;
-      for (char c : input) crlf += (c == '\r' || c == '\n') ? std::string(CR LF) : std::string(1, c);
-      input = crlf;
-    }
+    const std::string input = quarlen_testing::RandomCsvInput(rng, round);
     std::vector<std::size_t> cuts;
     for (std::size_t left = input.size(); left > 0;) {
       const std::size_t cut = std::min<std::size_t>(left, rng() % 200);

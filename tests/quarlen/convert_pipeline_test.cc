@@ -1,0 +1,128 @@
+// The run's blocks through every shape: one thread or the writing on a
+// thread of its own, blocks of any size, reads shorter than a block. The
+// bytes written and the count must be the model's in every case.
+#include "quarlen/convert_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/quarlen/csv_cases.h"
+#include "tests/support/csv_reference.h"
+#include "tests/support/fake_file_system.h"
+
+namespace quarlen {
+namespace {
+
+using quarlen_testing::Converted;
+using quarlen_testing::ReferenceConvert;
+
+// Checks, at every report, that the count shown is no more than the lines
+// that have reached the output (the pass that meets the end adds one).
+class WrittenLinesBoard : public ReportBoard {
+ public:
+  explicit WrittenLinesBoard(const testing_support::MemoryFile &output) : output_(output) {}
+  void Progress(std::uint64_t count) override {
+    std::uint64_t lines = 0;
+    for (char c : output_.contents()) lines += c == '\n';
+    EXPECT_LE(count, lines + 1);
+  }
+  void Final(std::uint64_t lines) override { final_lines = lines; }
+  std::uint64_t final_lines = 0;
+
+ private:
+  const testing_support::MemoryFile &output_;
+};
+
+// The whole run over `input` with `shape`, each read taking at most `step`
+// bytes.
+Converted ConvertWith(std::string_view input, RunShape shape, std::size_t step) {
+  testing_support::MemoryFile file{std::string(input), step};
+  FileBlockSource blocks(file);
+  testing_support::MemoryFile output;
+  WrittenLinesBoard board(output);
+  const RunOutcome outcome = ConvertFiles(blocks, output, board, shape);
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.lines, board.final_lines);
+  EXPECT_TRUE(output.closed());
+  return {output.contents(), outcome.lines};
+}
+
+TEST(ConvertPipelineTest, EveryCaseInEveryBlockSizeAndThreadCount) {
+  for (const auto &c : quarlen_testing::CsvCases()) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
+    const Converted want{std::string(c.out), c.lines};
+    for (unsigned threads = 1; threads <= kMaxRunThreads; ++threads) {
+      for (std::size_t block = 1; block <= c.in.size() + 1; ++block) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, blocks of " << block);
+        ASSERT_EQ(want, ConvertWith(c.in, {threads, block}, block));
+        // Reads shorter than the block: the block ends where a read does.
+        ASSERT_EQ(want, ConvertWith(c.in, {threads, block + 2}, block));
+      }
+    }
+  }
+}
+
+TEST(ConvertPipelineTest, AgreesWithTheModelInRandomShapes) {
+  std::mt19937 rng(20261225);
+  for (int round = 0; round < 2400; ++round) {
+    const std::string input = quarlen_testing::RandomCsvInput(rng, round);
+    const RunShape shape{1 + static_cast<unsigned>(rng() % kMaxRunThreads), 1 + rng() % 700};
+    const std::size_t step = 1 + rng() % (shape.block_size + 50);
+    SCOPED_TRACE(testing::Message()
+                 << "round " << round << ", " << shape.threads << " threads, blocks of "
+                 << shape.block_size << ", reads of " << step);
+    ASSERT_EQ(ReferenceConvert(input), ConvertWith(input, shape, step));
+  }
+}
+
+// The blocks wrap round the buffers many times over, a record spanning
+// several of them.
+TEST(ConvertPipelineTest, ManyBlocksThroughTheBuffers) {
+  std::string input;
+  for (int i = 0; input.size() < 200000; ++i) {
+    input += "\"q" + std::string(static_cast<std::size_t>(i * 37 % 3001), ',') + "\",x" +
+             std::to_string(i) + (i % 5 == 0 ? "\n" : "\r\n");
+  }
+  const Converted want = ReferenceConvert(input);
+  for (std::size_t block : {std::size_t{61}, std::size_t{4096}, kReadSize}) {
+    SCOPED_TRACE(block);
+    EXPECT_EQ(want, ConvertWith(input, {2, block}, block));
+  }
+}
+
+// A read that fails beyond the SUB is a read ahead of the data's end: the
+// run ends well, as with one thread, where that read is never made.
+TEST(ConvertPipelineTest, AReadFailingAfterTheSubIsNoFailure) {
+  const std::string input = "a,b\r\nc\x1a" + std::string(5000, 'x');
+  for (unsigned threads = 1; threads <= kMaxRunThreads; ++threads) {
+    SCOPED_TRACE(threads);
+    testing_support::FakeFileSystem fs;
+    fs.SetFile("in.csv", input);
+    fs.FailReadsAfter("in.csv", 100, common::FileFault::kIoError);
+    auto in = fs.Open("in.csv", common::OpenMode::kRead);
+    testing_support::MemoryFile output;
+    WrittenLinesBoard board(output);
+    FileBlockSource blocks(*in.value);
+    const RunOutcome outcome = ConvertFiles(blocks, output, board, {threads, 50});
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ("a\tb\r\nc\r\n", output.contents());
+  }
+}
+
+TEST(RunThreadsTest, TheWritingHasAThreadOnlyForAnOrdinaryFileAndASecondCore) {
+  const struct {
+    bool ordinary;
+    unsigned cores;
+    unsigned want;
+  } kCases[] = {{true, 1, 1},  {true, 2, 2},  {true, 64, 2},
+                {false, 1, 1}, {false, 8, 1}, {true, 0, 1}};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.ordinary << " " << c.cores);
+    EXPECT_EQ(c.want, RunThreads(c.ordinary, c.cores));
+  }
+}
+
+}  // namespace
+}  // namespace quarlen
