@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell scripts/cores.sh)
 
-.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 fuzz run bench bench-smoke screenshot install uninstall package check-package format format-check clean
+.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 test-tsan fuzz run bench bench-smoke screenshot install uninstall package check-package format format-check clean
 
 all: build
 
@@ -39,6 +39,14 @@ test-libcxx:
 
 test-arm64:
 	@JOBS=$(JOBS) scripts/test_leg.sh arm64
+
+# quarlen's tests (the conversion runs on two threads) built with
+# ThreadSanitizer; a report of a race fails the run.
+test-tsan:
+	@scripts/setup.sh
+	cmake -S . -B build/tsan -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON -DBUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build build/tsan -j $(JOBS) --target quarlen_tests
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" ./quarlen_tests
 
 # Each fuzz target for FUZZ_SECONDS on its seed corpus.
 FUZZ_SECONDS ?= 60

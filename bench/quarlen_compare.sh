@@ -33,26 +33,7 @@ bench_npm_peer Polars nodejs-polars && TOOLS="$TOOLS Polars"
 bench_peer mlr miller && TOOLS="$TOOLS Miller"
 bench_peer csvformat csvkit && TOOLS="$TOOLS csvkit"
 
-# Quote lines, CR LF ended: a quoted name with a comma, a date, a quoted
-# price with a thousands comma, more prices and a volume. A 1 MB piece is
-# made once and repeated up to the size.
-make_input() {  # file mb
-  local piece=$BENCH_TMP/piece.csv
-  if [[ ! -s $piece ]]; then
-    mawk 'BEGIN {
-      srand(7); ORS = "\r\n";
-      while (n < 1000000) {
-        line = sprintf("\"ACME %d, Inc.\",2026-12-%02d,\"%d,%03d.%02d\",%d.%d,%d.125,%d.5,%d",
-                       int(rand() * 1000), 1 + int(rand() * 28), int(rand() * 99),
-                       int(rand() * 1000), int(rand() * 100), int(rand() * 500),
-                       int(rand() * 10), int(rand() * 700), int(rand() * 300),
-                       int(rand() * 9999999));
-        print line; n += length(line) + 2
-      } }' >"$piece"
-  fi
-  local count=$((($2 * 1000000 + $(stat -c %s "$piece") - 1) / $(stat -c %s "$piece")))
-  for ((i = 0; i < count; i++)); do cat "$piece"; done >"$1"
-}
+source "$(dirname "$0")/quote_data.sh"  # make_input
 
 # The quote-aware mawk peer: the fields outside quotes are the odd ones
 # when splitting on the quote; their commas become tabs, the quotes go.

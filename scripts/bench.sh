@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark and writes the report: the Google Benchmark cases
 # (their raw output on the console and folded in the report), quarlen
-# beside its peers (bench/quarlen_compare.sh), the split beside awk and the
+# beside its peers (bench/quarlen_compare.sh) and beside the copy
+# (bench/quarlen_copy.sh), the split beside awk and the
 # split with its echo in tmux (bench/split_bench.sh); then benchmarks.md
 # and benchmarks.png (bench/report.sh) in docs/.
 #
@@ -36,10 +37,12 @@ export BENCH_RESULTS=$work/results.tsv
 if ((smoke)); then
   export RUNS=1 BENCH_INSTALL=0
   csv_sizes=1 split_sizes=20000 min_time=0.001 command="scripts/bench.sh --smoke"
+  copy_sizes=1
   out=${out:-$work/report}
 else
   export RUNS=${RUNS:-3} BENCH_INSTALL=${BENCH_INSTALL:-1}
   csv_sizes="100 1000" split_sizes="1000000 5000000" min_time=0.5 command="make bench"
+  copy_sizes="100 1000 4000"
   [[ $RUNS == 3 ]] || command="make bench RUNS=$RUNS"
   out=${out:-$root/docs}
 fi
@@ -113,6 +116,7 @@ for bin in "$build"/*_bench; do
   "$bin" --benchmark_min_time="$min_time" 2>&1 | tee -a "$work/gbench.txt" || status=1
 done
 SIZES=$csv_sizes "$root/bench/quarlen_compare.sh" "$build/quarlen" || status=1
+SIZES=$copy_sizes "$root/bench/quarlen_copy.sh" "$build/quarlen" || status=1
 # shellcheck disable=SC2086  # the sizes are words
 "$root/bench/split_bench.sh" "$build/fixer" $split_sizes || status=1
 info load_end "$(load_average)"

@@ -198,8 +198,8 @@ TEST(QuarlenProgramTest, SurroundingsThatStopTheRunAreReported) {
 // buffers, the run ends with a message, and an existing output keeps what
 // it held; with enough it converts.
 TEST(QuarlenProgramTest, OutOfMemoryLeavesTheOutputAlone) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need more address space than any limit leaves";
 #else
   if (testing_support::kProgramsEmulated) {
     GTEST_SKIP() << "the address-space limit falls on the emulator, which needs far more "
