@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/worker_thread.h"
+
 namespace quarlen {
 
 namespace {
@@ -165,19 +167,21 @@ class Flow {
 BlocksEnd ConvertBlocks(BlockSource& input, OutputLines& output, ReportBoard& board,
                         CsvScanState& scan, ConversionBuffers& buffers) {
   Flow flow(input, output, board, scan, buffers);
-  // The writing moves to a thread of its own; when the system refuses the
-  // thread, this one does it too.
-  int last = kWrite;
-  std::thread writer;
+  // The reading and the scan move to a worker thread; the writing stays on
+  // this one, which takes the signals that end the program, so that one
+  // that comes during a write waits for its end as with one thread. When
+  // the system gives no thread, this one does it all.
+  int first = kRead;
+  std::thread reader;
   if (buffers.shape.threads >= 2) {
     try {
-      writer = std::thread([&flow] { flow.RunStages(kWrite, kWrite); });
-      last = kScan;
+      reader = common::StartWorkerThread([&flow] { flow.RunStages(kRead, kScan); });
+      first = kWrite;
     } catch (const std::system_error&) {
     }
   }
-  flow.RunStages(kRead, last);
-  if (writer.joinable()) writer.join();
+  flow.RunStages(first, kWrite);
+  if (reader.joinable()) reader.join();
   return flow.End();
 }
 

@@ -162,9 +162,9 @@ class FileBlockSource : public BlockSource {
 };
 
 // How a run moves its blocks: with one thread, each block is read, scanned
-// and written before the next is read; with two, the writing runs on a
-// thread of its own, so that the writing of one block overlaps the reading
-// and the scan of the next ones.
+// and written before the next is read; with two, the reading and the scan
+// run on a worker thread (common/worker_thread.h), so that the writing of
+// one block overlaps the reading and the scan of the next ones.
 struct RunShape {
   unsigned threads = 1;                // 1 to kMaxRunThreads
   std::size_t block_size = kReadSize;  // bytes read at a time, at least 1
@@ -178,8 +178,8 @@ inline constexpr unsigned kMaxRunThreads = 2;
 // kMaxRunThreads.
 unsigned RunThreads(bool ordinary_input, unsigned cores);
 
-// Blocks in flight when the writing runs on a thread of its own: one being
-// read and scanned, up to three converted and waiting to be written.
+// Blocks in flight on two threads: one being read and scanned, up to three
+// converted and waiting to be written.
 inline constexpr std::size_t kPipelineDepth = 4;
 
 // The room of a run: the blocks read and their converted output. Taken
@@ -205,8 +205,8 @@ ConversionBuffers MakeConversionBuffers(RunShape shape);
 // file created afresh). A file that cannot be cut (a pipe, a device) keeps
 // what reached it. The bytes written are the same for every shape; with
 // more than one thread the input and the output are each used by one
-// thread at a time, and the board by the writing thread until the final
-// report.
+// thread at a time, and the board only by the calling thread, which does
+// all the writing.
 RunOutcome ConvertFiles(BlockSource& input, common::File& output,
                         ReportBoard& board, ConversionBuffers& buffers,
                         std::uint64_t output_start = 0);

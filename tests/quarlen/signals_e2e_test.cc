@@ -6,10 +6,17 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 
+#include "quarlen/convert_run.h"
+#include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
 #include "tests/support/pipe_writer.h"
 #include "tests/support/temp_dir.h"
@@ -60,6 +67,54 @@ TEST(QuarlenSignalsTest, SignalInTheMiddleGivesTheTerminalBack) {
     // an end, since there was none.
     EXPECT_EQ(converted, ReadFile(dir / "out.txt").value_or("<missing>"));
     EXPECT_FALSE(screen.Contains("End of File")) << screen.Text();
+  }
+}
+
+// An ordinary input is read and scanned on a worker thread while the main
+// thread writes; a signal that comes during a write waits for its end, as
+// with one thread. The output is a named pipe read slowly, so that the
+// first write (one block) blocks half way; each line keeps its length in
+// the output, so whole writes end at multiples of the block size.
+TEST(QuarlenSignalsTest, EndingSignalDuringAWriteWaitsForItsEnd) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempDir dir;
+    std::string lines;
+    std::string converted;
+    for (int i = 0; lines.size() < (std::size_t{4} << 20); ++i) {
+      lines += "r" + std::to_string(1000000 + i) + ",x\r\n";
+      converted += "r" + std::to_string(1000000 + i) + "\tx\r\n";
+    }
+    testing_support::WriteFile(dir / "in.csv", lines);
+    const std::string out_path = dir / "out";
+    ASSERT_EQ(0, mkfifo(out_path.c_str(), 0600));
+    const int reader = open(out_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    testing_support::DetachedProcess quarlen(testing_support::kQuarlenBinary,
+                                             {"in.csv", "out"}, dir.path());
+    std::string got;
+    char buffer[65536];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < 10000 && std::chrono::steady_clock::now() < deadline) {
+      const ssize_t n = read(reader, buffer, 10000 - got.size());
+      if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+      if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(10000u, got.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the write blocks
+    ASSERT_EQ(0, kill(quarlen.pid(), signal_number));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fcntl(reader, F_SETFL, 0);
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      ASSERT_GT(n, 0) << std::strerror(errno);
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(reader);
+    EXPECT_EQ(signal_number, quarlen.Wait().signal);
+    EXPECT_GE(got.size(), quarlen::kReadSize);
+    EXPECT_EQ(0u, got.size() % quarlen::kReadSize) << got.size();
+    EXPECT_EQ(0u, converted.rfind(got, 0)) << "not a prefix of the converted lines";
   }
 }
 
