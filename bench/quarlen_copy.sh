@@ -22,7 +22,7 @@ SIZES=${SIZES:-"100 1000 4000"}
 [[ -x $QUARLEN ]] || { echo "no quarlen at $QUARLEN (make build first)" >&2; exit 1; }
 command -v taskset >/dev/null || { echo "taskset (util-linux) is needed" >&2; exit 1; }
 bench_start
-source "$(dirname "$0")/quote_data.sh"  # make_input
+source "$(dirname "$0")/quote_data.sh"  # make_cached_input
 
 TOOLS=("quarlen" "quarlen, one core" "cat" "dd bs=1M")
 # The first processor this script may run on.
@@ -83,10 +83,8 @@ for mb in $SIZES; do
   label="$mb MB"
   ((mb % 1000)) || label="$((mb / 1000)) GB"
   input=$BENCH_TMP/copy_${mb}MB.csv
-  make_input "$input" "$mb"
+  make_cached_input "$input" "$mb"
   bytes=$(stat -c %s "$input")
-  cat "$input" >/dev/null
-  cat "$input" >/dev/null  # warm the page cache
   echo "== quarlen beside the copy on $label ($bytes bytes), $RUNS rounds, load $(cut -d' ' -f1 /proc/loadavg)"
   declare -A WALL=() USER=() SYS=() KB=() THREADS=()
   for tool in "${TOOLS[@]}"; do THREADS[$tool]=$(copy_threads "$tool" "$input" "$BENCH_TMP/out"); done

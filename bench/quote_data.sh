@@ -21,3 +21,10 @@ make_input() {  # file mb
   local count=$((($2 * 1000000 + $(stat -c %s "$piece") - 1) / $(stat -c %s "$piece")))
   for ((i = 0; i < count; i++)); do cat "$piece"; done >"$1"
 }
+
+# make_input, then the file read twice, so that it is in the page cache.
+make_cached_input() {  # file mb
+  make_input "$1" "$2"
+  cat "$1" >/dev/null
+  cat "$1" >/dev/null
+}

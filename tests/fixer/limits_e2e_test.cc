@@ -24,6 +24,7 @@
 #include "common/posix_calls.h"
 #include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
+#include "tests/support/pipe_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -139,14 +140,7 @@ TEST(LimitsEndToEndTest, EndingSignalDuringAWriteWaitsForItsEnd) {
                           DetachedOptions{"1\r\n", -1, std::nullopt});
     // The first write-out fills the pipe; taking 10,000 bytes lets the
     // second one in part of the way, and then it blocks.
-    std::string got;
-    char buffer[65536];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (got.size() < 10000 && std::chrono::steady_clock::now() < deadline) {
-      const ssize_t n = read(reader, buffer, 10000 - got.size());
-      if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
-      if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::string got = testing_support::ReadSome(reader, 10000);
     ASSERT_EQ(10000u, got.size());
     // Where the kernel hides wait channels ("0"), a pause stands in.
     const auto blocked_by = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -157,12 +151,7 @@ TEST(LimitsEndToEndTest, EndingSignalDuringAWriteWaitsForItsEnd) {
     ASSERT_EQ(0, kill(fixer.pid(), signal_number));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // Drained to the end: the writer has gone when the pipe reports it.
-    fcntl(reader, F_SETFL, 0);
-    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      ASSERT_GT(n, 0) << std::strerror(errno);
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
+    got += testing_support::ReadToEnd(reader);
     close(reader);
     const DetachedRun ended = fixer.Wait();
     EXPECT_EQ(signal_number, ended.signal);

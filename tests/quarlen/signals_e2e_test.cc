@@ -9,15 +9,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
 #include "quarlen/convert_run.h"
 #include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
+#include "tests/support/pipe_reader.h"
 #include "tests/support/pipe_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
@@ -92,24 +91,12 @@ TEST(QuarlenSignalsTest, EndingSignalDuringAWriteWaitsForItsEnd) {
     ASSERT_GE(reader, 0);
     testing_support::DetachedProcess quarlen(testing_support::kQuarlenBinary,
                                              {"in.csv", "out"}, dir.path());
-    std::string got;
-    char buffer[65536];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (got.size() < 10000 && std::chrono::steady_clock::now() < deadline) {
-      const ssize_t n = read(reader, buffer, 10000 - got.size());
-      if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
-      if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::string got = testing_support::ReadSome(reader, 10000);
     ASSERT_EQ(10000u, got.size());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the write blocks
     ASSERT_EQ(0, kill(quarlen.pid(), signal_number));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    fcntl(reader, F_SETFL, 0);
-    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      ASSERT_GT(n, 0) << std::strerror(errno);
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
+    got += testing_support::ReadToEnd(reader);
     close(reader);
     EXPECT_EQ(signal_number, quarlen.Wait().signal);
     EXPECT_GE(got.size(), quarlen::kReadSize);
