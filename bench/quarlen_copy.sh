@@ -3,7 +3,8 @@
 # generated CSV files read from the page cache, each writing a new file.
 # The tools take turns run after run (RUNS rounds), so that a change in the
 # machine's load meets them all alike. Each row holds the median wall time
-# of its runs, the median user and system time, the peak RSS and the
+# of its runs and the best (what the machine gives when its other work
+# leaves the cores free), the median user and system time, the peak RSS and the
 # threads the tool ran on (the most seen in a run of its own, untimed).
 # "quarlen, one core" is quarlen held to one processor (taskset), which
 # takes its single-threaded way: beside quarlen it shows what the writing
@@ -104,15 +105,17 @@ for mb in $SIZES; do
   declare -A SECS=()
   for tool in "${TOOLS[@]}"; do
     SECS[$tool]=$(median <<<"${WALL[$tool]}" | mawk '{ printf "%.4f", $1 / 1e9 }')
+    best=$(tr ' ' '\n' <<<"${WALL[$tool]}" | sed '/^$/d' | sort -g | head -1 |
+      mawk '{ printf "%.4f", $1 / 1e9 }')
     user=$(median <<<"${USER[$tool]}")
     sys=$(median <<<"${SYS[$tool]}")
-    mawk -v t="$tool" -v s="${SECS[$tool]}" -v u="$user" -v y="$sys" -v k="${KB[$tool]}" \
-      -v n="${THREADS[$tool]}" -v a="$bytes" 'BEGIN {
-      printf "  %-18s %7.3f s %7.1f MB/s  user %6.3f s  sys %6.3f s %6.1f MB peak RSS  %d thread%s\n",
-        t, s, a / 1e6 / s, u, y, k / 1024, n, n == 1 ? "" : "s" }'
+    mawk -v t="$tool" -v s="${SECS[$tool]}" -v b="$best" -v u="$user" -v y="$sys" \
+      -v k="${KB[$tool]}" -v n="${THREADS[$tool]}" -v a="$bytes" 'BEGIN {
+      printf "  %-18s %7.3f s (best %6.3f s) %7.1f MB/s  user %6.3f s  sys %6.3f s %6.1f MB peak RSS  %d thread%s\n",
+        t, s, b, a / 1e6 / s, u, y, k / 1024, n, n == 1 ? "" : "s" }'
     [[ -z ${BENCH_RESULTS:-} ]] ||
-      printf 'copy\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "$tool" "${SECS[$tool]}" "$user" \
-        "$sys" "${KB[$tool]}" "${THREADS[$tool]}" "$bytes" >>"$BENCH_RESULTS"
+      printf 'copy\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "$tool" "${SECS[$tool]}" \
+        "$best" "$user" "$sys" "${KB[$tool]}" "${THREADS[$tool]}" "$bytes" >>"$BENCH_RESULTS"
   done
   ratio=$(mawk -v q="${SECS[quarlen]}" -v c="${SECS[cat]}" 'BEGIN { printf "%.2f", q / c }')
   if ((mb >= 1000)); then

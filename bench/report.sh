@@ -103,8 +103,8 @@ END {
 # quarlen beside the copy (bench/quarlen_copy.sh): its own table, with the
 # user and system time and the threads of each run.
 mawk -F '\t' '
-$1 == "copy" { n++; size[n] = $2; tool[n] = $3; secs[n] = $4; user[n] = $5; sys[n] = $6
-  kb[n] = $7; threads[n] = $8; amount[n] = $9; if ($3 == "cat") cat[$2] = $4 }
+$1 == "copy" { n++; size[n] = $2; tool[n] = $3; secs[n] = $4; best[n] = $5; user[n] = $6
+  sys[n] = $7; kb[n] = $8; threads[n] = $9; amount[n] = $10; if ($3 == "cat") cat[$2] = $4 }
 END {
   if (!n) exit
   print "## quarlen beside the copy\n"
@@ -112,13 +112,15 @@ END {
   print "file, the input in the page cache; the tools take turns run after run, so that"
   print "the changing load of the machine meets them alike. \"quarlen, one core\" is quarlen"
   print "under `taskset` to one processor, which takes its single-threaded way. Times are"
-  print "medians; threads are the most seen in the process during a run.\n"
-  print "| input | tool | median s | MB/s | user s | system s | peak RSS MB | threads | time / cat\x27s |"
-  print "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
+  print "medians, but for the best run of each (what the machine gives when its other"
+  print "work leaves the cores free); threads are the most seen in the process during a run.\n"
+  print "| input | tool | median s | best s | MB/s | user s | system s | peak RSS MB | threads | time / cat\x27s |"
+  print "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
   for (i = 1; i <= n; i++) {
     name = tool[i] == "quarlen" ? "**quarlen**" : tool[i]
-    printf "| %s | %s | %.3f | %.0f | %.3f | %.3f | %.1f | %d | %.2f |\n", size[i], name, secs[i],
-      amount[i] / 1e6 / secs[i], user[i], sys[i], kb[i] / 1024, threads[i], secs[i] / cat[size[i]]
+    printf "| %s | %s | %.3f | %.3f | %.0f | %.3f | %.3f | %.1f | %d | %.2f |\n", size[i], name,
+      secs[i], best[i], amount[i] / 1e6 / secs[i], user[i], sys[i], kb[i] / 1024, threads[i],
+      secs[i] / cat[size[i]]
   }
   print ""
 }' "$results" >>"$md"

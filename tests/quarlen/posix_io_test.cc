@@ -159,13 +159,15 @@ TEST(OpenFilesTest, AFileOfSeveralBlocksAndAPipeGiveTheSameLines) {
   TempDir dir;
   WriteFile(dir / "in.csv", input);
   {
+    // In the shape the program takes: the reading on a worker thread where
+    // the machine has a second core.
     OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
     ASSERT_TRUE(files.outcome.ok());
     NoBoard board;
-    const RunOutcome outcome = ConvertFiles(*files.input, *files.output, board);
+    const RunOutcome outcome = ConvertOpened(files, board);
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ(want.lines, outcome.lines);
-    EXPECT_TRUE(want.output == ReadFile(dir / "out.txt")) << "mapped file differs";
+    EXPECT_TRUE(want.output == ReadFile(dir / "out.txt")) << "file read differs";
   }
   {
     int fds[2];
@@ -182,6 +184,7 @@ TEST(OpenFilesTest, AFileOfSeveralBlocksAndAPipeGiveTheSameLines) {
     OpenedFiles files = OpenConversionFiles(
         {"/dev/fd/" + std::to_string(fds[0]), dir / "piped.txt"});
     ASSERT_TRUE(files.outcome.ok());
+    EXPECT_EQ(1u, files.buffers.shape.threads);  // a pipe is read as it comes
     NoBoard board;
     const RunOutcome outcome = ConvertFiles(*files.input, *files.output, board);
     feeder.join();
