@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/statfs.h>
 #endif
 
@@ -44,6 +45,17 @@ bool OnOverlay([[maybe_unused]] int fd) {
 #else
   return false;
 #endif
+}
+
+unsigned UsableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+#endif
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 }  // namespace common

@@ -10,8 +10,8 @@ namespace common {
 
 // pipe() with close-on-exec on both ends; 0, or -1 with errno set. pipe2
 // where the system has it; elsewhere (macOS) pipe and then FD_CLOEXEC,
-// which a fork in another thread could slip between: the programs have one
-// thread.
+// which a fork in another thread could slip between: neither program
+// forks while it has a second thread.
 int PipeCloseOnExec(int fds[2]);
 
 // The modification time of a stat result, to the nanosecond where the
@@ -22,6 +22,11 @@ timespec ModificationTime(const struct stat& st);
 // which shows a file of its upper layer under a device of its own); false
 // where the system has no overlays or cannot tell.
 bool OnOverlay(int fd);
+
+// The processors this process may run on: its affinity set where the
+// system has one (Linux: `taskset` and cgroup sets count), else the
+// processors online; at least 1.
+unsigned UsableProcessors();
 
 // A monotonic clock that is cheap to read: Linux's coarse one (a few
 // milliseconds of resolution), else the plain monotonic clock.

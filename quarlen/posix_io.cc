@@ -1,7 +1,6 @@
 #include "quarlen/posix_io.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,13 +93,6 @@ class FirstBlockRead : public BlockSource {
   std::size_t handed_ = 0;  // bytes of first_ handed out
 };
 
-// The processors this process may run on.
-unsigned UsableCores() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-}
-
 bool IsStandardStream(const std::string& name) { return name == kStandardStream; }
 
 // A descriptor of its own for a standard stream, so that closing it leaves
@@ -190,7 +182,8 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
     files.outcome = Failed(RunFailure::kRead, first_fault);
     return files;
   }
-  files.buffers = MakeConversionBuffers({RunThreads(ordinary, UsableCores()), kReadSize});
+  files.buffers =
+      MakeConversionBuffers({RunThreads(ordinary, common::UsableProcessors()), kReadSize});
 
   // Opened without emptying it: only once it is known not to be the input
   // (another spelling, a link, a path through other directories or mounts:

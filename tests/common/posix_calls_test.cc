@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,25 @@ TEST(PosixCallsTest, ModificationTimeKeepsTheNanoseconds) {
   // Some file systems keep coarser times; none keeps a finer one.
   EXPECT_LE(got.tv_nsec, 987'654'321);
   EXPECT_GT(got.tv_nsec, 987'000'000);
+}
+
+// A process held to one processor (taskset) counts one, whatever the
+// machine has.
+TEST(PosixCallsTest, UsableProcessorsFollowTheAffinity) {
+  EXPECT_GE(UsableProcessors(), 1u);
+#if defined(__linux__)
+  cpu_set_t found;
+  ASSERT_EQ(0, ::sched_getaffinity(0, sizeof found, &found));
+  EXPECT_EQ(static_cast<unsigned>(CPU_COUNT(&found)), UsableProcessors());
+  int first = 0;
+  while (!CPU_ISSET(first, &found)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(0, ::sched_setaffinity(0, sizeof one, &one));
+  EXPECT_EQ(1u, UsableProcessors());
+  ASSERT_EQ(0, ::sched_setaffinity(0, sizeof found, &found));
+#endif
 }
 
 }  // namespace
