@@ -24,11 +24,11 @@ struct BlocksEnd {
 // writes its converted bytes through `output` in one write and then reports
 // the records written so far on `board` (ProgressCount), on
 // buffers.shape.threads threads, this one included (one when the system
-// gives no thread); the writing and the reports are always this thread's. It stops after the block that holds a SUB, at the
-// end of the input, at a read that fails (every block before it is written)
-// and at a write that fails (nothing after it is written); `scan` is then
-// the state after the last block scanned. Blocks read ahead beyond a SUB or
-// a failed write are dropped, with any fault of their reads.
+// gives no thread); the writing and the reports are always this thread's. It stops after the block
+// that holds a SUB, at the end of the input, at a read that fails (every block before it is
+// written) and at a write that fails (nothing after it is written); `scan` is then the state after
+// the last block scanned. Blocks read ahead beyond a SUB or a failed write are dropped, with any
+// fault of their reads.
 BlocksEnd ConvertBlocks(BlockSource& input, OutputLines& output, ReportBoard& board,
                         CsvScanState& scan, ConversionBuffers& buffers);
 
