@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell scripts/cores.sh)
 
-.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 fuzz run bench bench-smoke screenshot install uninstall package check-package format format-check clean
+.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 test-windows fuzz run bench bench-smoke screenshot install uninstall package check-package format format-check clean
 
 all: build
 
@@ -39,6 +39,11 @@ test-libcxx:
 
 test-arm64:
 	@JOBS=$(JOBS) scripts/test_leg.sh arm64
+
+# fixer.exe and quarlen.exe cross-built for Windows with MinGW-w64 into
+# build/windows; the unit tests and then the end-to-end tests run under Wine.
+test-windows:
+	@JOBS=$(JOBS) scripts/test_windows.sh
 
 # Each fuzz target for FUZZ_SECONDS on its seed corpus.
 FUZZ_SECONDS ?= 60
