@@ -148,13 +148,13 @@ void WindowsConsole::PlaceCursor(const Window& window) {
   cursor.dwSize =
       screen_.cursor_shape() == CursorShape::kHalfBlock ? kHalfBlockSize : kUnderlineSize;
   cursor.bVisible = screen_.cursor_visible() ? TRUE : FALSE;
-  if (screen_.cursor_visible()) {
-    // The pending place after column 80 shows in column 80.
-    const int column = std::min(screen_.column(), kColumns);
-    SetConsoleCursorPosition(session_.output(),
-                             COORD{static_cast<SHORT>(window.left + column - 1),
-                                   static_cast<SHORT>(window.top + screen_.row() - 1)});
-  }
+  // Hidden or not, the cursor stands at the writing position: where it is
+  // when the console is given back. The pending place after column 80 shows
+  // in column 80.
+  const int column = std::min(screen_.column(), kColumns);
+  SetConsoleCursorPosition(session_.output(),
+                           COORD{static_cast<SHORT>(window.left + column - 1),
+                                 static_cast<SHORT>(window.top + screen_.row() - 1)});
   SetConsoleCursorInfo(session_.output(), &cursor);
 }
 

@@ -19,6 +19,12 @@ using common::FileResult;
 
 FileFault LastFault() { return common::FaultFromWin32Error(GetLastError()); }
 
+// The system takes an empty name for a path it cannot find; it names no
+// file, as on every other system.
+FileFault OpenFault(const std::string& name) {
+  return name.empty() ? FileFault::kNotFound : LastFault();
+}
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // An input read with ReadFile: pipes, devices.
@@ -125,7 +131,7 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   const HANDLE in = CreateFileW(common::WideName(names.input).c_str(), GENERIC_READ, kShareAll,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in == INVALID_HANDLE_VALUE) {
-    files.outcome = Failed(RunFailure::kOpenInput, LastFault());
+    files.outcome = Failed(RunFailure::kOpenInput, OpenFault(names.input));
     return files;
   }
   const bool disk = GetFileType(in) == FILE_TYPE_DISK;
@@ -157,7 +163,7 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
-    files.outcome = Failed(RunFailure::kCreateOutput, LastFault());
+    files.outcome = Failed(RunFailure::kCreateOutput, OpenFault(names.output));
     return files;
   }
   files.output = common::FileOfHandle(out);
