@@ -33,7 +33,7 @@ mkdir -p "$build"
 # and Wine's own services started here, away from the tests' pipes: started
 # by the first test program, they would keep its output open and stall the
 # run that reads it. The first start makes the prefix (a few seconds).
-"$wineserver" -p
+"$wineserver" -p 2>/dev/null || true  # already running: kept
 wineboot -i >/dev/null 2>&1
 
 generator=$(command -v ninja >/dev/null && echo Ninja || echo "Unix Makefiles")
