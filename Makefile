@@ -88,10 +88,14 @@ install: $(INSTALL_BUILD)/CMakeCache.txt
 uninstall:
 	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(INSTALL_BUILD)/install_manifest.txt
 
-# The Debian package, written to $(INSTALL_BUILD)/packages/.
+# The Debian package, written to $(INSTALL_BUILD)/packages/, and the
+# Windows ZIP (fixer.exe, quarlen.exe, the manual pages as text, the
+# README, the licence, the demo files), written to
+# build/windows-package/packages/.
 package: $(INSTALL_BUILD)/CMakeCache.txt
 	cmake --build $(INSTALL_BUILD) -j $(JOBS)
 	cd $(INSTALL_BUILD) && cpack -G DEB
+	@JOBS=$(JOBS) scripts/test_windows.sh package
 
 # In a build folder of its own where GoogleTest and Google Benchmark cannot
 # be found: make install and make uninstall, then the package built,

@@ -7,8 +7,12 @@
 # Installs the MinGW compiler, Wine and the GoogleTest sources when missing,
 # builds GoogleTest for MinGW once into the build folder, keeps Wine's prefix
 # there too, and stops the Wine server at the end, whatever the outcome.
+# With `package`, the cross build is packed into a ZIP instead of tested
+# (build/windows/packages/).
+# Usage: scripts/test_windows.sh [test|package]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=${1:-test}
 jobs=${JOBS:-$(nproc)}
 build=build/windows
 e2e=build/windows-e2e
@@ -51,6 +55,10 @@ cmake -S . -B "$build" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" 
   -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON -DBUILD_BENCHMARKS=OFF \
   -DGTest_DIR="$gtest/lib/cmake/GTest" ${CMAKE_FLAGS:-}
 cmake --build "$build" -j "$jobs"
+if [ "$mode" = package ]; then
+  (cd "$build" && cpack -G ZIP)
+  exit 0
+fi
 (cd "$build" && ctest --output-on-failure -j "$jobs")
 
 # The end-to-end tests against the .exe files. Each program is started by a
