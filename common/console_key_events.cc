@@ -66,7 +66,9 @@ std::optional<Key> KeyOfConsoleEvent(const ConsoleKeyEvent& event) {
   if (ch < 32 || ch == 127) {
     // A control character: the key the terminal's byte for it gives.
     KeyDecoder decoder;
-    return decoder.Feed(static_cast<std::uint8_t>(ch));
+    const DecodedKeys keys = decoder.Feed(static_cast<std::uint8_t>(ch));
+    if (keys.empty()) return std::nullopt;
+    return keys[0];
   }
   const std::optional<std::uint8_t> code = Cp437FromUnicode(ch);
   if (!code) return std::nullopt;

@@ -9,6 +9,9 @@
 namespace common {
 namespace {
 
+using OpenReads = WindowsFileSystem::OpenReads;
+using FileIdentity = WindowsFileIdentity;
+
 struct Win32Fault {
   DWORD error;
   FileFault fault;
@@ -50,7 +53,7 @@ FileFault LastFault() { return FaultFromWin32Error(GetLastError()); }
 
 class WindowsFile : public File {
  public:
-  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  WindowsFile(HANDLE handle, bool append) : handle_(handle), append_(append) {}
   ~WindowsFile() override { Close(); }
   WindowsFile(const WindowsFile&) = delete;
   WindowsFile& operator=(const WindowsFile&) = delete;
@@ -67,6 +70,10 @@ class WindowsFile : public File {
   }
 
   FileFault Write(std::span<const std::byte> bytes) override {
+    if (append_) {
+      const LARGE_INTEGER zero{};
+      if (!SetFilePointerEx(handle_, zero, nullptr, FILE_END)) return LastFault();
+    }
     while (!bytes.empty()) {
       const auto length = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
       DWORD put = 0;
@@ -106,11 +113,75 @@ class WindowsFile : public File {
     if (handle_ == INVALID_HANDLE_VALUE) return FileFault::kNone;
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
+    if (reads_ != nullptr) {
+      reads_->erase(reads_->find(identity_));
+      reads_.reset();
+    }
     return CloseHandle(handle) ? FileFault::kNone : LastFault();
   }
 
+  // Counts the file among the run's files open for reading until it closes.
+  void NoteRead(std::shared_ptr<OpenReads> reads, FileIdentity identity) {
+    identity_ = identity;
+    reads->insert(identity);
+    reads_ = std::move(reads);
+  }
+
+ protected:
+  HANDLE handle() const { return handle_; }
+
  private:
   HANDLE handle_;
+  bool append_;
+  std::shared_ptr<OpenReads> reads_;
+  FileIdentity identity_{};
+};
+
+// A new copy of a file, written under a work name in the file's folder and
+// moved over it by Commit, so that the file's name always stands for the
+// old or the new file, whole. The old file stays open, locked against
+// reading and writing (but not against the move), until the copy is
+// closed; a copy closed before its Commit is deleted.
+class ReplacementFile : public WindowsFile {
+ public:
+  ReplacementFile(HANDLE handle, std::wstring work, std::wstring target, HANDLE old)
+      : WindowsFile(handle, false),
+        work_(std::move(work)),
+        target_(std::move(target)),
+        old_(old) {}
+  ~ReplacementFile() override { Close(); }
+
+  FileFault Commit() override {
+    if (committed_ || handle() == INVALID_HANDLE_VALUE) return FileFault::kNone;
+    // On the disk before the name moves: a crash must not leave the name
+    // on an empty new file.
+    if (!FlushFileBuffers(handle())) return LastFault();
+    // The system moves no file over one that is open, whatever its sharing:
+    // the old file's lock ends a moment before its replacement.
+    if (old_ != INVALID_HANDLE_VALUE) CloseHandle(old_);
+    old_ = INVALID_HANDLE_VALUE;
+    if (!MoveFileExW(work_.c_str(), target_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastFault();
+    }
+    committed_ = true;
+    return FileFault::kNone;
+  }
+
+  FileFault Close() override {
+    const bool open = handle() != INVALID_HANDLE_VALUE;
+    const FileFault fault = WindowsFile::Close();
+    if (open && !committed_) DeleteFileW(work_.c_str());
+    if (old_ != INVALID_HANDLE_VALUE) CloseHandle(old_);
+    old_ = INVALID_HANDLE_VALUE;
+    return fault;
+  }
+
+ private:
+  std::wstring work_;
+  std::wstring target_;
+  HANDLE old_;
+  bool committed_ = false;
 };
 
 // The directory part of `name` with its separator ("" for the current
@@ -135,7 +206,16 @@ bool IsReadOnlyFile(const std::wstring& path) {
 
 }  // namespace
 
-std::unique_ptr<File> FileOfHandle(HANDLE handle) { return std::make_unique<WindowsFile>(handle); }
+std::optional<WindowsFileIdentity> IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return WindowsFileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh,
+                             info.nFileIndexLow};
+}
+
+std::unique_ptr<File> FileOfHandle(HANDLE handle, bool append) {
+  return std::make_unique<WindowsFile>(handle, append);
+}
 
 FileFault FaultFromWin32Error(DWORD error) {
   for (const Win32Fault& row : kWin32Faults) {
@@ -187,21 +267,71 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
   const std::wstring path = WideName(Resolve(name));
   // Looked at before the open, which would already empty a file to create.
   if (mode != OpenMode::kRead && IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
-  DWORD access = GENERIC_READ;
-  DWORD disposition = OPEN_EXISTING;
-  if (mode == OpenMode::kCreate) {
-    access = GENERIC_WRITE;
-    disposition = CREATE_ALWAYS;
-  } else if (mode == OpenMode::kReadWrite) {
-    access = GENERIC_READ | GENERIC_WRITE;
-    disposition = OPEN_ALWAYS;
-  }
-  // Others may read, write and delete the file meanwhile, as on POSIX.
-  const HANDLE handle =
-      CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Reading shares reading; writing shares nothing. A file to create is
+  // emptied only after the checks on the opened file.
+  const bool writing = mode != OpenMode::kRead;
+  const HANDLE handle = CreateFileW(
+      path.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+      writing ? 0 : FILE_SHARE_READ, nullptr, writing ? OPEN_ALWAYS : OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {nullptr, LastFault()};
-  return {std::make_unique<WindowsFile>(handle), FileFault::kNone};
+  auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite);
+  // The sharing refuses a file this run reads under any name; the files
+  // open for reading are looked at too, as a link's sharing is not kept by
+  // every file system.
+  const std::optional<FileIdentity> identity = IdentityOfHandle(handle);
+  if (writing && identity && reads_->count(*identity) != 0) {
+    return {nullptr, FileFault::kLocked};
+  }
+  if (mode == OpenMode::kCreate) {
+    if (const FileFault fault = file->Truncate(0); fault != FileFault::kNone) {
+      return {nullptr, fault};
+    }
+  }
+  if (!writing && identity) file->NoteRead(reads_, *identity);
+  return {std::move(file), FileFault::kNone};
+}
+
+FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string_view name) {
+  const std::wstring target = WideName(Resolve(name));
+  if (IsReadOnlyFile(target)) return {nullptr, FileFault::kAccessDenied};
+  // The old file, held open and locked as a file being written, but for
+  // the move that replaces it.
+  HANDLE old = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  auto refuse = [&old](FileFault fault) {
+    if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
+    return FileResult<std::unique_ptr<File>>{nullptr, fault};
+  };
+  if (old == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return refuse(LastFault());
+  }
+  // Only an ordinary file is replaced, never a device.
+  if (old != INVALID_HANDLE_VALUE && GetFileType(old) != FILE_TYPE_DISK) {
+    return refuse(FileFault::kAccessDenied);
+  }
+  // One work name per file: a copy left by a run that was killed is taken
+  // over and emptied; one another run is writing is locked. It shares only
+  // its own move.
+  const std::wstring work = target + L".new";
+  const HANDLE handle = CreateFileW(work.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return refuse(LastFault());
+  return {std::make_unique<ReplacementFile>(handle, work, target, old), FileFault::kNone};
+}
+
+FileKind WindowsFileSystem::KindOf(std::string_view name) {
+  const std::wstring path = WideName(Resolve(name));
+  const HANDLE handle =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FileKind::kAbsent;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK &&
+                    GetFileInformationByHandle(handle, &info) &&
+                    (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  CloseHandle(handle);
+  return disk ? FileKind::kOrdinary : FileKind::kOther;
 }
 
 FileFault WindowsFileSystem::Remove(std::string_view name) {

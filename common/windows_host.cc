@@ -46,4 +46,6 @@ void WriteStandardError(std::string_view bytes) {
 
 bool StandardInputIsConsole() { return IsConsoleHandle(GetStdHandle(STD_INPUT_HANDLE)); }
 
+bool StandardOutputIsConsole() { return IsConsoleHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 }  // namespace common

@@ -97,27 +97,13 @@ class MappedSource : public BlockSource {
   FileBlockSource reads_;
 };
 
-// The file's identity: its volume's serial number and its index there.
-struct FileIdentity {
-  DWORD volume = 0;
-  DWORD index_high = 0;
-  DWORD index_low = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> IdentityOf(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-}
-
 // The identity of the file `name` denotes now, if any; opened without
 // access, so a file others hold open is looked at too.
-std::optional<FileIdentity> IdentityOfName(const std::wstring& name) {
+std::optional<common::WindowsFileIdentity> IdentityOfName(const std::wstring& name) {
   const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::optional<FileIdentity> identity = IdentityOf(handle);
+  std::optional<common::WindowsFileIdentity> identity = common::IdentityOfHandle(handle);
   CloseHandle(handle);
   return identity;
 }
@@ -136,7 +122,8 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   }
   const bool disk = GetFileType(in) == FILE_TYPE_DISK;
   LARGE_INTEGER size{};
-  const std::optional<FileIdentity> in_identity = disk ? IdentityOf(in) : std::nullopt;
+  const std::optional<common::WindowsFileIdentity> in_identity =
+      disk ? common::IdentityOfHandle(in) : std::nullopt;
   if (disk && GetFileSizeEx(in, &size)) {
     files.input = std::make_unique<MappedSource>(in, static_cast<std::uint64_t>(size.QuadPart));
   } else {
