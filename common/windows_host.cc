@@ -1,6 +1,10 @@
 #include "common/windows_host.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cassert>
+#include <cstdio>
 
 #include "common/windows_command.h"
 #include "common/windows_file_system.h"
@@ -12,6 +16,17 @@ ConsoleSession::Mode SessionMode(ConsoleMode mode) {
   return mode == ConsoleMode::kRawKeys ? ConsoleSession::Mode::kRawKeys
                                        : ConsoleSession::Mode::kCooked;
 }
+
+// The C library opens the standard streams in text mode, which writes "\n"
+// as CR LF: put in binary mode before main, they carry the bytes as they
+// are, as on POSIX (the programs write CR LF themselves where a line needs
+// it). Nothing is kept: this only runs once, at start-up.
+const bool kStandardStreamsBinary = [] {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return true;
+}();
 
 }  // namespace
 

@@ -86,8 +86,10 @@ cmake --build "$e2e" -j "$jobs"
 # file with CR LF line ends). Wine's own differences from a Windows console:
 # Wine leaves the terminal's interrupt key on, so a Ctrl+C typed in the pane
 # ends Wine by SIGINT before the program sees the key; keys typed before
-# the program starts reach it with Enter as LF (Ctrl+Enter); and Wine's
-# console keeps the size it started with when the terminal's window changes.
+# the program starts reach it with Enter as LF (Ctrl+Enter); Wine's console
+# keeps the size it started with when the terminal's window changes; and it
+# reads the terminal's bytes with a parser of its own, which knows neither
+# the keypad's application mode nor Esc and a key sent in one write.
 skips=(
   # POSIX by nature: signals.
   SignalsEndToEndTest.SignalAtTheMenuGivesTheTerminalBack
@@ -95,13 +97,17 @@ skips=(
   SignalsEndToEndTest.SuspendAndResumeRedrawTheMenu
   QuarlenSignalsTest.SignalInTheMiddleGivesTheTerminalBack
   QuarlenTerminalTest.CursorComesBackWhenASignalEndsTheRun
-  # POSIX by nature: a named pipe as quarlen's input.
+  # POSIX by nature: a named pipe as the input.
   QuarlenTerminalTest.ProgressWhileRunningWithTheCursorHidden
+  SharingEndToEndTest.TwoUpdatesAtOnceNeitherMergeNorLose
   # Wine: Ctrl+C in the pane is SIGINT to Wine.
   FixerEndToEndTest.BreakAtThePrompt
   FatalReportEndToEnd.BreakOffAtTheMenuEntry
   # Wine: type-ahead arrives with Enter as LF.
   FixerEndToEndTest.ChoiceTypedBeforeTheStartIsTaken
+  # Wine: its own parser of the terminal's key bytes.
+  FixerEndToEndTest.KeypadInApplicationModeTypesDigits
+  FixerEndToEndTest.EscAndTheNextKeyInOneWriteAreTwoKeys
   # Wine: the console does not follow the window's new size.
   SignalsEndToEndTest.SmallWindowAsksToEnlargeAndTheMenuComesBack
 )
