@@ -253,13 +253,7 @@ void WindowsConsole::WriteStandardOutput(std::string_view bytes) {
 
 void WindowsConsole::BeginHandOver() {
   if (headless_) return;
-  const bool visible = screen_.cursor_visible();
-  const CursorShape shape = screen_.cursor_shape();
-  screen_.SetCursorVisible(true);
-  screen_.SetCursorShape(CursorShape::kUnderline);
-  Show(true);
-  screen_.SetCursorVisible(visible);
-  screen_.SetCursorShape(shape);
+  ShowForHandOver();
   session_.HandOver();
 }
 

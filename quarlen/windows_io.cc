@@ -27,18 +27,6 @@ FileFault OpenFault(const std::string& name) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// An input read with ReadFile: pipes, devices.
-class ReadSource : public BlockSource {
- public:
-  explicit ReadSource(HANDLE handle) : file_(common::FileOfHandle(handle)), blocks_(*file_) {}
-  FileResult<std::span<const std::byte>> Next() override { return blocks_.Next(); }
-  FileFault Close() override { return file_->Close(); }
-
- private:
-  std::unique_ptr<common::File> file_;
-  FileBlockSource blocks_;
-};
-
 // A disk file, seen through a view mapped in turn over the size it had
 // when opened; then read on from there, for anything appended since (and
 // wherever a mapping is refused, as for an empty file).
@@ -127,7 +115,7 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   if (disk && GetFileSizeEx(in, &size)) {
     files.input = std::make_unique<MappedSource>(in, static_cast<std::uint64_t>(size.QuadPart));
   } else {
-    files.input = std::make_unique<ReadSource>(in);
+    files.input = std::make_unique<OwnedFileBlockSource>(common::FileOfHandle(in));
   }
 
   // Creating the output would empty the input before a byte of it is read.
