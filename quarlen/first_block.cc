@@ -11,4 +11,12 @@ common::FileResult<std::span<const std::byte>> FirstBlockRead::Next() {
   return first_;
 }
 
+bool ReadFirstBlock(OpenedFiles& files) {
+  auto input = std::make_unique<FirstBlockRead>(std::move(files.input));
+  const bool read = input->first().ok();
+  if (!read) files.outcome = RunOutcome{RunFailure::kRead, input->first().fault};
+  files.input = std::move(input);
+  return read;
+}
+
 }  // namespace quarlen

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "quarlen/convert_run.h"
+#include "quarlen/host_io.h"
 
 namespace quarlen {
 
@@ -23,5 +24,9 @@ class FirstBlockRead : public BlockSource {
   common::FileResult<std::span<const std::byte>> first_;
   bool first_taken_ = false;
 };
+
+// Puts `files.input` behind a FirstBlockRead, reading its first block now.
+// False, with `files.outcome` the read's failure, when it cannot be read.
+bool ReadFirstBlock(OpenedFiles& files);
 
 }  // namespace quarlen

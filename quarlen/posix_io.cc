@@ -169,13 +169,7 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
     return files;
   }
 
-  auto input = std::make_unique<FirstBlockRead>(std::move(files.input));
-  if (!input->first().ok()) {
-    files.outcome = Failed(RunFailure::kRead, input->first().fault);
-    files.input = std::move(input);
-    return files;
-  }
-  files.input = std::move(input);
+  if (!ReadFirstBlock(files)) return files;
 
   // Opened without emptying it: only once it is known not to be the input
   // (another spelling, a link, a path through other directories or mounts:

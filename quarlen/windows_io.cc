@@ -127,13 +127,7 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
     return files;
   }
 
-  auto input = std::make_unique<FirstBlockRead>(std::move(files.input));
-  if (!input->first().ok()) {
-    files.outcome = Failed(RunFailure::kRead, input->first().fault);
-    files.input = std::move(input);
-    return files;
-  }
-  files.input = std::move(input);
+  if (!ReadFirstBlock(files)) return files;
 
   const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
