@@ -9,8 +9,7 @@ char16_t Cp437ToUtf16(std::uint8_t code) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(utf8[i]); };
   if (utf8.size() == 1) return byte(0);
   if (utf8.size() == 2) return static_cast<char16_t>((byte(0) & 0x1F) << 6 | (byte(1) & 0x3F));
-  return static_cast<char16_t>((byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 |
-                               (byte(2) & 0x3F));
+  return static_cast<char16_t>((byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F));
 }
 
 std::uint16_t ConsoleAttribute(int fg, int bg) {

@@ -5,9 +5,7 @@
 namespace common {
 namespace {
 
-bool CtrlHeld(std::uint32_t state) {
-  return (state & (kLeftCtrlPressed | kRightCtrlPressed)) != 0;
-}
+bool CtrlHeld(std::uint32_t state) { return (state & (kLeftCtrlPressed | kRightCtrlPressed)) != 0; }
 
 // The keys named by their virtual key, whatever character comes with them.
 std::optional<Key> NamedKeyOf(const ConsoleKeyEvent& event, bool& named) {
@@ -61,7 +59,7 @@ std::optional<Key> KeyOfConsoleEvent(const ConsoleKeyEvent& event) {
   std::optional<Key> key = NamedKeyOf(event, named);
   if (named) return key;
   const char16_t ch = event.character;
-  if (ch == 0) return std::nullopt;  // a modifier alone, Ctrl+Space
+  if (ch == 0) return std::nullopt;              // a modifier alone, Ctrl+Space
   if (ch == 27) return NamedKey(KeyCode::kEsc);  // Ctrl+[
   if (ch < 32 || ch == 127) {
     // A control character: the key the terminal's byte for it gives.

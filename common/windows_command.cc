@@ -67,8 +67,8 @@ RunOutcome WindowsCommandProcessor::Run(std::string_view command) {
   PROCESS_INFORMATION process{};
   IgnoreInterrupts ignore;
   // The processor is found through PATH when COMSPEC names no path.
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     return OutcomeOfError(GetLastError());
   }
   CloseHandle(process.hThread);

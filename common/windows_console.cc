@@ -179,9 +179,9 @@ bool WindowsConsole::ReadEvents(DWORD timeout_ms) {
     }
     if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
     const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-    const std::optional<Key> key = KeyOfConsoleEvent(
-        {event.wVirtualKeyCode, static_cast<char16_t>(event.uChar.UnicodeChar),
-         event.dwControlKeyState});
+    const std::optional<Key> key =
+        KeyOfConsoleEvent({event.wVirtualKeyCode, static_cast<char16_t>(event.uChar.UnicodeChar),
+                           event.dwControlKeyState});
     if (!key) continue;
     for (WORD n = 0; n < std::max<WORD>(event.wRepeatCount, 1); ++n) pending_.push_back(*key);
   }

@@ -145,10 +145,7 @@ class WindowsFile : public File {
 class ReplacementFile : public WindowsFile {
  public:
   ReplacementFile(HANDLE handle, std::wstring work, std::wstring target, HANDLE old)
-      : WindowsFile(handle, false),
-        work_(std::move(work)),
-        target_(std::move(target)),
-        old_(old) {}
+      : WindowsFile(handle, false), work_(std::move(work)), target_(std::move(target)), old_(old) {}
   ~ReplacementFile() override { Close(); }
 
   FileFault Commit() override {
@@ -209,8 +206,7 @@ bool IsReadOnlyFile(const std::wstring& path) {
 std::optional<WindowsFileIdentity> IdentityOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-  return WindowsFileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh,
-                             info.nFileIndexLow};
+  return WindowsFileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
 std::unique_ptr<File> FileOfHandle(HANDLE handle, bool append) {
@@ -262,18 +258,17 @@ std::string WindowsFileSystem::Resolve(std::string_view name) {
   return spelled.substr(0, directory) + *on_disk;
 }
 
-FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
-                                                          OpenMode mode) {
+FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name, OpenMode mode) {
   const std::wstring path = WideName(Resolve(name));
   // Looked at before the open, which would already empty a file to create.
   if (mode != OpenMode::kRead && IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
   // Reading shares reading; writing shares nothing. A file to create is
   // emptied only after the checks on the opened file.
   const bool writing = mode != OpenMode::kRead;
-  const HANDLE handle = CreateFileW(
-      path.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-      writing ? 0 : FILE_SHARE_READ, nullptr, writing ? OPEN_ALWAYS : OPEN_EXISTING,
-      FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(path.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                  writing ? 0 : FILE_SHARE_READ, nullptr, writing ? OPEN_ALWAYS : OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {nullptr, LastFault()};
   auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite);
   // The sharing refuses a file this run reads under any name; the files
@@ -297,8 +292,8 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string
   if (IsReadOnlyFile(target)) return {nullptr, FileFault::kAccessDenied};
   // The old file, held open and locked as a file being written, but for
   // the move that replaces it.
-  HANDLE old = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE old = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   auto refuse = [&old](FileFault fault) {
     if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
     return FileResult<std::unique_ptr<File>>{nullptr, fault};
@@ -323,8 +318,8 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string
 FileKind WindowsFileSystem::KindOf(std::string_view name) {
   const std::wstring path = WideName(Resolve(name));
   const HANDLE handle =
-      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FileKind::kAbsent;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool disk = GetFileType(handle) == FILE_TYPE_DISK &&

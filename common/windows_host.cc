@@ -43,9 +43,7 @@ Console& HostConsole::console() {
   return *parts_->console;
 }
 
-std::unique_ptr<FileSystem> OpenHostFileSystem() {
-  return std::make_unique<WindowsFileSystem>();
-}
+std::unique_ptr<FileSystem> OpenHostFileSystem() { return std::make_unique<WindowsFileSystem>(); }
 
 std::unique_ptr<CommandProcessor> OpenHostCommandProcessor() {
   return std::make_unique<WindowsCommandProcessor>();

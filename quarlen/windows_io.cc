@@ -129,8 +129,8 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
 
   if (!ReadFirstBlock(files)) return files;
 
-  const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     files.outcome = Failed(RunFailure::kCreateOutput, OpenFault(names.output));
     return files;

@@ -10,9 +10,8 @@ TEST(ConsoleCellsTest, GlyphsAsOneUtf16Unit) {
     std::uint8_t code;
     char16_t want;
   } kCases[] = {
-      {'A', u'A'},     {0, u' '},       {1, u'\u263A'},  {127, u'\u2302'},
-      {0x82, u'é'},    {0xC9, u'╔'},    {0xCD, u'═'},    {0xE1, u'ß'},
-      {0xFF, u'\u00A0'},
+      {'A', u'A'},  {0, u' '},    {1, u'\u263A'}, {127, u'\u2302'},  {0x82, u'é'},
+      {0xC9, u'╔'}, {0xCD, u'═'}, {0xE1, u'ß'},   {0xFF, u'\u00A0'},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(int{c.code});

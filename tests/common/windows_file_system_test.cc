@@ -26,8 +26,7 @@ class WindowsFileSystemTest : public testing::Test {
   void Put(std::string_view name, std::string_view bytes) const { dir_.Write(name, bytes); }
   std::string Get(std::string_view name) const { return dir_.Read(name).value_or(""); }
   void MakeReadOnly(std::string_view name) const {
-    ASSERT_TRUE(SetFileAttributesW(common::WideName(Path(name)).c_str(),
-                                   FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW(common::WideName(Path(name)).c_str(), FILE_ATTRIBUTE_READONLY));
   }
 
   testing_support::TempDir dir_;
@@ -81,8 +80,7 @@ TEST_F(WindowsFileSystemTest, NamesResolveWhateverTheLetterCase) {
 
 TEST_F(WindowsFileSystemTest, MissingFilesFoldersAndDirectories) {
   EXPECT_EQ(FileFault::kNotFound, fs_.Open(Path("none.asc"), OpenMode::kRead).fault);
-  EXPECT_EQ(FileFault::kPathNotFound,
-            fs_.Open(Path("nowhere\\a.asc"), OpenMode::kCreate).fault);
+  EXPECT_EQ(FileFault::kPathNotFound, fs_.Open(Path("nowhere\\a.asc"), OpenMode::kCreate).fault);
   EXPECT_EQ(FileFault::kNotFound, fs_.Remove(Path("none.asc")));
   std::filesystem::create_directory(dir_.path() / "ABC.ASC");
   for (const OpenMode mode : {OpenMode::kRead, OpenMode::kCreate, OpenMode::kReadWrite}) {

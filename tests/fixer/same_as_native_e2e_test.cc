@@ -28,15 +28,14 @@ using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
 
-#define SKIP_WITHOUT_A_SECOND_BUILD(native, under_test)                          \
-  if (std::string(native) == std::string(under_test)) {                          \
-    GTEST_SKIP() << "the programs under test are this build's own";              \
+#define SKIP_WITHOUT_A_SECOND_BUILD(native, under_test)             \
+  if (std::string(native) == std::string(under_test)) {             \
+    GTEST_SKIP() << "the programs under test are this build's own"; \
   }
 
 // The menu waits for a choice, its entry empty.
 bool MenuWaits(const TmuxScreen& s) {
-  return s.at(1, 1).ch == "╔" && s.cursor == TmuxCursor{14, 55, true} &&
-         s.Span(14, 55, 1) == " ";
+  return s.at(1, 1).ch == "╔" && s.cursor == TmuxCursor{14, 55, true} && s.Span(14, 55, 1) == " ";
 }
 
 bool ReportWaits(const TmuxScreen& s) { return s.Contains("Hit any key to return to system"); }
@@ -113,8 +112,8 @@ void ExpectSameScreens(const std::vector<TmuxScreen>& native,
     SCOPED_TRACE("screen " + std::to_string(i));
     EXPECT_EQ(AsSeen(native[i]), AsSeen(under_test[i]))
         << "native, cursor " << testing::PrintToString(native[i].cursor) << ":\n"
-        << native[i].Text() << "under test, cursor "
-        << testing::PrintToString(under_test[i].cursor) << ":\n"
+        << native[i].Text() << "under test, cursor " << testing::PrintToString(under_test[i].cursor)
+        << ":\n"
         << under_test[i].Text();
   }
 }
@@ -154,9 +153,9 @@ TEST(SameAsNativeEndToEnd, QuarlenLeavesTheSameFileAndScreen) {
   for (const char* binary : {kNativeQuarlenBinary, kQuarlenBinary}) {
     TempDir dir;
     dir.Write("in.csv", csv);
-    TmuxTerminal term({"sh", "-c", std::string("printf 'before\\r\\n'; exec ") + binary +
-                                       " in.csv out.txt"},
-                      PaneIn(dir.path()));
+    TmuxTerminal term(
+        {"sh", "-c", std::string("printf 'before\\r\\n'; exec ") + binary + " in.csv out.txt"},
+        PaneIn(dir.path()));
     EXPECT_TRUE(term.WaitExit()) << binary << "\n" << term.last().Text();
     EXPECT_EQ(0, term.exit_status()) << binary;
     screens.push_back(term.Capture());
