@@ -45,9 +45,20 @@ WindowsConsole::WindowsConsole(ConsoleSession& session)
     : session_(session),
       headless_(session.headless()),
       input_redirected_(!IsConsoleHandle(GetStdHandle(STD_INPUT_HANDLE))),
-      output_redirected_(!IsConsoleHandle(GetStdHandle(STD_OUTPUT_HANDLE))) {}
+      output_redirected_(headless_ || !IsConsoleHandle(GetStdHandle(STD_OUTPUT_HANDLE))) {}
 
-WindowsConsole::~WindowsConsole() { Show(true); }
+WindowsConsole::~WindowsConsole() {
+  Show(true);
+  if (headless_ || !session_.active()) return;
+  const std::optional<Window> window = VisibleWindow();
+  if (!window || !WindowTooSmall(*window)) return;
+  // The request for a larger window goes, and what the screen could not
+  // show is written as plain lines.
+  ClearWindow(*window);
+  SetConsoleCursorPosition(session_.output(),
+                           COORD{static_cast<SHORT>(window->left), static_cast<SHORT>(window->top)});
+  WriteWide(session_.output(), Cp437TextToUtf16(end_lines_));
+}
 
 std::optional<WindowsConsole::Window> WindowsConsole::VisibleWindow() const {
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -61,7 +72,17 @@ std::optional<WindowsConsole::Window> WindowsConsole::VisibleWindow() const {
 }
 
 bool WindowsConsole::WindowTooSmall(const Window& window) const {
-  return window.rows < kRows || window.columns < kColumns;
+  return !WindowShowsScreen(window.rows, window.columns);
+}
+
+void WindowsConsole::ClearWindow(const Window& window) {
+  for (int row = 0; row < window.rows; ++row) {
+    const COORD at{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top + row)};
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(session_.output(), L' ', window.columns, at, &done);
+    FillConsoleOutputAttribute(session_.output(), ConsoleAttribute(7, 0), window.columns, at,
+                               &done);
+  }
 }
 
 void WindowsConsole::Show(bool exact) {
@@ -92,13 +113,7 @@ void WindowsConsole::ShowTooSmall(const Window& window) {
   const SizeRequest request = TooSmallRequest(window.rows, window.columns);
   CONSOLE_CURSOR_INFO cursor{kUnderlineSize, FALSE};
   SetConsoleCursorInfo(session_.output(), &cursor);
-  for (int row = 0; row < window.rows; ++row) {
-    const COORD at{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top + row)};
-    DWORD done = 0;
-    FillConsoleOutputCharacterW(session_.output(), L' ', window.columns, at, &done);
-    FillConsoleOutputAttribute(session_.output(), ConsoleAttribute(7, 0), window.columns, at,
-                               &done);
-  }
+  ClearWindow(window);
   if (request.text.empty()) return;
   const std::u16string text = Cp437TextToUtf16(request.text);
   const COORD at{static_cast<SHORT>(window.left + request.column - 1),
@@ -108,11 +123,13 @@ void WindowsConsole::ShowTooSmall(const Window& window) {
                                static_cast<DWORD>(text.size()), at, &done);
 }
 
-// Each run of changed rows is one write of its cells.
+// Each run of changed rows is one write of its cells. A window of 24 rows
+// leaves out row 25, which only ever holds the frame's bottom line.
 void WindowsConsole::Paint(const Window& window) {
   std::array<CHAR_INFO, kRows * kColumns> cells;
+  const int rows = std::min(window.rows, kRows);
   int row = 1;
-  while (row <= kRows) {
+  while (row <= rows) {
     const auto same = [&](int r) {
       for (int column = 1; column <= kColumns; ++column) {
         if (!(screen_.at(r, column) == shown_.at(r, column))) return false;
@@ -124,7 +141,7 @@ void WindowsConsole::Paint(const Window& window) {
       continue;
     }
     const int first = row;
-    while (row <= kRows && !(shown_valid_ && same(row))) {
+    while (row <= rows && !(shown_valid_ && same(row))) {
       for (int column = 1; column <= kColumns; ++column) {
         cells[(row - first) * kColumns + column - 1] = CharInfoOf(screen_.at(row, column));
       }
@@ -136,25 +153,26 @@ void WindowsConsole::Paint(const Window& window) {
     WriteConsoleOutputW(session_.output(), cells.data(),
                         COORD{kColumns, static_cast<SHORT>(row - first)}, COORD{0, 0}, &rect);
   }
-  PlaceCursor(window);
+  PlaceCursor(window, rows);
   shown_ = screen_;
   shown_valid_ = true;
   shown_version_ = screen_.version();
   last_paint_ms_ = GetTickCount64();
 }
 
-void WindowsConsole::PlaceCursor(const Window& window) {
+void WindowsConsole::PlaceCursor(const Window& window, int rows) {
   CONSOLE_CURSOR_INFO cursor{};
   cursor.dwSize =
       screen_.cursor_shape() == CursorShape::kHalfBlock ? kHalfBlockSize : kUnderlineSize;
   cursor.bVisible = screen_.cursor_visible() ? TRUE : FALSE;
   // Hidden or not, the cursor stands at the writing position: where it is
   // when the console is given back. The pending place after column 80 shows
-  // in column 80.
+  // in column 80, a row below the painted ones on the last of them.
   const int column = std::min(screen_.column(), kColumns);
+  const int row = std::min(screen_.row(), rows);
   SetConsoleCursorPosition(session_.output(),
                            COORD{static_cast<SHORT>(window.left + column - 1),
-                                 static_cast<SHORT>(window.top + screen_.row() - 1)});
+                                 static_cast<SHORT>(window.top + row - 1)});
   SetConsoleCursorInfo(session_.output(), &cursor);
 }
 
@@ -255,6 +273,9 @@ void WindowsConsole::BeginHandOver() {
   if (headless_) return;
   ShowForHandOver();
   session_.HandOver();
+  // The child writes in the screen's colours (bright white on magenta), as
+  // the text screen's own command processor did.
+  SetConsoleTextAttribute(session_.output(), ConsoleAttribute(screen_.fg(), screen_.bg()));
 }
 
 std::optional<Position> WindowsConsole::EndHandOver() {

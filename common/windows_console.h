@@ -20,9 +20,11 @@ namespace common {
 // the visible window of the screen buffer, so that the last screen stays
 // in the buffer's history when the program ends; Show(false) paints at most
 // about every 30 ms. The cursor is the writing position, its shape and
-// visibility set through SetConsoleCursorInfo. A window smaller than 80x25
-// shows a request for a larger one instead, and keys wait until it is
-// enlarged. After a hand-over the whole screen is painted.
+// visibility set through SetConsoleCursorInfo. A window of 24 rows shows
+// rows 1 to 24; a smaller one shows a request for a larger one instead,
+// keys wait until it is enlarged, and the end lines (SetEndLines) are
+// written in its place at the end. After a hand-over the whole screen is
+// painted.
 //
 // ReadKey reads the console's key events (never standard input); Ctrl+C
 // and Ctrl+Break both give Ctrl+C. input_redirected() and
@@ -45,6 +47,7 @@ class WindowsConsole : public Console {
   void DiscardTypeAhead() override;
   void Beep() override;
   void WriteStandardOutput(std::string_view bytes) override;
+  void SetEndLines(std::string_view lines) override { end_lines_ = lines; }
   void BeginHandOver() override;
   std::optional<Position> EndHandOver() override;
 
@@ -58,8 +61,9 @@ class WindowsConsole : public Console {
   std::optional<Window> VisibleWindow() const;
   bool WindowTooSmall(const Window& window) const;
   void ShowTooSmall(const Window& window);
+  void ClearWindow(const Window& window);
   void Paint(const Window& window);
-  void PlaceCursor(const Window& window);
+  void PlaceCursor(const Window& window, int rows);
   // Waits up to `timeout_ms` for console events and turns their keys into
   // pending_. False when the console is gone.
   bool ReadEvents(DWORD timeout_ms);
@@ -75,6 +79,7 @@ class WindowsConsole : public Console {
   bool input_redirected_ = false;
   bool output_redirected_ = false;
   std::deque<Key> pending_;
+  std::string end_lines_;
   LineSplitter lines_;
   bool stdin_at_end_ = false;
 };

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -157,20 +156,6 @@ class FileBlockSource : public BlockSource {
  private:
   common::File& file_;
   std::vector<std::byte> buffer_;
-};
-
-// The blocks of a file that the source owns, and closes: a pipe's or a
-// device's, read as they come.
-class OwnedFileBlockSource : public BlockSource {
- public:
-  explicit OwnedFileBlockSource(std::unique_ptr<common::File> file)
-      : file_(std::move(file)), blocks_(*file_) {}
-  common::FileResult<std::span<const std::byte>> Next() override { return blocks_.Next(); }
-  common::FileFault Close() override { return file_->Close(); }
-
- private:
-  std::unique_ptr<common::File> file_;
-  FileBlockSource blocks_;
 };
 
 // A block is converted and written in slices of up to this size, one

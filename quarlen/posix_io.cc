@@ -13,6 +13,7 @@
 #include "common/posix_calls.h"
 #include "common/posix_file_system.h"
 #include "common/posix_host.h"
+#include "quarlen/input_source.h"
 #include "quarlen/tty_reports.h"
 
 namespace quarlen {
@@ -26,65 +27,12 @@ FileFault LastFault() { return common::FaultFromErrno(errno); }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-// The input, read with read() into the block buffer, whatever its kind. An
-// ordinary file is watched for being cut shorter while it is read: the end
-// met before the size it had when opened, or a size below what was read.
-class ReadSource : public BlockSource {
- public:
-  ReadSource(int fd, std::optional<std::uint64_t> size_at_open)
-      : fd_(fd), file_(common::FileOfDescriptor(fd)), blocks_(*file_),
-        size_at_open_(size_at_open) {}
-
-  FileResult<std::span<const std::byte>> Next() override {
-    auto block = blocks_.Next();
-    read_ += block.value.size();
-    if (block.ok() && block.value.empty() && size_at_open_) {
-      struct stat now;
-      changed_ = read_ < *size_at_open_ ||
-                 (::fstat(fd_, &now) == 0 && static_cast<std::uint64_t>(now.st_size) < read_);
-    }
-    return block;
-  }
-  FileFault Close() override { return file_->Close(); }
-  bool ChangedWhileRead() const override { return changed_; }
-
- private:
-  int fd_;
-  std::unique_ptr<common::File> file_;
-  FileBlockSource blocks_;
-  std::optional<std::uint64_t> size_at_open_;  // ordinary files only
-  std::uint64_t read_ = 0;
-  bool changed_ = false;
-};
-
 RunOutcome Failed(RunFailure failure, FileFault fault) {
   RunOutcome outcome;
   outcome.failure = failure;
   outcome.fault = fault;
   return outcome;
 }
-
-// An input whose first block is read at once, so that an input that opens
-// but cannot be read (a directory, a failing device) is known before the
-// output is created, which would empty an existing one.
-class FirstBlockRead : public BlockSource {
- public:
-  explicit FirstBlockRead(std::unique_ptr<BlockSource> source)
-      : source_(std::move(source)), first_(source_->Next()) {}
-  const FileResult<std::span<const std::byte>>& first() const { return first_; }
-  FileResult<std::span<const std::byte>> Next() override {
-    if (first_taken_) return source_->Next();
-    first_taken_ = true;
-    return first_;
-  }
-  FileFault Close() override { return source_->Close(); }
-  bool ChangedWhileRead() const override { return source_->ChangedWhileRead(); }
-
- private:
-  std::unique_ptr<BlockSource> source_;
-  FileResult<std::span<const std::byte>> first_;
-  bool first_taken_ = false;
-};
 
 bool IsStandardStream(const std::string& name) { return name == kStandardStream; }
 
@@ -162,8 +110,9 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   const bool have_in_stat = ::fstat(in, &in_stat) == 0;
   const bool ordinary = have_in_stat && S_ISREG(in_stat.st_mode);
   const bool in_terminal = IsTerminal(in);
-  files.input = std::make_unique<ReadSource>(
-      in, ordinary ? std::optional<std::uint64_t>(in_stat.st_size) : std::nullopt);
+  files.input = std::make_unique<FileReadSource>(
+      common::FileOfDescriptor(in),
+      ordinary ? std::optional<std::uint64_t>(in_stat.st_size) : std::nullopt);
   if (ordinary && common::LockOpenFile(in, false) != FileFault::kNone) {
     files.outcome = Failed(RunFailure::kInputLocked, FileFault::kLocked);
     return files;
@@ -209,10 +158,6 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
     }
   }
   return files;
-}
-
-RunOutcome ConvertOpened(OpenedFiles& files, ReportBoard& board) {
-  return ConvertFiles(*files.input, *files.output, board, files.buffer, files.output_start);
 }
 
 std::optional<std::string> FdLineSource::ReadLine() {

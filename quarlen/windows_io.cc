@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "common/console_cells.h"
 #include "common/cp437.h"
 #include "common/windows_file_system.h"
 #include "common/windows_host.h"
-#include "quarlen/first_block.h"
+#include "quarlen/input_source.h"
 #include "quarlen/tty_reports.h"
 
 namespace quarlen {
@@ -15,141 +16,150 @@ namespace quarlen {
 namespace {
 
 using common::FileFault;
-using common::FileResult;
+using common::WindowsFileIdentity;
 
-FileFault LastFault() { return common::FaultFromWin32Error(GetLastError()); }
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+RunOutcome Failed(RunFailure failure, FileFault fault) { return RunOutcome{failure, fault}; }
+
+bool IsStandardStream(const std::string& name) { return name == kStandardStream; }
 
 // The system takes an empty name for a path it cannot find; it names no
 // file, as on every other system.
 FileFault OpenFault(const std::string& name) {
-  return name.empty() ? FileFault::kNotFound : LastFault();
+  return name.empty() ? FileFault::kNotFound
+                      : common::FaultFromWin32Error(GetLastError());
 }
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// A disk file, seen through a view mapped in turn over the size it had
-// when opened; then read on from there, for anything appended since (and
-// wherever a mapping is refused, as for an empty file).
-class MappedSource : public BlockSource {
- public:
-  MappedSource(HANDLE handle, std::uint64_t size)
-      : handle_(handle), size_(size), file_(common::FileOfHandle(handle)), reads_(*file_) {
-    if (size_ > 0) mapping_ = CreateFileMappingW(handle_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+// A handle of its own for a standard stream, so that closing it leaves the
+// stream itself alone.
+HANDLE DuplicateOf(DWORD standard) {
+  HANDLE own = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(standard), GetCurrentProcess(), &own, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS)) {
+    return INVALID_HANDLE_VALUE;
   }
-  ~MappedSource() override { Close(); }
-  MappedSource(const MappedSource&) = delete;
-  MappedSource& operator=(const MappedSource&) = delete;
-
-  FileResult<std::span<const std::byte>> Next() override {
-    Unmap();
-    if (mapping_ != nullptr && offset_ < size_ && !reading_) {
-      const auto length =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kViewSize, size_ - offset_));
-      void* at = MapViewOfFile(mapping_, FILE_MAP_READ, static_cast<DWORD>(offset_ >> 32),
-                               static_cast<DWORD>(offset_), length);
-      if (at != nullptr) {
-        view_ = static_cast<const std::byte*>(at);
-        offset_ += length;
-        return {std::span<const std::byte>(view_, length), FileFault::kNone};
-      }
-    }
-    if (!reading_) {
-      reading_ = true;
-      if (const FileFault fault = file_->Seek(offset_); fault != FileFault::kNone) {
-        return {{}, fault};
-      }
-    }
-    return reads_.Next();
-  }
-
-  FileFault Close() override {
-    Unmap();
-    if (mapping_ != nullptr) CloseHandle(mapping_);
-    mapping_ = nullptr;
-    return file_->Close();
-  }
-
- private:
-  void Unmap() {
-    if (view_ != nullptr) UnmapViewOfFile(view_);
-    view_ = nullptr;
-  }
-
-  HANDLE handle_;
-  std::uint64_t size_;
-  std::uint64_t offset_ = 0;
-  HANDLE mapping_ = nullptr;
-  const std::byte* view_ = nullptr;
-  bool reading_ = false;
-  std::unique_ptr<common::File> file_;
-  FileBlockSource reads_;
-};
+  return own;
+}
 
 // The identity of the file `name` denotes now, if any; opened without
 // access, so a file others hold open is looked at too.
-std::optional<common::WindowsFileIdentity> IdentityOfName(const std::wstring& name) {
-  const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+std::optional<WindowsFileIdentity> IdentityOfName(const std::string& name) {
+  const HANDLE handle = CreateFileW(common::WideName(name).c_str(), 0, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::optional<common::WindowsFileIdentity> identity = common::IdentityOfHandle(handle);
+  std::optional<WindowsFileIdentity> identity = common::IdentityOfHandle(handle);
   CloseHandle(handle);
   return identity;
 }
 
-RunOutcome Failed(RunFailure failure, FileFault fault) { return RunOutcome{failure, fault}; }
+bool IsDisk(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
+// A name in the device namespace, \\.\NAME or \\?\NAME (pipes among them).
+bool IsDeviceName(const std::string& name) {
+  return name.size() >= 4 && (name[0] == '\\' || name[0] == '/') &&
+         (name[1] == '\\' || name[1] == '/') && (name[2] == '.' || name[2] == '?') &&
+         (name[3] == '\\' || name[3] == '/');
+}
+
+// The input, opened with a sharing that lets others read it only: the
+// shared lock of the interface. A file another program writes is locked.
+HANDLE OpenInput(const FileNames& names, RunOutcome& outcome) {
+  if (IsStandardStream(names.input)) return DuplicateOf(STD_INPUT_HANDLE);
+  const HANDLE in = CreateFileW(common::WideName(names.input).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+  if (in == INVALID_HANDLE_VALUE) {
+    outcome = GetLastError() == ERROR_SHARING_VIOLATION
+                  ? Failed(RunFailure::kInputLocked, FileFault::kLocked)
+                  : Failed(RunFailure::kOpenInput, OpenFault(names.input));
+  }
+  return in;
+}
+
+// The output, opened without emptying it and sharing nothing: the
+// exclusive lock of the interface.
+HANDLE OpenOutput(const FileNames& names, RunOutcome& outcome) {
+  if (IsStandardStream(names.output)) return DuplicateOf(STD_OUTPUT_HANDLE);
+  const HANDLE out = CreateFileW(common::WideName(names.output).c_str(), GENERIC_WRITE, 0,
+                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    outcome = GetLastError() == ERROR_SHARING_VIOLATION
+                  ? Failed(RunFailure::kOutputLocked, FileFault::kLocked)
+                  : Failed(RunFailure::kCreateOutput, OpenFault(names.output));
+  }
+  return out;
+}
 
 }  // namespace
 
 OpenedFiles OpenConversionFiles(const FileNames& names) {
   OpenedFiles files;
-  const HANDLE in = CreateFileW(common::WideName(names.input).c_str(), GENERIC_READ, kShareAll,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  files.buffer = SliceBuffer();
+  const HANDLE in = OpenInput(names, files.outcome);
   if (in == INVALID_HANDLE_VALUE) {
-    files.outcome = Failed(RunFailure::kOpenInput, OpenFault(names.input));
+    if (files.outcome.ok()) files.outcome = Failed(RunFailure::kOpenInput, OpenFault(names.input));
     return files;
   }
-  const bool disk = GetFileType(in) == FILE_TYPE_DISK;
   LARGE_INTEGER size{};
-  const std::optional<common::WindowsFileIdentity> in_identity =
-      disk ? common::IdentityOfHandle(in) : std::nullopt;
-  if (disk && GetFileSizeEx(in, &size)) {
-    files.input = std::make_unique<MappedSource>(in, static_cast<std::uint64_t>(size.QuadPart));
-  } else {
-    files.input = std::make_unique<OwnedFileBlockSource>(common::FileOfHandle(in));
-  }
-
-  // Creating the output would empty the input before a byte of it is read.
-  // Only disk files are compared: a device under both names (NUL, say)
-  // loses nothing.
-  const std::wstring output = common::WideName(names.output);
-  if (in_identity && IdentityOfName(output) == in_identity) {
+  const bool ordinary = IsDisk(in) && GetFileSizeEx(in, &size);
+  const std::optional<WindowsFileIdentity> in_identity =
+      ordinary ? common::IdentityOfHandle(in) : std::nullopt;
+  files.input = std::make_unique<FileReadSource>(
+      common::FileOfHandle(in),
+      ordinary ? std::optional<std::uint64_t>(size.QuadPart) : std::nullopt);
+  // Looked at before the output is opened: the input's sharing would refuse
+  // that open as a lock, not as the same file. A device's name (a pipe's)
+  // is not opened for the look, which would take the pipe's one end.
+  if (in_identity && !IsStandardStream(names.output) && !IsDeviceName(names.output) &&
+      IdentityOfName(names.output) == in_identity) {
     files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
     return files;
   }
-
   if (!ReadFirstBlock(files)) return files;
 
-  const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE out = OpenOutput(names, files.outcome);
   if (out == INVALID_HANDLE_VALUE) {
-    files.outcome = Failed(RunFailure::kCreateOutput, OpenFault(names.output));
+    if (files.outcome.ok()) {
+      files.outcome = Failed(RunFailure::kCreateOutput, OpenFault(names.output));
+    }
     return files;
   }
   files.output = common::FileOfHandle(out);
+  // A standard stream named for both, or a redirection to the input.
+  if (in_identity && IsDisk(out) && common::IdentityOfHandle(out) == in_identity) {
+    files.output.reset();
+    files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
+    return files;
+  }
+  if (IsDisk(out)) {
+    if (IsStandardStream(names.output)) {
+      // The shell opened it: written on from where it stands (after `>>`,
+      // at its end), never emptied.
+      LARGE_INTEGER zero{}, at{};
+      if (SetFilePointerEx(out, zero, &at, FILE_CURRENT)) {
+        files.output_start = static_cast<std::uint64_t>(at.QuadPart);
+      }
+    } else if (const FileFault fault = files.output->Truncate(0); fault != FileFault::kNone) {
+      files.output.reset();
+      files.outcome = Failed(RunFailure::kCreateOutput, fault);
+      return files;
+    }
+  }
   return files;
 }
 
 HandleLineSource::HandleLineSource(HANDLE handle)
     : handle_(handle), console_(common::IsConsoleHandle(handle)) {}
 
-bool HandleLineSource::ReadBlock() {
+std::optional<std::string> HandleLineSource::ReadSome(std::size_t most) {
+  std::string bytes;
   if (console_) {
     std::array<wchar_t, 512> wide;
     DWORD got = 0;
     if (!ReadConsoleW(handle_, wide.data(), wide.size(), &got, nullptr) || got == 0) {
-      return false;
+      return std::nullopt;
     }
-    std::string bytes;
     for (DWORD i = 0; i < got; ++i) {
       // A character the code page lacks is kept as '?', as the console
       // would turn it into its code page.
@@ -159,22 +169,40 @@ bool HandleLineSource::ReadBlock() {
       bytes.push_back(static_cast<char>(code.value_or('?')));
     }
     // Ctrl+Z typed at the start of a line ends the console's input.
-    if (bytes.starts_with('\x1a')) return false;
-    lines_.Append(bytes);
-    return true;
+    if (bytes.starts_with('\x1a')) return std::nullopt;
+  } else {
+    std::vector<char> buffer(most);
+    DWORD got = 0;
+    if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(most), &got, nullptr) || got == 0) {
+      return std::nullopt;
+    }
+    bytes.assign(buffer.data(), got);
   }
-  std::array<char, 4096> buffer;
-  DWORD got = 0;
-  if (!ReadFile(handle_, buffer.data(), buffer.size(), &got, nullptr) || got == 0) return false;
-  lines_.Append(std::string_view(buffer.data(), got));
-  return true;
+  lines_.Append(bytes);
+  return bytes;
 }
 
 std::optional<std::string> HandleLineSource::ReadLine() {
+  // As on POSIX: byte by byte from anything but the console, so nothing
+  // past the answer's line end is taken ("-" may name the stream as the
+  // input); a line longer than kByteReads is read on in blocks.
+  constexpr std::size_t kByteReads = 4096;
+  bool line_end_read = true;
   for (;;) {
-    if (auto line = lines_.Next(at_end_)) return line;
+    if (line_end_read || at_end_) {
+      if (auto line = lines_.Next(at_end_)) {
+        line_read_ = 0;
+        return line;
+      }
+    }
     if (at_end_) return std::nullopt;
-    if (!ReadBlock()) at_end_ = true;
+    const std::optional<std::string> bytes = ReadSome(line_read_ >= kByteReads ? 4096 : 1);
+    if (!bytes) {
+      at_end_ = true;
+    } else {
+      line_read_ += bytes->size();
+      line_end_read = bytes->find_first_of("\r\n") != std::string::npos;
+    }
   }
 }
 
@@ -182,27 +210,35 @@ std::unique_ptr<LineSource> OpenStandardInputLines() {
   return std::make_unique<HandleLineSource>(GetStdHandle(STD_INPUT_HANDLE));
 }
 
-// The reports go into the console's cells at the cursor's row from
-// column 4, black on green, without moving the cursor.
-std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console) {
+// The reports go into the console's cells on the cursor's row from column
+// 4, black on green, the cursor left where it is; the end moves the cursor
+// to the start of the next line.
+std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console,
+                                             bool output_on_terminal) {
+  if (console.parts().session.headless()) return std::make_unique<NoReportBoard>();
   const HANDLE output = console.parts().session.output();
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (console.parts().session.headless() || !GetConsoleScreenBufferInfo(output, &info)) {
-    return std::make_unique<NoReportBoard>();
-  }
-  const COORD at{static_cast<SHORT>(info.srWindow.Left + 3), info.dwCursorPosition.Y};
-  return std::make_unique<TtyReportBoard>([output, at](std::string_view text) {
+  TtyReportBoard::Painter painter;
+  painter.paint = [output](std::string_view text) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(output, &info)) return false;
+    const COORD at{static_cast<SHORT>(info.srWindow.Left + 3), info.dwCursorPosition.Y};
     const std::u16string wide = common::Cp437TextToUtf16(text);
     const auto length = static_cast<DWORD>(wide.size());
     DWORD done = 0;
-    WriteConsoleOutputCharacterW(output, reinterpret_cast<const WCHAR*>(wide.data()), length, at,
-                                 &done);
+    const bool written = WriteConsoleOutputCharacterW(
+        output, reinterpret_cast<const WCHAR*>(wide.data()), length, at, &done);
     FillConsoleOutputAttribute(output, common::ConsoleAttribute(0, 2), length, at, &done);
-  });
+    return written;
+  };
+  painter.end = [output] {
+    DWORD done = 0;
+    return WriteConsoleW(output, L"\r\n", 2, &done, nullptr) != 0;
+  };
+  return std::make_unique<TtyReportBoard>(std::move(painter), !output_on_terminal);
 }
 
 // A write to a pipe whose reader has gone fails with ERROR_NO_DATA on
-// Windows; nothing ends the process for it.
-void KeepRunningOnClosedOutput() {}
+// Windows, and no size limit ends a process: nothing needs to be done.
+void KeepRunningOnFailedWrites() {}
 
 }  // namespace quarlen

@@ -12,27 +12,24 @@
 
 namespace quarlen {
 
-// OpenConversionFiles reads a disk file through a view of kViewSize bytes
-// mapped in turn (a multiple of the system's 64 KiB allocation
-// granularity, which view offsets must be), then reads on for anything
-// appended meanwhile; anything else (a pipe, a device) through reads.
-inline constexpr std::size_t kViewSize = std::size_t{2} << 20;
-
-// Lines of a handle (standard input), read in blocks; from the console
-// they are read as UTF-16 and turned into code page 437, whatever the
-// console's input code page.
+// Lines of a handle (standard input): from the console as UTF-16, turned
+// into code page 437 whatever the console's input code page, a typed line
+// per read; from anything else byte by byte, so that what follows the last
+// line taken stays in the stream (unless a line runs past 4 KiB).
 class HandleLineSource : public LineSource {
  public:
   explicit HandleLineSource(HANDLE handle);
   std::optional<std::string> ReadLine() override;
 
  private:
-  // Appends the next block to lines_; false at the end.
-  bool ReadBlock();
+  // Appends what the next read gives to lines_; nullopt at the end, else
+  // the bytes appended.
+  std::optional<std::string> ReadSome(std::size_t most);
   HANDLE handle_;
   bool console_;
   common::LineSplitter lines_;
   bool at_end_ = false;
+  std::size_t line_read_ = 0;  // bytes read since the last line handed out
 };
 
 }  // namespace quarlen

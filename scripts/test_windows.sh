@@ -81,15 +81,18 @@ cmake -S . -B "$e2e" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ER
 cmake --build "$e2e" -j "$jobs"
 
 # Tests left out, each with its reason. POSIX by nature: signals sent to
-# the process and named pipes (FIFOs) have no Windows counterpart (the
-# tests of choices 3 and 4 run their Windows variant: cmd.exe, and a batch
-# file with CR LF line ends). Wine's own differences from a Windows console:
+# the process, named pipes (FIFOs), job control, resource limits (ulimit)
+# and mounts have no Windows counterpart (the tests of choices 3 and 4 run
+# their Windows variant: cmd.exe, and a batch file with CR LF line ends). Wine's own differences from a Windows console:
 # Wine leaves the terminal's interrupt key on, so a Ctrl+C typed in the pane
 # ends Wine by SIGINT before the program sees the key; keys typed before
 # the program starts reach it with Enter as LF (Ctrl+Enter); Wine's console
 # keeps the size it started with when the terminal's window changes; and it
 # reads the terminal's bytes with a parser of its own, which knows neither
-# the keypad's application mode nor Esc and a key sent in one write.
+# the keypad's application mode nor Esc and a key sent in one write; and
+# it cannot tell which file a standard stream is that the POSIX shell
+# opened (GetFileInformationByHandle fails on it), so `quarlen in - >> in`
+# is not seen to be one file.
 skips=(
   # POSIX by nature: signals.
   SignalsEndToEndTest.SignalAtTheMenuGivesTheTerminalBack
@@ -97,6 +100,15 @@ skips=(
   SignalsEndToEndTest.SuspendAndResumeRedrawTheMenu
   QuarlenSignalsTest.SignalInTheMiddleGivesTheTerminalBack
   QuarlenTerminalTest.CursorComesBackWhenASignalEndsTheRun
+  SignalsEndToEndTest.SignalInASmallWindowErasesTheRequest
+  LimitsEndToEndTest.EndingSignalDuringAWriteWaitsForItsEnd
+  # POSIX by nature: job control, resource limits, a closed pipe's signal,
+  # mounts.
+  QuarlenTerminalTest.ABackgroundJobConvertsWithoutReports
+  LimitsEndToEndTest.FileSizeLimitIsADiskFullWithWholeLines
+  QuarlenProgramTest.OutOfMemoryLeavesTheOutputAlone
+  QuarlenProgramTest.SurroundingsThatStopTheRunAreReported
+  QuarlenProgramTest.OneFileThroughTwoMountsIsRefused
   # POSIX by nature: a named pipe as the input.
   QuarlenTerminalTest.ProgressWhileRunningWithTheCursorHidden
   SharingEndToEndTest.TwoUpdatesAtOnceNeitherMergeNorLose
@@ -106,8 +118,10 @@ skips=(
   # Wine: type-ahead arrives with Enter as LF.
   FixerEndToEndTest.ChoiceTypedBeforeTheStartIsTaken
   # Wine: its own parser of the terminal's key bytes.
-  FixerEndToEndTest.KeypadInApplicationModeTypesDigits
   FixerEndToEndTest.EscAndTheNextKeyInOneWriteAreTwoKeys
+  FixerEndToEndTest.KeypadLeftInApplicationModeTypesDigits
+  # Wine: a standard stream the shell opened has no file identity.
+  QuarlenProgramTest.OneFileAsInputAndOutputIsRefused
   # Wine: the console does not follow the window's new size.
   SignalsEndToEndTest.SmallWindowAsksToEnlargeAndTheMenuComesBack
 )

@@ -46,18 +46,18 @@ TEST(WindowsOpenFilesTest, MissingInputAndTheInputUnderAnotherSpelling) {
   }
 }
 
-// Records of every length up to a few thousand bytes, so that views and
+// Records of every length up to a few thousand bytes, so that blocks and
 // slices end inside records, quoted stretches and CR LF pairs.
 std::string ManyRecords() {
   std::string input;
-  for (int i = 0; input.size() < 2 * kViewSize + 12345; ++i) {
+  for (int i = 0; input.size() < 2 * kSliceSize + 12345; ++i) {
     input += "\"q" + std::string(static_cast<std::size_t>(i * 37 % 3001), ',') + "\",x" +
              std::to_string(i) + (i % 5 == 0 ? "\n" : "\r\n");
   }
   return input;
 }
 
-TEST(WindowsOpenFilesTest, AFileOfSeveralViewsAndAPipeGiveTheSameLines) {
+TEST(WindowsOpenFilesTest, AFileOfSeveralSlicesAndAPipeGiveTheSameLines) {
   const std::string input = ManyRecords();
   const quarlen_testing::Converted want = quarlen_testing::ReferenceConvert(input);
   TempDir dir;
@@ -66,10 +66,10 @@ TEST(WindowsOpenFilesTest, AFileOfSeveralViewsAndAPipeGiveTheSameLines) {
     OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
     ASSERT_TRUE(files.outcome.ok());
     NoBoard board;
-    const RunOutcome outcome = ConvertFiles(*files.input, *files.output, board);
+    const RunOutcome outcome = ConvertOpened(files, board);
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ(want.lines, outcome.lines);
-    EXPECT_TRUE(want.output == ReadFile(dir / "out.txt")) << "mapped file differs";
+    EXPECT_TRUE(want.output == ReadFile(dir / "out.txt")) << "file read differs";
   }
   {
     const std::string pipe_name =
@@ -92,7 +92,7 @@ TEST(WindowsOpenFilesTest, AFileOfSeveralViewsAndAPipeGiveTheSameLines) {
     OpenedFiles files = OpenConversionFiles({pipe_name, dir / "piped.txt"});
     ASSERT_TRUE(files.outcome.ok()) << static_cast<int>(files.outcome.fault);
     NoBoard board;
-    const RunOutcome outcome = ConvertFiles(*files.input, *files.output, board);
+    const RunOutcome outcome = ConvertOpened(files, board);
     feeder.join();
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ(want.lines, outcome.lines);
