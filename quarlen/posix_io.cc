@@ -160,38 +160,15 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   return files;
 }
 
-std::optional<std::string> FdLineSource::ReadLine() {
-  // A terminal hands over one typed line per read. Anything else is read a
-  // byte at a time, so that nothing past the answer's line end is taken
-  // from the stream: "-" may name it as the input. A line that goes on past
-  // kByteReads bytes is no name: the rest of it is read in blocks, which
-  // keeps a huge line from costing a system call per byte. The lines are
-  // looked for only after a line end, so a long line costs one pass.
-  constexpr std::size_t kByteReads = 4096;
-  char buffer[4096];
-  const bool terminal = IsTerminal(fd_);
-  bool line_end_read = true;
+std::size_t FdLineSource::ReadSome(char* buffer, std::size_t most) {
   for (;;) {
-    if (line_end_read || at_end_) {
-      if (auto line = lines_.Next(at_end_)) {
-        line_read_ = 0;
-        return line;
-      }
-    }
-    if (at_end_) return std::nullopt;
-    const std::size_t step = terminal || line_read_ >= kByteReads ? sizeof buffer : 1;
-    const ssize_t got = ::read(fd_, buffer, step);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      at_end_ = true;
-    } else {
-      const std::string_view bytes(buffer, static_cast<std::size_t>(got));
-      lines_.Append(bytes);
-      line_read_ += bytes.size();
-      line_end_read = bytes.find_first_of("\r\n") != std::string_view::npos;
-    }
+    const ssize_t got = ::read(fd_, buffer, most);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
   }
 }
+
+bool FdLineSource::Terminal() const { return IsTerminal(fd_); }
 
 std::unique_ptr<LineSource> OpenStandardInputLines() {
   return std::make_unique<FdLineSource>(STDIN_FILENO);

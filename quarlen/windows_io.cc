@@ -152,58 +152,25 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
 HandleLineSource::HandleLineSource(HANDLE handle)
     : handle_(handle), console_(common::IsConsoleHandle(handle)) {}
 
-std::optional<std::string> HandleLineSource::ReadSome(std::size_t most) {
-  std::string bytes;
-  if (console_) {
-    std::array<wchar_t, 512> wide;
-    DWORD got = 0;
-    if (!ReadConsoleW(handle_, wide.data(), wide.size(), &got, nullptr) || got == 0) {
-      return std::nullopt;
-    }
-    for (DWORD i = 0; i < got; ++i) {
-      // A character the code page lacks is kept as '?', as the console
-      // would turn it into its code page.
-      const std::optional<std::uint8_t> code =
-          wide[i] < 32 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(wide[i]))
-                       : common::Cp437FromUnicode(static_cast<char32_t>(wide[i]));
-      bytes.push_back(static_cast<char>(code.value_or('?')));
-    }
-    // Ctrl+Z typed at the start of a line ends the console's input.
-    if (bytes.starts_with('\x1a')) return std::nullopt;
-  } else {
-    std::vector<char> buffer(most);
-    DWORD got = 0;
-    if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(most), &got, nullptr) || got == 0) {
-      return std::nullopt;
-    }
-    bytes.assign(buffer.data(), got);
+std::size_t HandleLineSource::ReadSome(char* buffer, std::size_t most) {
+  DWORD got = 0;
+  if (!console_) {
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(most), &got, nullptr)) return 0;
+    return got;
   }
-  lines_.Append(bytes);
-  return bytes;
-}
-
-std::optional<std::string> HandleLineSource::ReadLine() {
-  // As on POSIX: byte by byte from anything but the console, so nothing
-  // past the answer's line end is taken ("-" may name the stream as the
-  // input); a line longer than kByteReads is read on in blocks.
-  constexpr std::size_t kByteReads = 4096;
-  bool line_end_read = true;
-  for (;;) {
-    if (line_end_read || at_end_) {
-      if (auto line = lines_.Next(at_end_)) {
-        line_read_ = 0;
-        return line;
-      }
-    }
-    if (at_end_) return std::nullopt;
-    const std::optional<std::string> bytes = ReadSome(line_read_ >= kByteReads ? 4096 : 1);
-    if (!bytes) {
-      at_end_ = true;
-    } else {
-      line_read_ += bytes->size();
-      line_end_read = bytes->find_first_of("\r\n") != std::string::npos;
-    }
+  std::array<wchar_t, 512> wide;
+  const auto length = static_cast<DWORD>(std::min(most, wide.size()));
+  if (!ReadConsoleW(handle_, wide.data(), length, &got, nullptr) || got == 0) return 0;
+  for (DWORD i = 0; i < got; ++i) {
+    // A character the code page lacks is kept as '?', as the console would
+    // turn it into its code page.
+    const std::optional<std::uint8_t> code =
+        wide[i] < 32 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(wide[i]))
+                     : common::Cp437FromUnicode(static_cast<char32_t>(wide[i]));
+    buffer[i] = static_cast<char>(code.value_or('?'));
   }
+  // Ctrl+Z typed at the start of a line ends the console's input.
+  return buffer[0] == '\x1a' ? 0 : got;
 }
 
 std::unique_ptr<LineSource> OpenStandardInputLines() {

@@ -7,29 +7,25 @@
 #include <optional>
 #include <string>
 
-#include "common/line_splitter.h"
 #include "quarlen/host_io.h"
+#include "quarlen/stream_lines.h"
 
 namespace quarlen {
 
-// Lines of a handle (standard input): from the console as UTF-16, turned
-// into code page 437 whatever the console's input code page, a typed line
-// per read; from anything else byte by byte, so that what follows the last
-// line taken stays in the stream (unless a line runs past 4 KiB).
-class HandleLineSource : public LineSource {
+// Lines of a handle (standard input), as StreamLineSource reads them; from
+// the console as UTF-16, turned into code page 437 whatever the console's
+// input code page.
+class HandleLineSource : public StreamLineSource {
  public:
   explicit HandleLineSource(HANDLE handle);
-  std::optional<std::string> ReadLine() override;
+
+ protected:
+  std::size_t ReadSome(char* buffer, std::size_t most) override;
+  bool Terminal() const override { return console_; }
 
  private:
-  // Appends what the next read gives to lines_; nullopt at the end, else
-  // the bytes appended.
-  std::optional<std::string> ReadSome(std::size_t most);
   HANDLE handle_;
   bool console_;
-  common::LineSplitter lines_;
-  bool at_end_ = false;
-  std::size_t line_read_ = 0;  // bytes read since the last line handed out
 };
 
 }  // namespace quarlen

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "quarlen/tty_reports.h"
 #include "tests/quarlen/csv_reference.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,12 +20,6 @@ using common::FileFault;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-class NoBoard : public ReportBoard {
- public:
-  void Progress(std::uint64_t) override {}
-  void Final(std::uint64_t) override {}
-};
 
 TEST(WindowsOpenFilesTest, MissingInputAndTheInputUnderAnotherSpelling) {
   TempDir dir;
@@ -65,7 +60,7 @@ TEST(WindowsOpenFilesTest, AFileOfSeveralSlicesAndAPipeGiveTheSameLines) {
   {
     OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
     ASSERT_TRUE(files.outcome.ok());
-    NoBoard board;
+    NoReportBoard board;
     const RunOutcome outcome = ConvertOpened(files, board);
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ(want.lines, outcome.lines);
@@ -91,7 +86,7 @@ TEST(WindowsOpenFilesTest, AFileOfSeveralSlicesAndAPipeGiveTheSameLines) {
     });
     OpenedFiles files = OpenConversionFiles({pipe_name, dir / "piped.txt"});
     ASSERT_TRUE(files.outcome.ok()) << static_cast<int>(files.outcome.fault);
-    NoBoard board;
+    NoReportBoard board;
     const RunOutcome outcome = ConvertOpened(files, board);
     feeder.join();
     EXPECT_TRUE(outcome.ok());
