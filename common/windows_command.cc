@@ -19,14 +19,14 @@ std::wstring Processor() {
   return L"cmd.exe";
 }
 
-RunOutcome OutcomeOfError(DWORD error) {
+CommandOutcome OutcomeOfError(DWORD error) {
   switch (error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
     case ERROR_COMMITMENT_LIMIT:
-      return RunOutcome::kNoMemory;
+      return CommandOutcome::kNoMemory;
     default:
-      return RunOutcome::kCannotStart;
+      return CommandOutcome::kCannotStart;
   }
 }
 
@@ -59,7 +59,7 @@ std::wstring CommandLineFor(std::wstring_view processor, std::string_view comman
   return line;
 }
 
-RunOutcome WindowsCommandProcessor::Run(std::string_view command) {
+CommandOutcome WindowsCommandProcessor::Run(std::string_view command) {
   const std::wstring processor = Processor();
   std::wstring line = CommandLineFor(processor, command);
   STARTUPINFOW startup{};
@@ -74,7 +74,7 @@ RunOutcome WindowsCommandProcessor::Run(std::string_view command) {
   CloseHandle(process.hThread);
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hProcess);
-  return RunOutcome::kRan;
+  return CommandOutcome::kRan;
 }
 
 }  // namespace common

@@ -13,7 +13,7 @@ namespace common {
 
 class WindowsCommandProcessor : public CommandProcessor {
  public:
-  RunOutcome Run(std::string_view command) override;
+  CommandOutcome Run(std::string_view command) override;
 };
 
 // The command line that starts `processor` for `command`: the processor's

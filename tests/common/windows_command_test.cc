@@ -12,7 +12,7 @@
 
 namespace {
 
-using common::RunOutcome;
+using common::CommandOutcome;
 using common::WindowsCommandProcessor;
 
 TEST(WindowsCommandLineTest, ProcessorQuotedThenSlashCAndTheCommand) {
@@ -34,7 +34,7 @@ class WindowsCommandTest : public testing::Test {
     std::filesystem::current_path(previous_);
     SetEnvironmentVariableW(L"COMSPEC", nullptr);
   }
-  RunOutcome Run(const wchar_t* comspec, std::string_view command) {
+  CommandOutcome Run(const wchar_t* comspec, std::string_view command) {
     SetEnvironmentVariableW(L"COMSPEC", comspec);
     return WindowsCommandProcessor().Run(command);
   }
@@ -44,15 +44,15 @@ class WindowsCommandTest : public testing::Test {
 };
 
 TEST_F(WindowsCommandTest, CommandsAndCrLfBatchFilesRunThroughCmd) {
-  EXPECT_EQ(RunOutcome::kRan, Run(nullptr, "echo ran> ran.txt"));
+  EXPECT_EQ(CommandOutcome::kRan, Run(nullptr, "echo ran> ran.txt"));
   EXPECT_EQ("ran\r\n", dir_.Read("ran.txt"));
   dir_.Write("datafix.bat", "REM a batch file as DOS keeps it\r\necho batch> batch.txt\r\n");
-  EXPECT_EQ(RunOutcome::kRan, Run(L"cmd.exe", "DATAFIX.BAT"));
+  EXPECT_EQ(CommandOutcome::kRan, Run(L"cmd.exe", "DATAFIX.BAT"));
   EXPECT_EQ("batch\r\n", dir_.Read("batch.txt"));
 }
 
 TEST_F(WindowsCommandTest, AProcessorThatCannotStart) {
-  EXPECT_EQ(RunOutcome::kCannotStart, Run(L"no-such-processor.exe", "echo x"));
+  EXPECT_EQ(CommandOutcome::kCannotStart, Run(L"no-such-processor.exe", "echo x"));
 }
 
 }  // namespace
