@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-test}
-jobs=${JOBS:-$(nproc)}
+jobs=${JOBS:-$(scripts/cores.sh)}
 build=build/windows
 e2e=build/windows-e2e
 toolchain=cmake/mingw-w64-x86_64.cmake
