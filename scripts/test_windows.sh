@@ -7,8 +7,8 @@
 # Installs the MinGW compiler, Wine and the GoogleTest sources when missing,
 # builds GoogleTest for MinGW once into the build folder, keeps Wine's prefix
 # there too, and stops the Wine server at the end, whatever the outcome.
-# With `package`, the cross build is packed into a ZIP instead of tested
-# (build/windows/packages/).
+# With `package`, a cross build without tests (build/windows-package) is
+# packed into a ZIP instead (build/windows-package/packages/).
 # Usage: scripts/test_windows.sh [test|package]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +20,16 @@ toolchain=cmake/mingw-w64-x86_64.cmake
 
 need=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
+generator=$(command -v ninja >/dev/null && echo Ninja || echo "Unix Makefiles")
+if [ "$mode" = package ]; then
+  # The package needs neither GoogleTest nor Wine: tests off.
+  scripts/setup.sh --install
+  if [ ${#need[@]} -gt 0 ]; then scripts/apt_install.sh "${need[@]}"; fi
+  cmake -S . -B build/windows-package -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF ${CMAKE_FLAGS:-}
+  cmake --build build/windows-package -j "$jobs"
+  cd build/windows-package && exec cpack -G ZIP
+fi
 [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || need+=(wine64 wine)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 scripts/setup.sh
@@ -40,7 +50,6 @@ mkdir -p "$build"
 "$wineserver" -p 2>/dev/null || true  # already running: kept
 wineboot -i >/dev/null 2>&1
 
-generator=$(command -v ninja >/dev/null && echo Ninja || echo "Unix Makefiles")
 gtest=$PWD/$build/googletest
 if [ ! -f "$gtest/installed" ]; then
   cmake -S /usr/src/googletest -B "$gtest/build" -G "$generator" \
@@ -55,10 +64,6 @@ cmake -S . -B "$build" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" 
   -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON -DBUILD_BENCHMARKS=OFF \
   -DGTest_DIR="$gtest/lib/cmake/GTest" ${CMAKE_FLAGS:-}
 cmake --build "$build" -j "$jobs"
-if [ "$mode" = package ]; then
-  (cd "$build" && cpack -G ZIP)
-  exit 0
-fi
 (cd "$build" && ctest --output-on-failure -j "$jobs")
 
 # The end-to-end tests against the .exe files. Each program is started by a
@@ -106,7 +111,6 @@ skips=(
   # mounts.
   QuarlenTerminalTest.ABackgroundJobConvertsWithoutReports
   LimitsEndToEndTest.FileSizeLimitIsADiskFullWithWholeLines
-  QuarlenProgramTest.OutOfMemoryLeavesTheOutputAlone
   QuarlenProgramTest.SurroundingsThatStopTheRunAreReported
   QuarlenProgramTest.OneFileThroughTwoMountsIsRefused
   # POSIX by nature: a named pipe as the input.

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "quarlen/tty_reports.h"
-#include "tests/quarlen/csv_reference.h"
+#include "tests/support/csv_reference.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarlen {
