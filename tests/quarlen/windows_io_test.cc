@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "quarlen/tty_reports.h"
 #include "tests/support/csv_reference.h"
+#include "tests/support/quarlen_conversion.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarlen {
@@ -41,31 +41,13 @@ TEST(WindowsOpenFilesTest, MissingInputAndTheInputUnderAnotherSpelling) {
   }
 }
 
-// Records of every length up to a few thousand bytes, so that blocks and
-// slices end inside records, quoted stretches and CR LF pairs.
-std::string ManyRecords() {
-  std::string input;
-  for (int i = 0; input.size() < 2 * kSliceSize + 12345; ++i) {
-    input += "\"q" + std::string(static_cast<std::size_t>(i * 37 % 3001), ',') + "\",x" +
-             std::to_string(i) + (i % 5 == 0 ? "\n" : "\r\n");
-  }
-  return input;
-}
-
 TEST(WindowsOpenFilesTest, AFileOfSeveralSlicesAndAPipeGiveTheSameLines) {
-  const std::string input = ManyRecords();
+  const std::string input = quarlen_testing::RecordsOfEveryLength(2 * kSliceSize + 12345);
   const quarlen_testing::Converted want = quarlen_testing::ReferenceConvert(input);
   TempDir dir;
   WriteFile(dir / "in.csv", input);
-  {
-    OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
-    ASSERT_TRUE(files.outcome.ok());
-    NoReportBoard board;
-    const RunOutcome outcome = ConvertOpened(files, board);
-    EXPECT_TRUE(outcome.ok());
-    EXPECT_EQ(want.lines, outcome.lines);
-    EXPECT_TRUE(want.output == ReadFile(dir / "out.txt")) << "file read differs";
-  }
+  testing_support::ExpectConvertedLikeTheModel({dir / "in.csv", dir / "out.txt"},
+                                                dir / "out.txt", want, "a file");
   {
     const std::string pipe_name =
         "\\\\.\\pipe\\quarlen-test-" + std::to_string(GetCurrentProcessId());
@@ -84,14 +66,9 @@ TEST(WindowsOpenFilesTest, AFileOfSeveralSlicesAndAPipeGiveTheSameLines) {
       FlushFileBuffers(server);
       CloseHandle(server);
     });
-    OpenedFiles files = OpenConversionFiles({pipe_name, dir / "piped.txt"});
-    ASSERT_TRUE(files.outcome.ok()) << static_cast<int>(files.outcome.fault);
-    NoReportBoard board;
-    const RunOutcome outcome = ConvertOpened(files, board);
+    testing_support::ExpectConvertedLikeTheModel({pipe_name, dir / "piped.txt"},
+                                                  dir / "piped.txt", want, "a named pipe");
     feeder.join();
-    EXPECT_TRUE(outcome.ok());
-    EXPECT_EQ(want.lines, outcome.lines);
-    EXPECT_TRUE(want.output == ReadFile(dir / "piped.txt")) << "piped input differs";
   }
 }
 
