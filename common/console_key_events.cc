@@ -12,38 +12,24 @@ std::optional<Key> NamedKeyOf(const ConsoleKeyEvent& event, bool& named) {
   named = true;
   const bool ctrl = CtrlHeld(event.control_state);
   switch (event.virtual_key) {
-    case kVkReturn:
-      return NamedKey(ctrl ? KeyCode::kCtrlEnter : KeyCode::kEnter);
-    case kVkBack:
-      return NamedKey(KeyCode::kBackspace);
+    case kVkReturn: return NamedKey(ctrl ? KeyCode::kCtrlEnter : KeyCode::kEnter);
+    case kVkBack: return NamedKey(KeyCode::kBackspace);
     case kVkTab:
       // Shift+Tab is the back tab, which the programs do not know.
       if ((event.control_state & kShiftPressed) != 0) return std::nullopt;
       return NamedKey(KeyCode::kTab);
-    case kVkEscape:
-      return NamedKey(KeyCode::kEsc);
-    case kVkPrior:
-      return NamedKey(KeyCode::kPageUp);
-    case kVkNext:
-      return NamedKey(KeyCode::kPageDown);
-    case kVkEnd:
-      return NamedKey(ctrl ? KeyCode::kCtrlEnd : KeyCode::kEnd);
-    case kVkHome:
-      return NamedKey(ctrl ? KeyCode::kCtrlHome : KeyCode::kHome);
-    case kVkLeft:
-      return NamedKey(ctrl ? KeyCode::kCtrlLeft : KeyCode::kLeft);
-    case kVkRight:
-      return NamedKey(ctrl ? KeyCode::kCtrlRight : KeyCode::kRight);
-    case kVkUp:
-      return NamedKey(KeyCode::kUp);
-    case kVkDown:
-      return NamedKey(KeyCode::kDown);
-    case kVkInsert:
-      return NamedKey(KeyCode::kInsert);
-    case kVkDelete:
-      return NamedKey(KeyCode::kDelete);
-    default:
-      break;
+    case kVkEscape: return NamedKey(KeyCode::kEsc);
+    case kVkPrior: return NamedKey(KeyCode::kPageUp);
+    case kVkNext: return NamedKey(KeyCode::kPageDown);
+    case kVkEnd: return NamedKey(ctrl ? KeyCode::kCtrlEnd : KeyCode::kEnd);
+    case kVkHome: return NamedKey(ctrl ? KeyCode::kCtrlHome : KeyCode::kHome);
+    case kVkLeft: return NamedKey(ctrl ? KeyCode::kCtrlLeft : KeyCode::kLeft);
+    case kVkRight: return NamedKey(ctrl ? KeyCode::kCtrlRight : KeyCode::kRight);
+    case kVkUp: return NamedKey(KeyCode::kUp);
+    case kVkDown: return NamedKey(KeyCode::kDown);
+    case kVkInsert: return NamedKey(KeyCode::kInsert);
+    case kVkDelete: return NamedKey(KeyCode::kDelete);
+    default: break;
   }
   if (event.virtual_key >= kVkF1 && event.virtual_key <= kVkF12) {
     return Key{KeyCode::kFunction, static_cast<std::uint8_t>(event.virtual_key - kVkF1 + 1)};

@@ -23,10 +23,8 @@ CommandOutcome OutcomeOfError(DWORD error) {
   switch (error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-    case ERROR_COMMITMENT_LIMIT:
-      return CommandOutcome::kNoMemory;
-    default:
-      return CommandOutcome::kCannotStart;
+    case ERROR_COMMITMENT_LIMIT: return CommandOutcome::kNoMemory;
+    default: return CommandOutcome::kCannotStart;
   }
 }
 

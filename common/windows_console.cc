@@ -55,8 +55,8 @@ WindowsConsole::~WindowsConsole() {
   // The request for a larger window goes, and what the screen could not
   // show is written as plain lines.
   ClearWindow(*window);
-  SetConsoleCursorPosition(session_.output(),
-                           COORD{static_cast<SHORT>(window->left), static_cast<SHORT>(window->top)});
+  SetConsoleCursorPosition(
+      session_.output(), COORD{static_cast<SHORT>(window->left), static_cast<SHORT>(window->top)});
   WriteWide(session_.output(), Cp437TextToUtf16(end_lines_));
 }
 
@@ -170,9 +170,8 @@ void WindowsConsole::PlaceCursor(const Window& window, int rows) {
   // in column 80, a row below the painted ones on the last of them.
   const int column = std::min(screen_.column(), kColumns);
   const int row = std::min(screen_.row(), rows);
-  SetConsoleCursorPosition(session_.output(),
-                           COORD{static_cast<SHORT>(window.left + column - 1),
-                                 static_cast<SHORT>(window.top + row - 1)});
+  SetConsoleCursorPosition(session_.output(), COORD{static_cast<SHORT>(window.left + column - 1),
+                                                    static_cast<SHORT>(window.top + row - 1)});
   SetConsoleCursorInfo(session_.output(), &cursor);
 }
 

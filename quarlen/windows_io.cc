@@ -27,8 +27,7 @@ bool IsStandardStream(const std::string& name) { return name == kStandardStream;
 // The system takes an empty name for a path it cannot find; it names no
 // file, as on every other system.
 FileFault OpenFault(const std::string& name) {
-  return name.empty() ? FileFault::kNotFound
-                      : common::FaultFromWin32Error(GetLastError());
+  return name.empty() ? FileFault::kNotFound : common::FaultFromWin32Error(GetLastError());
 }
 
 // A handle of its own for a standard stream, so that closing it leaves the
@@ -66,9 +65,9 @@ bool IsDeviceName(const std::string& name) {
 // shared lock of the interface. A file another program writes is locked.
 HANDLE OpenInput(const FileNames& names, RunOutcome& outcome) {
   if (IsStandardStream(names.input)) return DuplicateOf(STD_INPUT_HANDLE);
-  const HANDLE in = CreateFileW(common::WideName(names.input).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+  const HANDLE in =
+      CreateFileW(common::WideName(names.input).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in == INVALID_HANDLE_VALUE) {
     outcome = GetLastError() == ERROR_SHARING_VIOLATION
                   ? Failed(RunFailure::kInputLocked, FileFault::kLocked)
@@ -81,8 +80,8 @@ HANDLE OpenInput(const FileNames& names, RunOutcome& outcome) {
 // exclusive lock of the interface.
 HANDLE OpenOutput(const FileNames& names, RunOutcome& outcome) {
   if (IsStandardStream(names.output)) return DuplicateOf(STD_OUTPUT_HANDLE);
-  const HANDLE out = CreateFileW(common::WideName(names.output).c_str(), GENERIC_WRITE, 0,
-                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE out = CreateFileW(common::WideName(names.output).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     outcome = GetLastError() == ERROR_SHARING_VIOLATION
                   ? Failed(RunFailure::kOutputLocked, FileFault::kLocked)

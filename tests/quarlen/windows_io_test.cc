@@ -46,8 +46,8 @@ TEST(WindowsOpenFilesTest, AFileOfSeveralSlicesAndAPipeGiveTheSameLines) {
   const quarlen_testing::Converted want = quarlen_testing::ReferenceConvert(input);
   TempDir dir;
   WriteFile(dir / "in.csv", input);
-  testing_support::ExpectConvertedLikeTheModel({dir / "in.csv", dir / "out.txt"},
-                                                dir / "out.txt", want, "a file");
+  testing_support::ExpectConvertedLikeTheModel({dir / "in.csv", dir / "out.txt"}, dir / "out.txt",
+                                               want, "a file");
   {
     const std::string pipe_name =
         "\\\\.\\pipe\\quarlen-test-" + std::to_string(GetCurrentProcessId());
@@ -66,8 +66,8 @@ TEST(WindowsOpenFilesTest, AFileOfSeveralSlicesAndAPipeGiveTheSameLines) {
       FlushFileBuffers(server);
       CloseHandle(server);
     });
-    testing_support::ExpectConvertedLikeTheModel({pipe_name, dir / "piped.txt"},
-                                                  dir / "piped.txt", want, "a named pipe");
+    testing_support::ExpectConvertedLikeTheModel({pipe_name, dir / "piped.txt"}, dir / "piped.txt",
+                                                 want, "a named pipe");
     feeder.join();
   }
 }
