@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CMAKE_FLAGS ?=
 JOBS ?= $(shell scripts/cores.sh)
 
-.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 test-tsan fuzz run bench bench-smoke screenshot install uninstall package check-package format format-check clean
+.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 test-windows test-tsan fuzz run bench bench-smoke screenshot install uninstall package check-package format format-check clean
 
 all: build
 
@@ -39,6 +39,11 @@ test-libcxx:
 
 test-arm64:
 	@JOBS=$(JOBS) scripts/test_leg.sh arm64
+
+# fixer.exe and quarlen.exe cross-built for Windows with MinGW-w64 into
+# build/windows; the unit tests and then the end-to-end tests run under Wine.
+test-windows:
+	@JOBS=$(JOBS) scripts/test_windows.sh
 
 # quarlen's tests (the conversion runs on two threads) built with
 # ThreadSanitizer; a report of a race fails the run.
@@ -91,10 +96,14 @@ install: $(INSTALL_BUILD)/CMakeCache.txt
 uninstall:
 	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(INSTALL_BUILD)/install_manifest.txt
 
-# The Debian package, written to $(INSTALL_BUILD)/packages/.
+# The Debian package, written to $(INSTALL_BUILD)/packages/, and the
+# Windows ZIP (fixer.exe, quarlen.exe, the manual pages as text, the
+# README, the licence, the demo files), written to
+# build/windows-package/packages/.
 package: $(INSTALL_BUILD)/CMakeCache.txt
 	cmake --build $(INSTALL_BUILD) -j $(JOBS)
 	cd $(INSTALL_BUILD) && cpack -G DEB
+	@JOBS=$(JOBS) scripts/test_windows.sh package
 
 # In a build folder of its own where GoogleTest and Google Benchmark cannot
 # be found: make install and make uninstall, then the package built,

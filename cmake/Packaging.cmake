@@ -2,6 +2,11 @@
 # manual pages, compressed, in share/man/man1/, and the licence and the
 # Debian changelog in share/doc/quote-file-tools/. Tests, benchmarks and the
 # test programs are not installed.
+# A Windows build packs a ZIP instead (cmake/WindowsPackaging.cmake).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 install(TARGETS fixer quarlen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

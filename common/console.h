@@ -64,6 +64,21 @@ class Console {
   // child left the cursor, when that can be read; the next Show repaints the
   // whole screen.
   virtual std::optional<Position> EndHandOver() = 0;
+
+ protected:
+  // Shows the screen exactly with the cursor as a visible underline at the
+  // writing position, as a child program is handed the screen; the
+  // model's cursor is left as it was.
+  void ShowForHandOver() {
+    Screen& model = screen();
+    const bool visible = model.cursor_visible();
+    const CursorShape shape = model.cursor_shape();
+    model.SetCursorVisible(true);
+    model.SetCursorShape(CursorShape::kUnderline);
+    Show(true);
+    model.SetCursorVisible(visible);
+    model.SetCursorShape(shape);
+  }
 };
 
 }  // namespace common

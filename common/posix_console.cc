@@ -217,13 +217,7 @@ void TerminalConsole::SetEndLines(std::string_view lines) { end_lines_ = lines; 
 
 void TerminalConsole::BeginHandOver() {
   if (tty_ == nullptr) return;
-  const bool visible = screen_.cursor_visible();
-  const CursorShape shape = screen_.cursor_shape();
-  screen_.SetCursorVisible(true);
-  screen_.SetCursorShape(CursorShape::kUnderline);
-  Show(true);
-  screen_.SetCursorVisible(visible);
-  screen_.SetCursorShape(shape);
+  ShowForHandOver();
   // The child writes in the screen's colours (bright white on magenta),
   // as the text screen's own command processor did; one that sets its own
   // colours does so over them.

@@ -213,21 +213,31 @@ bool WindowShowsScreen(int rows, int columns) {
   return rows >= kFewestWindowRows && columns >= kColumns;
 }
 
-std::string RenderTooSmall(int rows, int columns) {
+SizeRequest TooSmallRequest(int rows, int columns) {
   std::string size;
   AppendNumber(size, columns);
   size.push_back('x');
   AppendNumber(size, rows);
   // The short form keeps the window's size readable in a narrow window.
-  std::string text = "Please enlarge the window to 80x25 (now " + size + ")";
-  if (static_cast<int>(text.size()) > columns) text = "Need 80x25, now " + size;
+  SizeRequest request;
+  request.text = "Please enlarge the window to 80x25 (now " + size + ")";
+  if (static_cast<int>(request.text.size()) > columns) request.text = "Need 80x25, now " + size;
+  if (rows < 1 || columns < 1) {
+    request.text.clear();
+    return request;
+  }
+  if (static_cast<int>(request.text.size()) > columns) request.text.resize(columns);
+  request.row = (rows + 1) / 2;
+  request.column = (columns - static_cast<int>(request.text.size())) / 2 + 1;
+  return request;
+}
+
+std::string RenderTooSmall(int rows, int columns) {
+  const SizeRequest request = TooSmallRequest(rows, columns);
   std::string out = "\x1b[?25l\x1b[0m\x1b[2J";
-  if (rows < 1 || columns < 1) return out;
-  if (static_cast<int>(text.size()) > columns) text.resize(columns);
-  const int row = (rows + 1) / 2;
-  const int column = (columns - static_cast<int>(text.size())) / 2 + 1;
-  AppendMove(out, row, column);
-  out.append(text);
+  if (request.text.empty()) return out;
+  AppendMove(out, request.row, request.column);
+  out.append(request.text);
   return out;
 }
 

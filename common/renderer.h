@@ -30,6 +30,17 @@ bool WindowShowsScreen(int rows, int columns);
 // terminal's contents are unknown: the next frame must be a full one.
 std::string RenderTooSmall(int rows, int columns);
 
+// The request that a window of `rows` x `columns` that cannot show the
+// screen shows:
+// its text, centred at (row, column), cut to the width; no text when the
+// window has no cells.
+struct SizeRequest {
+  int row = 1;
+  int column = 1;
+  std::string text;
+};
+SizeRequest TooSmallRequest(int rows, int columns);
+
 // The bytes that give the terminal back: colours reset, the terminal's
 // default cursor shape, cursor visible. The cursor is not moved: the last
 // frame left it at the writing position, where the user expects it.

@@ -1,25 +1,18 @@
 #include "fixer/scientific_text.h"
 
 #include <charconv>
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
-#if defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
-#include <xlocale.h>
-#else
-#include <locale.h>
-#endif
+
+#include "common/c_locale_number.h"
 
 namespace fixer {
 
 double ReadScientificInCLocale(std::string_view text) {
-  // A constant made once: the "C" locale never changes.
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
   char buffer[48];
   const std::size_t length = text.size() < sizeof buffer ? text.size() : sizeof buffer - 1;
   std::memcpy(buffer, text.data(), length);
   buffer[length] = '\0';
-  return strtod_l(buffer, nullptr, c_locale);
+  return common::StrtodInCLocale(buffer);
 }
 
 double ReadScientific(std::string_view text) {

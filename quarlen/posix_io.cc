@@ -14,6 +14,7 @@
 #include "common/posix_calls.h"
 #include "common/posix_file_system.h"
 #include "common/posix_host.h"
+#include "quarlen/input_source.h"
 #include "quarlen/tty_reports.h"
 
 namespace quarlen {
@@ -27,71 +28,12 @@ FileFault LastFault() { return common::FaultFromErrno(errno); }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-// The input, read with read() into the run's blocks, whatever its kind. An
-// ordinary file is watched for being cut shorter while it is read: the end
-// met before the size it had when opened, or a size below what was read.
-class ReadSource : public BlockSource {
- public:
-  ReadSource(int fd, std::optional<std::uint64_t> size_at_open)
-      : fd_(fd), file_(common::FileOfDescriptor(fd)), size_at_open_(size_at_open) {}
-
-  FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
-    const auto got = file_->Read(buffer);
-    read_ += got.value;
-    if (got.ok() && got.value == 0 && size_at_open_) {
-      struct stat now;
-      changed_ = read_ < *size_at_open_ ||
-                 (::fstat(fd_, &now) == 0 && static_cast<std::uint64_t>(now.st_size) < read_);
-    }
-    return got;
-  }
-  FileFault Close() override { return file_->Close(); }
-  bool ChangedWhileRead() const override { return changed_; }
-
- private:
-  int fd_;
-  std::unique_ptr<common::File> file_;
-  std::optional<std::uint64_t> size_at_open_;  // ordinary files only
-  std::uint64_t read_ = 0;
-  bool changed_ = false;
-};
-
 RunOutcome Failed(RunFailure failure, FileFault fault) {
   RunOutcome outcome;
   outcome.failure = failure;
   outcome.fault = fault;
   return outcome;
 }
-
-// An input whose first block is read at once, so that an input that opens
-// but cannot be read (a directory, a failing device) is known before the
-// output is created, which would empty an existing one. The block is handed
-// out by the first reads, as far as their buffers take it.
-class FirstBlockRead : public BlockSource {
- public:
-  explicit FirstBlockRead(std::unique_ptr<BlockSource> source)
-      : source_(std::move(source)), first_(kReadSize) {
-    const auto got = source_->Read(first_);
-    fault_ = got.fault;
-    first_.resize(got.value);
-  }
-  FileFault fault() const { return fault_; }
-  FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
-    if (handed_ == first_.size()) return source_->Read(buffer);
-    const std::size_t n = std::min(buffer.size(), first_.size() - handed_);
-    std::copy_n(first_.begin() + static_cast<std::ptrdiff_t>(handed_), n, buffer.begin());
-    handed_ += n;
-    return {n, FileFault::kNone};
-  }
-  FileFault Close() override { return source_->Close(); }
-  bool ChangedWhileRead() const override { return source_->ChangedWhileRead(); }
-
- private:
-  std::unique_ptr<BlockSource> source_;
-  std::vector<std::byte> first_;
-  FileFault fault_ = FileFault::kNone;
-  std::size_t handed_ = 0;  // bytes of first_ handed out
-};
 
 bool IsStandardStream(const std::string& name) { return name == kStandardStream; }
 
@@ -168,22 +110,17 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   const bool have_in_stat = ::fstat(in, &in_stat) == 0;
   const bool ordinary = have_in_stat && S_ISREG(in_stat.st_mode);
   const bool in_terminal = IsTerminal(in);
-  files.input = std::make_unique<ReadSource>(
-      in, ordinary ? std::optional<std::uint64_t>(in_stat.st_size) : std::nullopt);
+  files.input = std::make_unique<FileReadSource>(
+      common::FileOfDescriptor(in),
+      ordinary ? std::optional<std::uint64_t>(in_stat.st_size) : std::nullopt);
   if (ordinary && common::LockOpenFile(in, false) != FileFault::kNone) {
     files.outcome = Failed(RunFailure::kInputLocked, FileFault::kLocked);
     return files;
   }
 
-  auto input = std::make_unique<FirstBlockRead>(std::move(files.input));
-  const FileFault first_fault = input->fault();
-  files.input = std::move(input);
-  if (first_fault != FileFault::kNone) {
-    files.outcome = Failed(RunFailure::kRead, first_fault);
+  if (!ReadFirstBlock(files, RunThreads(ordinary, common::UsableProcessors()))) {
     return files;
   }
-  files.buffers =
-      MakeConversionBuffers({RunThreads(ordinary, common::UsableProcessors()), kReadSize});
 
   // Opened without emptying it: only once it is known not to be the input
   // (another spelling, a link, a path through other directories or mounts:
@@ -230,42 +167,15 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   return files;
 }
 
-RunOutcome ConvertOpened(OpenedFiles& files, ReportBoard& board) {
-  return ConvertFiles(*files.input, *files.output, board, files.buffers, files.output_start);
-}
-
-std::optional<std::string> FdLineSource::ReadLine() {
-  // A terminal hands over one typed line per read. Anything else is read a
-  // byte at a time, so that nothing past the answer's line end is taken
-  // from the stream: "-" may name it as the input. A line that goes on past
-  // kByteReads bytes is no name: the rest of it is read in blocks, which
-  // keeps a huge line from costing a system call per byte. The lines are
-  // looked for only after a line end, so a long line costs one pass.
-  constexpr std::size_t kByteReads = 4096;
-  char buffer[4096];
-  const bool terminal = IsTerminal(fd_);
-  bool line_end_read = true;
+std::size_t FdLineSource::ReadSome(char* buffer, std::size_t most) {
   for (;;) {
-    if (line_end_read || at_end_) {
-      if (auto line = lines_.Next(at_end_)) {
-        line_read_ = 0;
-        return line;
-      }
-    }
-    if (at_end_) return std::nullopt;
-    const std::size_t step = terminal || line_read_ >= kByteReads ? sizeof buffer : 1;
-    const ssize_t got = ::read(fd_, buffer, step);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      at_end_ = true;
-    } else {
-      const std::string_view bytes(buffer, static_cast<std::size_t>(got));
-      lines_.Append(bytes);
-      line_read_ += bytes.size();
-      line_end_read = bytes.find_first_of("\r\n") != std::string_view::npos;
-    }
+    const ssize_t got = ::read(fd_, buffer, most);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
   }
 }
+
+bool FdLineSource::Terminal() const { return IsTerminal(fd_); }
 
 std::unique_ptr<LineSource> OpenStandardInputLines() {
   return std::make_unique<FdLineSource>(STDIN_FILENO);

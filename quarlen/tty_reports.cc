@@ -9,15 +9,23 @@ std::string PaintAtCursorRow(std::string_view text) {
   return bytes;
 }
 
+// On a terminal both go through `write`, as the bytes of PaintAtCursorRow
+// and kReportsEnd.
 TtyReportBoard::TtyReportBoard(Writer write, bool progress, Clock now)
-    : write_(std::move(write)), progress_(progress), now_(std::move(now)) {}
+    : TtyReportBoard(
+          Painter{[write](std::string_view text) { return write(PaintAtCursorRow(text)); },
+                  [write] { return write(kReportsEnd); }},
+          progress, std::move(now)) {}
+
+TtyReportBoard::TtyReportBoard(Painter painter, bool progress, Clock now)
+    : painter_(std::move(painter)), progress_(progress), now_(std::move(now)) {}
 
 TtyReportBoard::Clock TtyReportBoard::DefaultClock() {
   return [] { return std::chrono::steady_clock::now(); };
 }
 
 void TtyReportBoard::Paint(std::string_view text) {
-  if (write_(PaintAtCursorRow(text))) drawn_ = true;
+  if (painter_.paint(text)) drawn_ = true;
 }
 
 void TtyReportBoard::Progress(std::uint64_t count) {
@@ -37,7 +45,7 @@ void TtyReportBoard::Final(std::uint64_t lines) { Paint(FinalReport(lines)); }
 void TtyReportBoard::End() {
   if (ended_) return;
   ended_ = true;
-  if (drawn_) write_(kReportsEnd);
+  if (drawn_) painter_.end();
 }
 
 }  // namespace quarlen

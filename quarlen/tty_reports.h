@@ -36,7 +36,17 @@ class TtyReportBoard : public ReportBoard {
  public:
   using Writer = std::function<bool(std::string_view)>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // How the reports reach a screen that is not written with bytes (a
+  // console's cells): `paint` puts a report's text on the cursor's row from
+  // column 4 in black on green, the cursor left where it is; `end` moves the
+  // cursor to the start of the next line. Each is false when nothing
+  // reached the screen.
+  struct Painter {
+    std::function<bool(std::string_view text)> paint;
+    std::function<bool()> end;
+  };
   TtyReportBoard(Writer write, bool progress, Clock now = DefaultClock());
+  TtyReportBoard(Painter painter, bool progress, Clock now = DefaultClock());
   // Ends the reports (End) if the run did not.
   ~TtyReportBoard() override { End(); }
   TtyReportBoard(const TtyReportBoard&) = delete;
@@ -49,7 +59,7 @@ class TtyReportBoard : public ReportBoard {
   static Clock DefaultClock();
   void Paint(std::string_view text);
 
-  Writer write_;
+  Painter painter_;
   bool progress_;
   Clock now_;
   std::uint64_t painted_ = 0;  // the progress count on the screen

@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <iostream>
+#include <system_error>
 #include <memory>
 #include <optional>
 #include <string>
@@ -316,43 +315,66 @@ TEST_F(BondFixOnDisk, UpperCaseFilesStayUpperCase) {
 // A work file that is the user's file under another name, or a device,
 // would lose every price (before, "tr.asc" was emptied or deleted with a
 // success): refused with "Permission denied" before anything is written.
+// Where the system cannot make a kind of link (no /dev/null, no symbolic
+// links for this user), that case is left out.
 TEST_F(BondFixOnDisk, WorkFileThatIsNoFileOfItsOwnIsRefused) {
+  namespace fs = std::filesystem;
   const std::string prices = "940103,98.5,99.25,98,99,1,2" CRLF;
+  // What the work file reads as afterwards: still the device, or still the
+  // user's file through the link, not a work file made anew.
   const struct {
     const char* name;
-    int (*make)();
+    void (*make)(std::error_code&);
+    std::string work_reads;
   } kCases[] = {
-      {"a link to /dev/null", [] { return ::symlink("/dev/null", "tr1.asc"); }},
-      {"a hard link of tr.asc", [] { return ::link("tr.asc", "tr1.asc"); }},
-      {"a symbolic link to tr.asc", [] { return ::symlink("tr.asc", "tr1.asc"); }},
+      {"a link to /dev/null",
+       [](std::error_code& e) {
+         if (fs::exists("/dev/null", e)) {
+           fs::create_symlink("/dev/null", "tr1.asc", e);
+         } else {
+           e = std::make_error_code(std::errc::not_supported);
+         }
+       },
+       ""},
+      {"a hard link of tr.asc",
+       [](std::error_code& e) { fs::create_hard_link("tr.asc", "tr1.asc", e); }, prices},
+      {"a symbolic link to tr.asc",
+       [](std::error_code& e) { fs::create_symlink("tr.asc", "tr1.asc", e); }, prices},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("tr1.asc");
     dir_.Write("tr.asc", prices);
-    ASSERT_EQ(0, c.make());
+    std::error_code error;
+    c.make(error);
+    if (error) {
+      std::cout << c.name << ": left out, the system cannot make it: " << error.message()
+                << "\n";
+      continue;
+    }
     EXPECT_EQ(ErrorCode::kPermissionDenied, RunOnce());
     EXPECT_EQ(prices, dir_.Read("tr.asc"));
     EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), dir_.Names());
-    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status("tr1.asc")) &&
-                 std::filesystem::hard_link_count("tr1.asc") == 1)
-        << "the work file was made anew";
+    EXPECT_EQ(c.work_reads, dir_.Read("tr1.asc")) << "the work file was made anew";
   }
 }
 
 // Through a symbolic link the link stays and the file it names is
-// rewritten, with its rights.
+// rewritten, with its rights. Left out where the system cannot make the
+// link.
 TEST_F(BondFixOnDisk, ALinkedUserFileStaysALink) {
-  std::filesystem::create_directory("prices");
+  namespace fs = std::filesystem;
+  fs::create_directory("prices");
   dir_.Write("prices/bonds.asc", "940103,98.5,99.25,98,99,1,2" CRLF);
-  ASSERT_EQ(0, ::chmod("prices/bonds.asc", 0600));
-  ASSERT_EQ(0, ::symlink("prices/bonds.asc", "tr.asc"));
+  fs::permissions("prices/bonds.asc", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms rights = fs::status("prices/bonds.asc").permissions();
+  std::error_code error;
+  fs::create_symlink("prices/bonds.asc", "tr.asc", error);
+  if (error) GTEST_SKIP() << "the system cannot make a symbolic link: " << error.message();
   EXPECT_EQ(std::nullopt, RunOnce());
   EXPECT_TRUE(std::filesystem::is_symlink("tr.asc"));
   EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF, dir_.Read("prices/bonds.asc"));
-  struct stat st;
-  ASSERT_EQ(0, ::stat("prices/bonds.asc", &st));
-  EXPECT_EQ(0600u, st.st_mode & 07777);
+  EXPECT_EQ(rights, fs::status("prices/bonds.asc").permissions());
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator("prices"),
                              std::filesystem::directory_iterator()));
 }

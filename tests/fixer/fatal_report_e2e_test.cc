@@ -81,6 +81,11 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    // The full disk is the POSIX device /dev/full, which a Windows program
+    // does not reach as a device of its own.
+    if (testing_support::kWindowsUnderTest && std::string_view(c.message) == "Disk full") {
+      continue;
+    }
     fs::remove_all(dir_.path());
     fs::create_directories(dir_.path());
     c.setup(dir_.path());
@@ -90,7 +95,9 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
         << outcome.out;
     EXPECT_EQ(c.names_after, dir_.Names());
   }
-  EXPECT_TRUE(fs::is_symlink(dir_ / "ABC.ASC"));
+  if (!testing_support::kWindowsUnderTest) {
+    EXPECT_TRUE(fs::is_symlink(dir_ / "ABC.ASC"));
+  }
 }
 
 TEST_F(FatalReportEndToEnd, ReadOnlyTrAscIsNotReplaced) {

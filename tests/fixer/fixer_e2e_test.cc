@@ -17,6 +17,7 @@ namespace {
 
 using testing_support::DetachedRun;
 using testing_support::kFixerBinary;
+using testing_support::kWindowsUnderTest;
 using testing_support::PaneIn;
 using testing_support::TempDir;
 using testing_support::TmuxCursor;
@@ -307,14 +308,20 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
   TmuxTerminal::Options options = PaneIn(dir.path());
-  options.environment = {{"COMSPEC", "/bin/sh"}, {"PS1", "shell> "}, {"ENV", ""}};
+  // The POSIX shell with a prompt of its own; cmd.exe with its own prompt,
+  // the current folder and ">".
+  std::string prompt = "shell> ";
+  if (kWindowsUnderTest) {
+    options.environment = {{"COMSPEC", "cmd.exe"}};
+    prompt = dir.path().filename().string() + ">";
+  } else {
+    options.environment = {{"COMSPEC", "/bin/sh"}, {"PS1", prompt}, {"ENV", ""}};
+  }
   TmuxTerminal term({kFixerBinary}, options);
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   term.SendText("4");
   term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
-    return s.Span(1, 1, 7) == "shell> ";
-  })) << term.last().Text();
+  ASSERT_TRUE(term.WaitForText(prompt)) << term.last().Text();
   // The screen was cleared first: nothing of the menu is left.
   EXPECT_FALSE(term.last().Contains("Exit")) << term.last().Text();
   EXPECT_EQ(term.last().at(1, 40).bg, 5);
@@ -331,7 +338,7 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   const TmuxScreen s = term.WaitStable();
-  EXPECT_FALSE(s.Contains("shell>")) << s.Text();
+  EXPECT_FALSE(s.Contains(prompt)) << s.Text();
   EXPECT_EQ(s.Span(8, 27, 26), "Create Files ----------1.)");
   term.SendText("6");
   term.SendKeys({"Enter"});
@@ -344,9 +351,12 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
   for (const bool present : {true, false}) {
     SCOPED_TRACE(present ? "datafix.bat present" : "datafix.bat missing");
     TempDir dir;
-    if (present) dir.Write("datafix.bat", "echo ran > ran.txt\n");
+    // cmd.exe runs the batch file as DOS kept it, with CR LF line ends.
+    if (present) {
+      dir.Write("datafix.bat", kWindowsUnderTest ? "echo ran > ran.txt\r\n" : "echo ran > ran.txt\n");
+    }
     TmuxTerminal::Options options = PaneIn(dir.path());
-    options.environment = {{"COMSPEC", "/bin/sh"}};
+    options.environment = {{"COMSPEC", kWindowsUnderTest ? "cmd.exe" : "/bin/sh"}};
     TmuxTerminal term({kFixerBinary}, options);
     ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
     term.SendText("3");

@@ -330,8 +330,10 @@ TEST(SignalsEndToEndTest, WindowOf24RowsShowsTheMenuAndTakesAChoice) {
   EXPECT_FALSE(term.last().Contains("Please enlarge")) << term.last().Text();
   term.SendText("1");
   term.SendKeys({"Enter"});
+  // The symbol file is made at the start of the split and written at its
+  // end: the wait is for its line, which comes before the menu again.
   ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
-    return dir.Read("ABC.ASC").has_value() && ShowsMenuOn24Rows(s);
+    return dir.Read("ABC.ASC") == "930301,5,2,3,4,1,6\r\n" && ShowsMenuOn24Rows(s);
   })) << term.last().Text();
   EXPECT_EQ(std::optional<std::string>("930301,5,2,3,4,1,6\r\n"), dir.Read("ABC.ASC"));
   term.SendText("6");

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/support/csv_reference.h"
+#include "tests/support/quarlen_conversion.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarlen {
@@ -148,27 +149,12 @@ TEST(OpenFilesTest, AnExistingOutputIsEmptiedAndWrittenAfresh) {
 }
 
 TEST(OpenFilesTest, AFileOfSeveralBlocksAndAPipeGiveTheSameLines) {
-  // Records of every length up to a few thousand bytes, so that blocks and
-  // slices end inside records, quoted stretches and CR LF pairs.
-  std::string input;
-  for (int i = 0; input.size() < 9 * kReadSize + 12345; ++i) {
-    input += "\"q" + std::string(static_cast<std::size_t>(i * 37 % 3001), ',') +
-             "\",x" + std::to_string(i) + (i % 5 == 0 ? "\n" : "\r\n");
-  }
+  const std::string input = quarlen_testing::RecordsOfEveryLength(9 * kReadSize + 12345);
   const quarlen_testing::Converted want = quarlen_testing::ReferenceConvert(input);
   TempDir dir;
   WriteFile(dir / "in.csv", input);
-  {
-    // In the shape the program takes: the reading on a worker thread where
-    // the machine has a second core.
-    OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
-    ASSERT_TRUE(files.outcome.ok());
-    NoBoard board;
-    const RunOutcome outcome = ConvertOpened(files, board);
-    EXPECT_TRUE(outcome.ok());
-    EXPECT_EQ(want.lines, outcome.lines);
-    EXPECT_TRUE(want.output == ReadFile(dir / "out.txt")) << "file read differs";
-  }
+  testing_support::ExpectConvertedLikeTheModel({dir / "in.csv", dir / "out.txt"},
+                                                dir / "out.txt", want, "a file");
   {
     int fds[2];
     ASSERT_EQ(0, pipe(fds));

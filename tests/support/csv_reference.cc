@@ -71,4 +71,13 @@ Converted ReferenceConvert(std::string_view input) {
   return result;
 }
 
+std::string RecordsOfEveryLength(std::size_t at_least) {
+  std::string input;
+  for (int i = 0; input.size() < at_least; ++i) {
+    input += "\"q" + std::string(static_cast<std::size_t>(i * 37 % 3001), ',') + "\",x" +
+             std::to_string(i) + (i % 5 == 0 ? "\n" : "\r\n");
+  }
+  return input;
+}
+
 }  // namespace quarlen_testing

@@ -22,4 +22,10 @@ void PrintTo(const Converted& c, std::ostream* os);
 
 Converted ReferenceConvert(std::string_view input);
 
+// Quoted records of every length up to a few thousand bytes, some ended by
+// LF and most by CR LF, `at_least` bytes in all or a record more: blocks
+// and slices of the input then end inside records, quoted stretches and
+// CR LF pairs.
+std::string RecordsOfEveryLength(std::size_t at_least);
+
 }  // namespace quarlen_testing

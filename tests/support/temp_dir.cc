@@ -1,28 +1,34 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
 namespace testing_support {
 
+// The system's temporary folder ($TMPDIR, else /tmp; %TEMP% on Windows)
+// holds test_ and six random letters; a name already taken is tried again.
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  const std::string pattern =
-      std::string(base != nullptr && *base ? base : "/tmp") + "/test_XXXXXX";
-  std::string name = pattern;
-  if (mkdtemp(name.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a temporary directory from " << pattern;
-    path_ = pattern;  // names no directory: what is written there fails
-    return;
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<int> letter(0, 25);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "test_";
+    for (int i = 0; i < 6; ++i) name += static_cast<char>('a' + letter(random));
+    path_ = base / name;
+    if (std::filesystem::create_directory(path_, error)) {
+      made_ = true;
+      return;
+    }
   }
-  path_ = name;
-  made_ = true;
+  ADD_FAILURE() << "cannot make a temporary directory in " << base;
+  path_ = base / "test_XXXXXX";  // names no directory: what is written there fails
 }
 
 TempDir::~TempDir() {

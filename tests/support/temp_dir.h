@@ -16,7 +16,7 @@
 
 namespace testing_support {
 
-// A fresh directory under $TMPDIR (or /tmp), removed with all it holds.
+// A fresh directory in the system's temporary folder, removed with all it holds.
 // When it cannot be made, that is a test failure, and path() names no
 // directory (the pattern it was to be made from), so that writes there fail
 // too.

@@ -1,0 +1,293 @@
+#include "common/windows_console.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "common/console_cells.h"
+#include "common/console_key_events.h"
+#include "common/renderer.h"
+
+namespace common {
+namespace {
+
+// Below this gap a Show(false) is skipped: about 30 frames a second are as
+// much as the eye takes in while output pours in.
+constexpr ULONGLONG kPaintGapMs = 30;
+// While idle the key wait wakes up this often, to catch a window that
+// changed its size without an event (the window, not the buffer).
+constexpr DWORD kIdleWakeMs = 200;
+// The cursor's height in per cent of the cell: the PC's underline and its
+// half-height block.
+constexpr DWORD kUnderlineSize = 25;
+constexpr DWORD kHalfBlockSize = 50;
+
+CHAR_INFO CharInfoOf(const Cell& cell) {
+  const ConsoleCell console_cell = ConsoleCellOf(cell);
+  CHAR_INFO info{};
+  info.Char.UnicodeChar = static_cast<WCHAR>(console_cell.glyph);
+  info.Attributes = console_cell.attribute;
+  return info;
+}
+
+void WriteWide(HANDLE handle, std::u16string_view text) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    const auto length = static_cast<DWORD>(std::min<std::size_t>(text.size(), 4096));
+    if (!WriteConsoleW(handle, text.data(), length, &written, nullptr) || written == 0) return;
+    text.remove_prefix(written);
+  }
+}
+
+}  // namespace
+
+WindowsConsole::WindowsConsole(ConsoleSession& session)
+    : session_(session),
+      headless_(session.headless()),
+      input_redirected_(!IsConsoleHandle(GetStdHandle(STD_INPUT_HANDLE))),
+      output_redirected_(headless_ || !IsConsoleHandle(GetStdHandle(STD_OUTPUT_HANDLE))) {}
+
+WindowsConsole::~WindowsConsole() {
+  Show(true);
+  if (headless_ || !session_.active()) return;
+  const std::optional<Window> window = VisibleWindow();
+  if (!window || !WindowTooSmall(*window)) return;
+  // The request for a larger window goes, and what the screen could not
+  // show is written as plain lines.
+  ClearWindow(*window);
+  SetConsoleCursorPosition(
+      session_.output(), COORD{static_cast<SHORT>(window->left), static_cast<SHORT>(window->top)});
+  WriteWide(session_.output(), Cp437TextToUtf16(end_lines_));
+}
+
+std::optional<WindowsConsole::Window> WindowsConsole::VisibleWindow() const {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(session_.output(), &info)) return std::nullopt;
+  Window window;
+  window.top = info.srWindow.Top;
+  window.left = info.srWindow.Left;
+  window.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  window.columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return window;
+}
+
+bool WindowsConsole::WindowTooSmall(const Window& window) const {
+  return !WindowShowsScreen(window.rows, window.columns);
+}
+
+void WindowsConsole::ClearWindow(const Window& window) {
+  for (int row = 0; row < window.rows; ++row) {
+    const COORD at{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top + row)};
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(session_.output(), L' ', window.columns, at, &done);
+    FillConsoleOutputAttribute(session_.output(), ConsoleAttribute(7, 0), window.columns, at,
+                               &done);
+  }
+}
+
+void WindowsConsole::Show(bool exact) {
+  if (headless_ || !session_.active()) return;
+  const bool unchanged = shown_valid_ && screen_.version() == shown_version_ &&
+                         screen_.cursor_visible() == shown_.cursor_visible() &&
+                         screen_.cursor_shape() == shown_.cursor_shape();
+  if (unchanged && !exact) return;
+  if (!exact && GetTickCount64() - last_paint_ms_ < kPaintGapMs) return;
+  const std::optional<Window> window = VisibleWindow();
+  if (!window) return;
+  if (WindowTooSmall(*window)) {
+    ShowTooSmall(*window);
+    return;
+  }
+  if (too_small_shown_) {
+    too_small_shown_ = false;
+    shown_valid_ = false;
+  }
+  if (shown_valid_ && unchanged) return;
+  Paint(*window);
+}
+
+void WindowsConsole::ShowTooSmall(const Window& window) {
+  if (too_small_shown_) return;
+  too_small_shown_ = true;
+  shown_valid_ = false;
+  const SizeRequest request = TooSmallRequest(window.rows, window.columns);
+  CONSOLE_CURSOR_INFO cursor{kUnderlineSize, FALSE};
+  SetConsoleCursorInfo(session_.output(), &cursor);
+  ClearWindow(window);
+  if (request.text.empty()) return;
+  const std::u16string text = Cp437TextToUtf16(request.text);
+  const COORD at{static_cast<SHORT>(window.left + request.column - 1),
+                 static_cast<SHORT>(window.top + request.row - 1)};
+  DWORD done = 0;
+  WriteConsoleOutputCharacterW(session_.output(), reinterpret_cast<const WCHAR*>(text.data()),
+                               static_cast<DWORD>(text.size()), at, &done);
+}
+
+// Each run of changed rows is one write of its cells. A window of 24 rows
+// leaves out row 25, which only ever holds the frame's bottom line.
+void WindowsConsole::Paint(const Window& window) {
+  std::array<CHAR_INFO, kRows * kColumns> cells;
+  const int rows = std::min(window.rows, kRows);
+  int row = 1;
+  while (row <= rows) {
+    const auto same = [&](int r) {
+      for (int column = 1; column <= kColumns; ++column) {
+        if (!(screen_.at(r, column) == shown_.at(r, column))) return false;
+      }
+      return true;
+    };
+    if (shown_valid_ && same(row)) {
+      ++row;
+      continue;
+    }
+    const int first = row;
+    while (row <= rows && !(shown_valid_ && same(row))) {
+      for (int column = 1; column <= kColumns; ++column) {
+        cells[(row - first) * kColumns + column - 1] = CharInfoOf(screen_.at(row, column));
+      }
+      ++row;
+    }
+    SMALL_RECT rect{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top + first - 1),
+                    static_cast<SHORT>(window.left + kColumns - 1),
+                    static_cast<SHORT>(window.top + row - 2)};
+    WriteConsoleOutputW(session_.output(), cells.data(),
+                        COORD{kColumns, static_cast<SHORT>(row - first)}, COORD{0, 0}, &rect);
+  }
+  PlaceCursor(window, rows);
+  shown_ = screen_;
+  shown_valid_ = true;
+  shown_version_ = screen_.version();
+  last_paint_ms_ = GetTickCount64();
+}
+
+void WindowsConsole::PlaceCursor(const Window& window, int rows) {
+  CONSOLE_CURSOR_INFO cursor{};
+  cursor.dwSize =
+      screen_.cursor_shape() == CursorShape::kHalfBlock ? kHalfBlockSize : kUnderlineSize;
+  cursor.bVisible = screen_.cursor_visible() ? TRUE : FALSE;
+  // Hidden or not, the cursor stands at the writing position: where it is
+  // when the console is given back. The pending place after column 80 shows
+  // in column 80, a row below the painted ones on the last of them.
+  const int column = std::min(screen_.column(), kColumns);
+  const int row = std::min(screen_.row(), rows);
+  SetConsoleCursorPosition(session_.output(), COORD{static_cast<SHORT>(window.left + column - 1),
+                                                    static_cast<SHORT>(window.top + row - 1)});
+  SetConsoleCursorInfo(session_.output(), &cursor);
+}
+
+bool WindowsConsole::ReadEvents(DWORD timeout_ms) {
+  const HANDLE waits[] = {session_.input(), session_.break_event()};
+  const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, timeout_ms);
+  if (woke == WAIT_FAILED) return false;
+  if (session_.TakeBreak()) {
+    pending_.push_back(CtrlKey('C'));
+    return true;
+  }
+  if (woke != WAIT_OBJECT_0) return true;  // the idle wake
+  std::array<INPUT_RECORD, 64> records;
+  DWORD got = 0;
+  if (!ReadConsoleInputW(session_.input(), records.data(), records.size(), &got)) return false;
+  for (DWORD i = 0; i < got; ++i) {
+    const INPUT_RECORD& record = records[i];
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      shown_valid_ = false;
+      too_small_shown_ = false;
+      continue;
+    }
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+    const std::optional<Key> key =
+        KeyOfConsoleEvent({event.wVirtualKeyCode, static_cast<char16_t>(event.uChar.UnicodeChar),
+                           event.dwControlKeyState});
+    if (!key) continue;
+    for (WORD n = 0; n < std::max<WORD>(event.wRepeatCount, 1); ++n) pending_.push_back(*key);
+  }
+  return true;
+}
+
+std::optional<Key> WindowsConsole::ReadKey() {
+  if (headless_) return std::nullopt;
+  for (;;) {
+    Show(true);
+    if (!session_.active()) return std::nullopt;
+    // Keys wait while the window is too small to show the screen.
+    if (!pending_.empty() && !too_small_shown_) {
+      const Key key = pending_.front();
+      pending_.pop_front();
+      return key;
+    }
+    if (!ReadEvents(kIdleWakeMs)) return std::nullopt;
+  }
+}
+
+std::optional<std::string> WindowsConsole::ReadLine() {
+  Show(true);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  for (;;) {
+    // Only a line with its end is an entry: a rest without one at the end
+    // of the input is an entry cut off, not a choice.
+    if (std::optional<std::string> line = lines_.Next(false)) return line;
+    if (stdin_at_end_) return std::nullopt;
+    std::vector<char> buffer(65536);
+    DWORD got = 0;
+    if (!ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ||
+        got == 0) {
+      stdin_at_end_ = true;
+      continue;
+    }
+    lines_.Append(std::string_view(buffer.data(), got));
+  }
+}
+
+void WindowsConsole::DiscardTypeAhead() {
+  if (headless_) return;
+  FlushConsoleInputBuffer(session_.input());
+  pending_.clear();
+  session_.TakeBreak();
+}
+
+void WindowsConsole::Beep() {
+  if (!headless_) WriteWide(session_.output(), u"\a");
+}
+
+void WindowsConsole::WriteStandardOutput(std::string_view bytes) {
+  if (output_redirected_ || headless_) {
+    WriteAllTo(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+    return;
+  }
+  // On the console the text starts at the writing position, in the
+  // screen's colours, its code page 437 bytes shown as their glyphs.
+  Show(true);
+  if (const std::optional<Window> window = VisibleWindow()) {
+    const int column = std::min(screen_.column(), kColumns);
+    SetConsoleCursorPosition(session_.output(),
+                             COORD{static_cast<SHORT>(window->left + column - 1),
+                                   static_cast<SHORT>(window->top + screen_.row() - 1)});
+  }
+  SetConsoleTextAttribute(session_.output(), ConsoleAttribute(screen_.fg(), screen_.bg()));
+  WriteWide(session_.output(), Cp437TextToUtf16(bytes));
+}
+
+void WindowsConsole::BeginHandOver() {
+  if (headless_) return;
+  ShowForHandOver();
+  session_.HandOver();
+  // The child writes in the screen's colours (bright white on magenta), as
+  // the text screen's own command processor did.
+  SetConsoleTextAttribute(session_.output(), ConsoleAttribute(screen_.fg(), screen_.bg()));
+}
+
+std::optional<Position> WindowsConsole::EndHandOver() {
+  if (headless_) return std::nullopt;
+  session_.Resume();
+  shown_valid_ = false;
+  too_small_shown_ = false;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(session_.output(), &info)) return std::nullopt;
+  Position where;
+  where.row = std::clamp(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1, kRows);
+  where.column = std::clamp(info.dwCursorPosition.X - info.srWindow.Left + 1, 1, kColumns);
+  return where;
+}
+
+}  // namespace common

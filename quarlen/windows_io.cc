@@ -1,0 +1,213 @@
+#include "quarlen/windows_io.h"
+
+#include <algorithm>
+#include <array>
+#include <thread>
+#include <vector>
+
+#include "common/console_cells.h"
+#include "common/cp437.h"
+#include "common/windows_file_system.h"
+#include "common/windows_host.h"
+#include "quarlen/input_source.h"
+#include "quarlen/tty_reports.h"
+
+namespace quarlen {
+
+namespace {
+
+using common::FileFault;
+using common::WindowsFileIdentity;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+RunOutcome Failed(RunFailure failure, FileFault fault) { return RunOutcome{failure, fault}; }
+
+bool IsStandardStream(const std::string& name) { return name == kStandardStream; }
+
+// The system takes an empty name for a path it cannot find; it names no
+// file, as on every other system.
+FileFault OpenFault(const std::string& name) {
+  return name.empty() ? FileFault::kNotFound : common::FaultFromWin32Error(GetLastError());
+}
+
+// A handle of its own for a standard stream, so that closing it leaves the
+// stream itself alone.
+HANDLE DuplicateOf(DWORD standard) {
+  HANDLE own = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(standard), GetCurrentProcess(), &own, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return own;
+}
+
+// The identity of the file `name` denotes now, if any; opened without
+// access, so a file others hold open is looked at too.
+std::optional<WindowsFileIdentity> IdentityOfName(const std::string& name) {
+  const HANDLE handle = CreateFileW(common::WideName(name).c_str(), 0, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<WindowsFileIdentity> identity = common::IdentityOfHandle(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
+bool IsDisk(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
+// A name in the device namespace, \\.\NAME or \\?\NAME (pipes among them).
+bool IsDeviceName(const std::string& name) {
+  return name.size() >= 4 && (name[0] == '\\' || name[0] == '/') &&
+         (name[1] == '\\' || name[1] == '/') && (name[2] == '.' || name[2] == '?') &&
+         (name[3] == '\\' || name[3] == '/');
+}
+
+// The input, opened with a sharing that lets others read it only: the
+// shared lock of the interface. A file another program writes is locked.
+HANDLE OpenInput(const FileNames& names, RunOutcome& outcome) {
+  if (IsStandardStream(names.input)) return DuplicateOf(STD_INPUT_HANDLE);
+  const HANDLE in =
+      CreateFileW(common::WideName(names.input).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (in == INVALID_HANDLE_VALUE) {
+    outcome = GetLastError() == ERROR_SHARING_VIOLATION
+                  ? Failed(RunFailure::kInputLocked, FileFault::kLocked)
+                  : Failed(RunFailure::kOpenInput, OpenFault(names.input));
+  }
+  return in;
+}
+
+// The output, opened without emptying it and sharing nothing: the
+// exclusive lock of the interface.
+HANDLE OpenOutput(const FileNames& names, RunOutcome& outcome) {
+  if (IsStandardStream(names.output)) return DuplicateOf(STD_OUTPUT_HANDLE);
+  const HANDLE out = CreateFileW(common::WideName(names.output).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    outcome = GetLastError() == ERROR_SHARING_VIOLATION
+                  ? Failed(RunFailure::kOutputLocked, FileFault::kLocked)
+                  : Failed(RunFailure::kCreateOutput, OpenFault(names.output));
+  }
+  return out;
+}
+
+}  // namespace
+
+OpenedFiles OpenConversionFiles(const FileNames& names) {
+  OpenedFiles files;
+  const HANDLE in = OpenInput(names, files.outcome);
+  if (in == INVALID_HANDLE_VALUE) {
+    if (files.outcome.ok()) files.outcome = Failed(RunFailure::kOpenInput, OpenFault(names.input));
+    return files;
+  }
+  LARGE_INTEGER size{};
+  const bool ordinary = IsDisk(in) && GetFileSizeEx(in, &size);
+  const std::optional<WindowsFileIdentity> in_identity =
+      ordinary ? common::IdentityOfHandle(in) : std::nullopt;
+  files.input = std::make_unique<FileReadSource>(
+      common::FileOfHandle(in),
+      ordinary ? std::optional<std::uint64_t>(size.QuadPart) : std::nullopt);
+  // Looked at before the output is opened: the input's sharing would refuse
+  // that open as a lock, not as the same file. A device's name (a pipe's)
+  // is not opened for the look, which would take the pipe's one end.
+  if (in_identity && !IsStandardStream(names.output) && !IsDeviceName(names.output) &&
+      IdentityOfName(names.output) == in_identity) {
+    files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
+    return files;
+  }
+  // The processors the system may give this process; the console's break
+  // handler runs on a thread of its own, so no signal mask is needed.
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  if (!ReadFirstBlock(files, RunThreads(ordinary, processors))) return files;
+
+  const HANDLE out = OpenOutput(names, files.outcome);
+  if (out == INVALID_HANDLE_VALUE) {
+    if (files.outcome.ok()) {
+      files.outcome = Failed(RunFailure::kCreateOutput, OpenFault(names.output));
+    }
+    return files;
+  }
+  files.output = common::FileOfHandle(out);
+  // A standard stream named for both, or a redirection to the input.
+  if (in_identity && IsDisk(out) && common::IdentityOfHandle(out) == in_identity) {
+    files.output.reset();
+    files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
+    return files;
+  }
+  if (IsDisk(out)) {
+    if (IsStandardStream(names.output)) {
+      // The shell opened it: written on from where it stands (after `>>`,
+      // at its end), never emptied.
+      LARGE_INTEGER zero{}, at{};
+      if (SetFilePointerEx(out, zero, &at, FILE_CURRENT)) {
+        files.output_start = static_cast<std::uint64_t>(at.QuadPart);
+      }
+    } else if (const FileFault fault = files.output->Truncate(0); fault != FileFault::kNone) {
+      files.output.reset();
+      files.outcome = Failed(RunFailure::kCreateOutput, fault);
+      return files;
+    }
+  }
+  return files;
+}
+
+HandleLineSource::HandleLineSource(HANDLE handle)
+    : handle_(handle), console_(common::IsConsoleHandle(handle)) {}
+
+std::size_t HandleLineSource::ReadSome(char* buffer, std::size_t most) {
+  DWORD got = 0;
+  if (!console_) {
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(most), &got, nullptr)) return 0;
+    return got;
+  }
+  std::array<wchar_t, 512> wide;
+  const auto length = static_cast<DWORD>(std::min(most, wide.size()));
+  if (!ReadConsoleW(handle_, wide.data(), length, &got, nullptr) || got == 0) return 0;
+  for (DWORD i = 0; i < got; ++i) {
+    // A character the code page lacks is kept as '?', as the console would
+    // turn it into its code page.
+    const std::optional<std::uint8_t> code =
+        wide[i] < 32 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(wide[i]))
+                     : common::Cp437FromUnicode(static_cast<char32_t>(wide[i]));
+    buffer[i] = static_cast<char>(code.value_or('?'));
+  }
+  // Ctrl+Z typed at the start of a line ends the console's input.
+  return buffer[0] == '\x1a' ? 0 : got;
+}
+
+std::unique_ptr<LineSource> OpenStandardInputLines() {
+  return std::make_unique<HandleLineSource>(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+// The reports go into the console's cells on the cursor's row from column
+// 4, black on green, the cursor left where it is; the end moves the cursor
+// to the start of the next line.
+std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console,
+                                             bool output_on_terminal) {
+  if (console.parts().session.headless()) return std::make_unique<NoReportBoard>();
+  const HANDLE output = console.parts().session.output();
+  TtyReportBoard::Painter painter;
+  painter.paint = [output](std::string_view text) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(output, &info)) return false;
+    const COORD at{static_cast<SHORT>(info.srWindow.Left + 3), info.dwCursorPosition.Y};
+    const std::u16string wide = common::Cp437TextToUtf16(text);
+    const auto length = static_cast<DWORD>(wide.size());
+    DWORD done = 0;
+    const bool written = WriteConsoleOutputCharacterW(
+        output, reinterpret_cast<const WCHAR*>(wide.data()), length, at, &done);
+    FillConsoleOutputAttribute(output, common::ConsoleAttribute(0, 2), length, at, &done);
+    return written;
+  };
+  painter.end = [output] {
+    DWORD done = 0;
+    return WriteConsoleW(output, L"\r\n", 2, &done, nullptr) != 0;
+  };
+  return std::make_unique<TtyReportBoard>(std::move(painter), !output_on_terminal);
+}
+
+// A write to a pipe whose reader has gone fails with ERROR_NO_DATA on
+// Windows, and no size limit ends a process: nothing needs to be done.
+void KeepRunningOnFailedWrites() {}
+
+}  // namespace quarlen
