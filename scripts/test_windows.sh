@@ -107,6 +107,7 @@ skips=(
   QuarlenTerminalTest.CursorComesBackWhenASignalEndsTheRun
   SignalsEndToEndTest.SignalInASmallWindowErasesTheRequest
   LimitsEndToEndTest.EndingSignalDuringAWriteWaitsForItsEnd
+  QuarlenSignalsTest.EndingSignalDuringAWriteWaitsForItsEnd
   # POSIX by nature: job control, resource limits, a closed pipe's signal,
   # mounts.
   QuarlenTerminalTest.ABackgroundJobConvertsWithoutReports

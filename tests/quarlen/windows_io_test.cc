@@ -41,8 +41,8 @@ TEST(WindowsOpenFilesTest, MissingInputAndTheInputUnderAnotherSpelling) {
   }
 }
 
-TEST(WindowsOpenFilesTest, AFileOfSeveralSlicesAndAPipeGiveTheSameLines) {
-  const std::string input = quarlen_testing::RecordsOfEveryLength(2 * kSliceSize + 12345);
+TEST(WindowsOpenFilesTest, AFileOfSeveralBlocksAndAPipeGiveTheSameLines) {
+  const std::string input = quarlen_testing::RecordsOfEveryLength(9 * kReadSize + 12345);
   const quarlen_testing::Converted want = quarlen_testing::ReferenceConvert(input);
   TempDir dir;
   WriteFile(dir / "in.csv", input);
