@@ -77,8 +77,7 @@ class NoCommand : public common::CommandProcessor {
 void BM_BondFixOnDisk(benchmark::State& state) {
   namespace fs = std::filesystem;
   const auto records = static_cast<std::size_t>(state.range(0));
-  const fs::path dir =
-      fs::temp_directory_path() / ("bond_fix_bench_" + std::to_string(getpid()));
+  const fs::path dir = fs::temp_directory_path() / ("bond_fix_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path previous = fs::current_path();
   fs::current_path(dir);

@@ -38,15 +38,9 @@ std::vector<float> Values(Mix mix) {
         for (float v : {date, price8, price32, price100, price8, -price32, vol})
           values.push_back(v);
         break;
-      case Mix::kPrices:
-        values.push_back(i % 2 ? price8 : price100);
-        break;
-      case Mix::kDates:
-        values.push_back(date);
-        break;
-      case Mix::kVolumes:
-        values.push_back(vol);
-        break;
+      case Mix::kPrices: values.push_back(i % 2 ? price8 : price100); break;
+      case Mix::kDates: values.push_back(date); break;
+      case Mix::kVolumes: values.push_back(vol); break;
       case Mix::kAnyFloat: {
         const auto bits = static_cast<std::uint32_t>(rng());
         if (((bits >> 23) & 0xFF) != 0xFF) values.push_back(std::bit_cast<float>(bits));

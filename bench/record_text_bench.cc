@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr std::string_view kRecord =
-    "\"ABCDEF\",930301,101.5,102.25,100.75,101.5,12345,67890\r\n";
+constexpr std::string_view kRecord = "\"ABCDEF\",930301,101.5,102.25,100.75,101.5,12345,67890\r\n";
 
 // A file over bytes held elsewhere that discards what is written to it.
 class MemoryFile : public common::File {
@@ -111,8 +110,7 @@ void BM_ReadQuoteRecord(benchmark::State& state) {
 BENCHMARK(BM_ReadQuoteRecord)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_WriteSymbolRecord(benchmark::State& state) {
-  const fixer::SymbolRecord values = {930301, 67890, 102.25f, 100.75f,
-                                      101.5f, 101.5f, 12345};
+  const fixer::SymbolRecord values = {930301, 67890, 102.25f, 100.75f, 101.5f, 101.5f, 12345};
   fixer::OutputFile out(std::make_unique<MemoryFile>());
   for (auto _ : state) fixer::WriteSymbolRecord(out, values);
   out.Close();

@@ -63,12 +63,12 @@ void BM_OneCellFrame(benchmark::State& state) {
 BENCHMARK(BM_OneCellFrame);
 
 void BM_DecodeKeys(benchmark::State& state) {
-  const std::string input =
-      "hello \xC3\xA9\xE2\x95\x90\x1b[D\x1b[1;5C\x1b[3~\x1bOH\r\x1b[27;5;13~";
+  const std::string input = "hello \xC3\xA9\xE2\x95\x90\x1b[D\x1b[1;5C\x1b[3~\x1bOH\r\x1b[27;5;13~";
   common::KeyDecoder decoder;
   for (auto _ : state) {
     int keys = 0;
-    for (char c : input) keys += static_cast<int>(decoder.Feed(static_cast<std::uint8_t>(c)).size());
+    for (char c : input)
+      keys += static_cast<int>(decoder.Feed(static_cast<std::uint8_t>(c)).size());
     benchmark::DoNotOptimize(keys);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));

@@ -51,8 +51,8 @@ namespace {
   __m128i colour[3];
   for (int k = 0; k < 3; ++k) {
     place[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPlaces.data() + 16 * k));
-    colour[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-        reinterpret_cast<const unsigned char*>(colours) + 16 * k));
+    colour[k] = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(reinterpret_cast<const unsigned char*>(colours) + 16 * k));
   }
   for (std::size_t i = 0; i + 16 < bytes.size(); i += 16) {
     WriteBlock(cells + i, bytes.data() + i, place, colour);
@@ -80,6 +80,5 @@ void WriteCellRunSsse3(Cell* cells, std::string_view bytes, const Cell* colours)
 }
 
 #endif
-
 
 }  // namespace common

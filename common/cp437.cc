@@ -79,9 +79,7 @@ struct Utf8Glyph {
 
 constexpr Utf8Glyph EncodeUtf8(char32_t cp) {
   Utf8Glyph g;
-  auto put = [&g](unsigned value) {
-    g.bytes[g.size++] = static_cast<char>(value & 0xFF);
-  };
+  auto put = [&g](unsigned value) { g.bytes[g.size++] = static_cast<char>(value & 0xFF); };
   const unsigned u = static_cast<unsigned>(cp);
   if (u < 0x80) {
     put(u);
@@ -104,8 +102,7 @@ constexpr std::array<Utf8Glyph, 256> kUtf8 = [] {
 }();
 
 // Code points above 127 that have a code, sorted for a binary search.
-constexpr std::size_t kHighGlyphs =
-    31 + 1 + 128 + sizeof(kAliases) / sizeof(kAliases[0]);
+constexpr std::size_t kHighGlyphs = 31 + 1 + 128 + sizeof(kAliases) / sizeof(kAliases[0]);
 using ReverseEntry = std::pair<char32_t, std::uint8_t>;
 
 constexpr std::array<ReverseEntry, kHighGlyphs> kReverse = [] {
@@ -140,9 +137,8 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t code_point) {
     }
     return std::nullopt;
   }
-  const auto it = std::lower_bound(
-      kReverse.begin(), kReverse.end(), code_point,
-      [](const ReverseEntry& e, char32_t cp) { return e.first < cp; });
+  const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), code_point,
+                                   [](const ReverseEntry& e, char32_t cp) { return e.first < cp; });
   if (it == kReverse.end() || it->first != code_point) return std::nullopt;
   return it->second;
 }

@@ -34,14 +34,14 @@ enum class FileFault {
   kTooManyOpen,     // no free file handle
   kDirectoryFull,   // no room for a new directory entry
   kNoMemory,
-  kBadName,         // a name the file system refuses (too long, bad bytes)
-  kNoDevice,        // the device addressed does not exist
-  kNotReady,        // the device is not ready
-  kMediaError,      // the medium cannot be recognised
-  kWriteFault,      // the device reported a write fault
-  kIsDirectory,     // a directory named where a file belongs
-  kBrokenPipe,      // the pipe written to has no reader left
-  kIoError,         // any other failure of the device
+  kBadName,      // a name the file system refuses (too long, bad bytes)
+  kNoDevice,     // the device addressed does not exist
+  kNotReady,     // the device is not ready
+  kMediaError,   // the medium cannot be recognised
+  kWriteFault,   // the device reported a write fault
+  kIsDirectory,  // a directory named where a file belongs
+  kBrokenPipe,   // the pipe written to has no reader left
+  kIoError,      // any other failure of the device
 };
 
 // A short text of the system's reason for a fault, for messages on
@@ -116,8 +116,7 @@ class FileSystem {
   //   reading, or a lock another run holds (see above);
   // - any other fault the system reports (no free handle, no space for a
   //   directory entry, a name it refuses, a device failure), as FileFault.
-  virtual FileResult<std::unique_ptr<File>> Open(std::string_view name,
-                                                 OpenMode mode) = 0;
+  virtual FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) = 0;
 
   // A new file, for writing, that is to take the place of the file `name`
   // (through a link: of the file the link names, the link itself staying)

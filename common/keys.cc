@@ -62,9 +62,7 @@ Key Pick(bool ctrl, KeyCode with_ctrl, KeyCode without) {
   return NamedKey(ctrl ? with_ctrl : without);
 }
 
-Key FunctionKey(int number) {
-  return Key{KeyCode::kFunction, static_cast<std::uint8_t>(number)};
-}
+Key FunctionKey(int number) { return Key{KeyCode::kFunction, static_cast<std::uint8_t>(number)}; }
 
 // The keys of cursor-key finals, shared by ESC [ and ESC O.
 std::optional<Key> CursorKey(std::uint8_t final_byte, bool ctrl) {
@@ -124,27 +122,36 @@ std::optional<Key> CsiKey(std::string_view text, std::uint8_t final_byte) {
   const Params p = ParseParams(text);
   if (!p.plain) return std::nullopt;  // reports, mouse, private forms
   switch (final_byte) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F': {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F': {
       // ESC [ 1 ; 5 D (xterm), and the older ESC [ 5 D.
       const int modifier = p.count >= 2 ? p.value[1] : p.value[0];
       return CursorKey(final_byte, HasCtrl(modifier));
     }
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       // ESC [ 1 ; mod P is a modified F1. A late cursor position report
       // (ESC [ row ; col R) is no key, except for row 1.
       if (p.count > 0 && p.value[0] != 1) return std::nullopt;
       return FunctionKey(final_byte - 'P' + 1);
-    case '~': case '$': case '^': case '@': {
+    case '~':
+    case '$':
+    case '^':
+    case '@': {
       if (p.value[0] == 27 && p.count >= 3) return ModifiedKey(p.value[2], p.value[1]);
       // rxvt marks Ctrl with '^' (and Ctrl+Shift with '@'), Shift with '$'.
-      const bool ctrl = final_byte == '^' || final_byte == '@' ||
-                        (p.count >= 2 && HasCtrl(p.value[1]));
+      const bool ctrl =
+          final_byte == '^' || final_byte == '@' || (p.count >= 2 && HasCtrl(p.value[1]));
       return TildeKey(p.value[0], ctrl);
     }
-    case 'u':
-      return ModifiedKey(p.value[0], p.count >= 2 ? p.value[1] : 1);
-    default:
-      return std::nullopt;
+    case 'u': return ModifiedKey(p.value[0], p.count >= 2 ? p.value[1] : 1);
+    default: return std::nullopt;
   }
 }
 
@@ -162,13 +169,28 @@ std::optional<Key> Ss3Key(std::string_view text, std::uint8_t final_byte) {
   if (!p.plain) return std::nullopt;
   const int modifier = p.count >= 2 ? p.value[1] : p.value[0];
   switch (final_byte) {
-    case 'P': case 'Q': case 'R': case 'S':
-      return FunctionKey(final_byte - 'P' + 1);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return FunctionKey(final_byte - 'P' + 1);
     case 'M': return NamedKey(KeyCode::kEnter);  // keypad Enter
-    case 'j': case 'k': case 'l': case 'm': case 'n': case 'o': case 'p':
-    case 'q': case 'r': case 's': case 't': case 'u': case 'v': case 'w':
-    case 'x': case 'y': case 'X':
-      return KeypadKey(final_byte);
+    case 'j':
+    case 'k':
+    case 'l':
+    case 'm':
+    case 'n':
+    case 'o':
+    case 'p':
+    case 'q':
+    case 'r':
+    case 's':
+    case 't':
+    case 'u':
+    case 'v':
+    case 'w':
+    case 'x':
+    case 'y':
+    case 'X': return KeypadKey(final_byte);
     // rxvt's Ctrl+arrows.
     case 'a': return NamedKey(KeyCode::kUp);
     case 'b': return NamedKey(KeyCode::kDown);
@@ -257,8 +279,7 @@ DecodedKeys KeyDecoder::FeedEsc(std::uint8_t byte) {
       // Esc pressed twice: the first is complete, the second may start a
       // sequence.
       return {NamedKey(KeyCode::kEsc)};
-    default:
-      break;
+    default: break;
   }
   // No Alt keys: the Esc was typed on its own, and the byte after it is a
   // key of its own too (a multi-byte character included).
@@ -334,8 +355,8 @@ std::optional<Key> KeyDecoder::FeedUtf8(std::uint8_t byte) {
   utf8_value_ = (utf8_value_ << 6) | (byte & 0x3Fu);
   if (--utf8_left_ > 0) return std::nullopt;
   const std::uint32_t value = utf8_value_;
-  const bool valid = value >= utf8_min_ && value <= 0x10FFFF &&
-                     !(value >= 0xD800 && value <= 0xDFFF);
+  const bool valid =
+      value >= utf8_min_ && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
   Reset();
   if (!valid) return std::nullopt;
   const auto ch = Cp437FromUnicode(static_cast<char32_t>(value));

@@ -17,12 +17,12 @@
 namespace common {
 
 enum class KeyCode {
-  kChar,        // a character; `ch` holds its code page 437 byte
-  kCtrl,        // Ctrl+letter not named below; `ch` holds 'A' to 'Z'
-  kEnter,       // CR (Enter, Ctrl+M)
-  kCtrlEnter,   // LF (Ctrl+Enter, Ctrl+J)
-  kBackspace,   // DEL (127) or BS (Ctrl+H)
-  kTab,         // HT (Ctrl+I)
+  kChar,       // a character; `ch` holds its code page 437 byte
+  kCtrl,       // Ctrl+letter not named below; `ch` holds 'A' to 'Z'
+  kEnter,      // CR (Enter, Ctrl+M)
+  kCtrlEnter,  // LF (Ctrl+Enter, Ctrl+J)
+  kBackspace,  // DEL (127) or BS (Ctrl+H)
+  kTab,        // HT (Ctrl+I)
   kEsc,
   kInsert,
   kDelete,
@@ -38,7 +38,7 @@ enum class KeyCode {
   kCtrlHome,
   kPageUp,
   kPageDown,
-  kFunction,    // F1 to F12; `ch` holds the number
+  kFunction,  // F1 to F12; `ch` holds the number
 };
 
 struct Key {
@@ -48,9 +48,7 @@ struct Key {
 };
 
 inline Key CharKey(std::uint8_t ch) { return Key{KeyCode::kChar, ch}; }
-inline Key CtrlKey(char letter) {
-  return Key{KeyCode::kCtrl, static_cast<std::uint8_t>(letter)};
-}
+inline Key CtrlKey(char letter) { return Key{KeyCode::kCtrl, static_cast<std::uint8_t>(letter)}; }
 inline Key NamedKey(KeyCode code) { return Key{code, 0}; }
 
 // The keys that one byte, or one pause, completes: none, one, or up to three
@@ -133,8 +131,8 @@ class KeyDecoder {
   void Reset();
 
   State state_ = State::kGround;
-  std::string held_;          // bytes of the unfinished sequence
-  bool overlong_ = false;     // held_ hit its limit: the key is unknown
+  std::string held_;       // bytes of the unfinished sequence
+  bool overlong_ = false;  // held_ hit its limit: the key is unknown
   int utf8_left_ = 0;
   std::uint32_t utf8_value_ = 0;
   std::uint32_t utf8_min_ = 0;  // smallest value of this length (no overlong)

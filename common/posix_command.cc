@@ -82,8 +82,7 @@ std::string TextWithoutCarriageReturns(const std::string& script) {
 // execute rights nor PATH (one with CR LF line ends runs through "-c" with
 // its text, the file's name as the script's name); anything else goes
 // through "-c", so a missing batch file draws the processor's own message.
-std::vector<std::string> Arguments(const std::string& processor,
-                                   std::string_view command) {
+std::vector<std::string> Arguments(const std::string& processor, std::string_view command) {
   std::vector<std::string> args{processor};
   std::vector<std::string> words = SplitWords(command);
   if (words.empty()) return args;
@@ -105,10 +104,8 @@ CommandOutcome OutcomeOfErrno(int error_number) {
   switch (error_number) {
     case ENOMEM:
     case E2BIG:
-    case EAGAIN:
-      return CommandOutcome::kNoMemory;
-    default:
-      return CommandOutcome::kCannotStart;
+    case EAGAIN: return CommandOutcome::kNoMemory;
+    default: return CommandOutcome::kCannotStart;
   }
 }
 

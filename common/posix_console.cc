@@ -104,8 +104,8 @@ void TerminalConsole::Show(bool exact) {
 }
 
 void TerminalConsole::Paint() {
-  tty_->Write(RenderFrame(screen_, shown_valid_ ? &shown_ : nullptr,
-                          std::min(window_rows_, kRows)));
+  tty_->Write(
+      RenderFrame(screen_, shown_valid_ ? &shown_ : nullptr, std::min(window_rows_, kRows)));
   shown_ = screen_;
   shown_valid_ = true;
   shown_version_ = screen_.version();
@@ -142,8 +142,7 @@ std::optional<Key> TerminalConsole::ReadKey() {
     }
     bool suspended = false;
     while (const std::optional<Key> key = NextDecodedKey()) {
-      if (*key == CtrlKey('Z') &&
-          session_.mode() == TerminalSession::Mode::kRawKeys) {
+      if (*key == CtrlKey('Z') && session_.mode() == TerminalSession::Mode::kRawKeys) {
         session_.Suspend();
         suspended = true;
         break;  // paint again after the resume
@@ -227,8 +226,7 @@ void TerminalConsole::BeginHandOver() {
 std::optional<Position> TerminalConsole::EndHandOver() {
   if (tty_ == nullptr) return std::nullopt;
   session_.Resume();
-  std::optional<Position> where =
-      tty_->QueryCursorPosition(std::chrono::milliseconds(500));
+  std::optional<Position> where = tty_->QueryCursorPosition(std::chrono::milliseconds(500));
   const std::string typed = session_.TakeTypedBefore() + tty_->TakeTypeAhead();
   if (input_start_ == input_.size()) {
     input_.clear();

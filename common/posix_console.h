@@ -82,7 +82,7 @@ class TerminalConsole : public Console {
   Tty* tty_;
   TerminalSession& session_;
   Screen screen_;
-  Screen shown_;               // what the terminal shows, when shown_valid_
+  Screen shown_;  // what the terminal shows, when shown_valid_
   bool shown_valid_ = false;
   std::uint64_t shown_version_ = ~std::uint64_t{0};
   std::int64_t last_paint_ns_ = 0;
@@ -92,9 +92,9 @@ class TerminalConsole : public Console {
   bool input_redirected_ = false;
   bool output_redirected_ = false;
   KeyDecoder decoder_;
-  DecodedKeys decoded_;        // keys decoded, not yet handed out
+  DecodedKeys decoded_;  // keys decoded, not yet handed out
   std::size_t decoded_next_ = 0;
-  std::string input_;          // terminal bytes not yet decoded
+  std::string input_;  // terminal bytes not yet decoded
   std::size_t input_start_ = 0;
   LineSplitter lines_;
   bool stdin_at_end_ = false;

@@ -26,28 +26,17 @@ struct ErrnoFault {
 // The one table from errno to the failure conditions of the disk. EAGAIN
 // and EWOULDBLOCK may be one value; the first row wins.
 constexpr ErrnoFault kErrnoFaults[] = {
-    {ENOENT, FileFault::kNotFound},
-    {ENOTDIR, FileFault::kPathNotFound},
-    {EACCES, FileFault::kAccessDenied},
-    {EPERM, FileFault::kAccessDenied},
-    {EISDIR, FileFault::kIsDirectory},
-    {EROFS, FileFault::kWriteProtected},
-    {ENOSPC, FileFault::kNoSpace},
-    {EDQUOT, FileFault::kNoSpace},
-    {EFBIG, FileFault::kTooLarge},
-    {EMFILE, FileFault::kTooManyOpen},
-    {ENFILE, FileFault::kTooManyOpen},
-    {ENOMEM, FileFault::kNoMemory},
-    {ENAMETOOLONG, FileFault::kBadName},
-    {EINVAL, FileFault::kBadName},
-    {EILSEQ, FileFault::kBadName},
-    {ENXIO, FileFault::kNoDevice},
-    {ENODEV, FileFault::kNoDevice},
-    {EPIPE, FileFault::kBrokenPipe},
-    {EIO, FileFault::kIoError},
-    {EAGAIN, FileFault::kLocked},
-    {EWOULDBLOCK, FileFault::kLocked},
-    {ETXTBSY, FileFault::kLocked},
+    {ENOENT, FileFault::kNotFound},      {ENOTDIR, FileFault::kPathNotFound},
+    {EACCES, FileFault::kAccessDenied},  {EPERM, FileFault::kAccessDenied},
+    {EISDIR, FileFault::kIsDirectory},   {EROFS, FileFault::kWriteProtected},
+    {ENOSPC, FileFault::kNoSpace},       {EDQUOT, FileFault::kNoSpace},
+    {EFBIG, FileFault::kTooLarge},       {EMFILE, FileFault::kTooManyOpen},
+    {ENFILE, FileFault::kTooManyOpen},   {ENOMEM, FileFault::kNoMemory},
+    {ENAMETOOLONG, FileFault::kBadName}, {EINVAL, FileFault::kBadName},
+    {EILSEQ, FileFault::kBadName},       {ENXIO, FileFault::kNoDevice},
+    {ENODEV, FileFault::kNoDevice},      {EPIPE, FileFault::kBrokenPipe},
+    {EIO, FileFault::kIoError},          {EAGAIN, FileFault::kLocked},
+    {EWOULDBLOCK, FileFault::kLocked},   {ETXTBSY, FileFault::kLocked},
     {EBUSY, FileFault::kLocked},
 };
 
@@ -60,8 +49,7 @@ bool Exists(const std::string& path) {
 // directory), and the directory to list.
 std::string DirectoryPrefix(std::string_view name) {
   const std::size_t slash = name.rfind('/');
-  return slash == std::string_view::npos ? std::string()
-                                         : std::string(name.substr(0, slash + 1));
+  return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
 }
 
 bool SameChange(const timespec& a, const timespec& b) {
@@ -223,8 +211,7 @@ class ReplacementFile : public PosixFile {
 
 int FlagsFor(OpenMode mode) {
   switch (mode) {
-    case OpenMode::kRead:
-      return O_RDONLY;
+    case OpenMode::kRead: return O_RDONLY;
     case OpenMode::kCreate:
       // Emptied only after the checks on the opened file.
       return O_WRONLY | O_CREAT;
@@ -270,9 +257,8 @@ const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
     listing_.valid = false;
     return nullptr;
   }
-  if (!listing_.valid || listing_.directory != directory ||
-      listing_.device != st.st_dev || listing_.inode != st.st_ino ||
-      !SameChange(listing_.changed, ModificationTime(st))) {
+  if (!listing_.valid || listing_.directory != directory || listing_.device != st.st_dev ||
+      listing_.inode != st.st_ino || !SameChange(listing_.changed, ModificationTime(st))) {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {
       listing_.valid = false;
@@ -339,8 +325,7 @@ std::string PosixFileSystem::ResolveExisting(std::string_view name, bool& existe
   return prefix + *match;
 }
 
-FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name,
-                                                        OpenMode mode) {
+FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name, OpenMode mode) {
   bool existed = false;
   const std::string path = ResolveExisting(name, existed);
   // Looked at before the open, which would already empty a file to create.
@@ -401,7 +386,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_v
   if (IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
   const std::string target = FinalTarget(path);
   // The old file, held open and locked as a file being written.
-  struct stat old{};
+  struct stat old {};
   const int old_fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   auto refuse = [old_fd](FileFault fault) {
     if (old_fd >= 0) ::close(old_fd);
@@ -421,8 +406,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_v
   // One work name per file: a copy left by a run that was killed is taken
   // over and emptied, not added to; a run writing one now holds its lock.
   const std::string work = target + ".new";
-  const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                        0666);
+  const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return refuse(FaultOfCall(work));
   // Something else under the work name (a link of another file) is left
   // alone, and so is a copy another run is writing: neither is removed.

@@ -1,11 +1,12 @@
 #pragma once
 // The file system of the host, through POSIX calls.
 
+#include <sys/types.h>
+
 #include <ctime>
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/types.h>
 #include <unordered_map>
 #include <utility>
 
@@ -15,8 +16,7 @@ namespace common {
 
 class PosixFileSystem : public FileSystem {
  public:
-  FileResult<std::unique_ptr<File>> Open(std::string_view name,
-                                         OpenMode mode) override;
+  FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) override;
   FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) override;
   FileKind KindOf(std::string_view name) override;
   FileFault Remove(std::string_view name) override;

@@ -44,9 +44,8 @@ constexpr char kShowCursor[] = "\x1b[?25h";
 // signals, then the two that only make a write fail (a closed pipe, the
 // file size limit): they are ignored, so that the write returns EPIPE or
 // EFBIG and the program reports it and closes its files.
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP,  SIGINT,   SIGQUIT, SIGABRT,
-                                   SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,  SIGTSTP,
-                                   SIGCONT, SIGWINCH, SIGPIPE, SIGXFSZ};
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGABRT,  SIGSEGV, SIGBUS,
+                                   SIGFPE,  SIGILL, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE, SIGXFSZ};
 constexpr bool EndingSignalsComeFirst() {
   for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
     if (kHandledSignals[i] != kEndingSignals[i]) return false;
@@ -162,22 +161,12 @@ void InstallHandlers() {
     // painted at once.
     action.sa_flags = 0;
     switch (number) {
-      case SIGTSTP:
-        action.sa_handler = OnStop;
-        break;
-      case SIGCONT:
-        action.sa_handler = OnContinue;
-        break;
-      case SIGWINCH:
-        action.sa_handler = OnResize;
-        break;
+      case SIGTSTP: action.sa_handler = OnStop; break;
+      case SIGCONT: action.sa_handler = OnContinue; break;
+      case SIGWINCH: action.sa_handler = OnResize; break;
       case SIGPIPE:
-      case SIGXFSZ:
-        action.sa_handler = SIG_IGN;
-        break;
-      default:
-        action.sa_sigaction = OnEnd;
-        action.sa_flags = SA_SIGINFO;
+      case SIGXFSZ: action.sa_handler = SIG_IGN; break;
+      default: action.sa_sigaction = OnEnd; action.sa_flags = SA_SIGINFO;
     }
     sigaction(number, nullptr, &g_terminal.previous[i]);
     // A signal ignored when the program started (nohup, a background job)
@@ -200,16 +189,13 @@ void RemoveHandlers() {
 // translation. The output processing stays, so that a child's "\n" and the
 // report's CR LF behave as on a normal terminal.
 termios RawMode(termios mode) {
-  mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR |
-                                         INPCK | ISTRIP | IXON);
+  mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
   mode.c_cflag |= CS8;
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   return mode;
 }
-
-
 
 }  // namespace
 
@@ -235,8 +221,7 @@ TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
   // which CAN cancels (in the ground state terminals ignore it).
   std::string restore = "\x18";
   restore += RenderRestore();
-  g_terminal.restore_length =
-      std::min(restore.size(), sizeof g_terminal.restore);
+  g_terminal.restore_length = std::min(restore.size(), sizeof g_terminal.restore);
   std::memcpy(g_terminal.restore, restore.data(), g_terminal.restore_length);
   const std::string clear = RenderClearWindow();
   g_terminal.clear_length = std::min(clear.size(), sizeof g_terminal.clear);
@@ -294,9 +279,7 @@ void TerminalSession::Resume() {
   Enter();
 }
 
-bool TerminalSession::active() const {
-  return tty_ != nullptr && g_terminal.active;
-}
+bool TerminalSession::active() const { return tty_ != nullptr && g_terminal.active; }
 
 void TerminalSession::ClearWindowOnLeave(bool clear) { g_terminal.clear_on_leave = clear ? 1 : 0; }
 

@@ -26,8 +26,7 @@ std::optional<Position> CutPositionReport(std::string& bytes) {
     bool ok = true;
     for (int n = 0; n < 2 && ok; ++n) {
       const std::size_t digits_start = i;
-      while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' &&
-             i - digits_start < 6) {
+      while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - digits_start < 6) {
         numbers[n] = numbers[n] * 10 + (bytes[i] - '0');
         ++i;
       }
@@ -73,8 +72,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 bool Tty::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
 
-std::optional<Position> Tty::QueryCursorPosition(
-    std::chrono::milliseconds timeout) {
+std::optional<Position> Tty::QueryCursorPosition(std::chrono::milliseconds timeout) {
   // Without this the answer would wait for a line end (line mode) and be
   // shown on the screen (echo).
   termios old{};
@@ -121,8 +119,7 @@ bool Tty::InForeground() const { return tcgetpgrp(fd_) == getpgrp(); }
 
 std::optional<Position> Tty::WindowSize() const {
   winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 ||
-      size.ws_col == 0) {
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
     return std::nullopt;
   }
   return Position{size.ws_row, size.ws_col};

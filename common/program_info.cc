@@ -115,8 +115,7 @@ std::span<const char* const> ProgramArguments(int argc, const char* const* argv)
   return {argv + 1, static_cast<std::size_t>(argc - 1)};
 }
 
-StartAnswer CheckStart(const ProgramInfo& info, const StartFacts& facts,
-                       const BuildInfo& build) {
+StartAnswer CheckStart(const ProgramInfo& info, const StartFacts& facts, const BuildInfo& build) {
   for (const std::string_view argument : facts.arguments) {
     if (argument == "--help") return {StartAction::kAnswer, HelpText(info), 0};
     if (argument == "--version") return {StartAction::kAnswer, VersionText(info, build), 0};
@@ -139,20 +138,15 @@ StartAnswer CheckStart(const ProgramInfo& info, const StartFacts& facts,
 std::optional<int> AnswerStart(const ProgramInfo& info, const StartFacts& facts) {
   const StartAnswer answer = CheckStart(info, facts, ThisBuild());
   switch (answer.action) {
-    case StartAction::kRun:
-      return std::nullopt;
-    case StartAction::kRefuse:
-      Write(stderr, answer.text);
-      return answer.exit_status;
-    case StartAction::kAnswer:
-      break;
+    case StartAction::kRun: return std::nullopt;
+    case StartAction::kRefuse: Write(stderr, answer.text); return answer.exit_status;
+    case StartAction::kAnswer: break;
   }
   if (Write(stdout, answer.text)) return answer.exit_status;
   // Help that did not reach its reader (a full disk, a closed pipe) is no
   // success.
-  const std::string message = std::string(info.name) +
-                              ": cannot write to standard output: " +
-                              std::strerror(errno) + "\n";
+  const std::string message =
+      std::string(info.name) + ": cannot write to standard output: " + std::strerror(errno) + "\n";
   Write(stderr, message);
   return 1;
 }

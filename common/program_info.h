@@ -29,9 +29,9 @@ struct ProgramInfo {
   std::string_view description;             // what it does; lines ended by '\n'
   std::span<const HelpRow> files;           // the files it touches
   std::span<const HelpRow> exit_statuses;
-  std::string_view manual_topics;           // "For ...," before " see NAME(1)."
-  bool takes_arguments = false;  // false: any argument but --help or --version is refused
-  bool needs_screen = false;     // needs cursor addressing and colour on a terminal
+  std::string_view manual_topics;  // "For ...," before " see NAME(1)."
+  bool takes_arguments = false;    // false: any argument but --help or --version is refused
+  bool needs_screen = false;       // needs cursor addressing and colour on a terminal
 };
 
 // The version and the commit a build comes from.
@@ -77,8 +77,7 @@ inline constexpr int kRefusedExitStatus = 2;
 // (the first of them) is answered; then, for a program that takes none,
 // the first argument is refused; then, for a program that needs a screen,
 // TERM=dumb with the keyboard and the screen on a terminal is refused.
-StartAnswer CheckStart(const ProgramInfo& info, const StartFacts& facts,
-                       const BuildInfo& build);
+StartAnswer CheckStart(const ProgramInfo& info, const StartFacts& facts, const BuildInfo& build);
 
 // CheckStart for this build, with its answer written out: the exit status
 // when the program ends here, nullopt when it runs. An answer that cannot be

@@ -159,8 +159,8 @@ void PutColors(FrameWriter& out, TerminalState& term, const Cell& cell) {
   term.bg = cell.bg;
 }
 
-void PutCell(FrameWriter& out, TerminalState& term, int row, int column,
-             const Cell& cell, const std::array<Glyph, 256>& glyphs) {
+void PutCell(FrameWriter& out, TerminalState& term, int row, int column, const Cell& cell,
+             const std::array<Glyph, 256>& glyphs) {
   if (term.row != row || term.column != column) out.Move(row, column);
   PutColors(out, term, cell);
   out.PutGlyph(cell.ch, glyphs);

@@ -1,13 +1,12 @@
 #include "common/screen.h"
 
-#include "common/cell_run_ssse3.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
+#include "common/cell_run_ssse3.h"
 
 namespace common {
 

@@ -70,9 +70,7 @@ class Screen {
   int fg() const { return fg_; }
   int bg() const { return bg_; }
 
-  const Cell& at(int row, int column) const {
-    return cells_[Index(row, column)];
-  }
+  const Cell& at(int row, int column) const { return cells_[Index(row, column)]; }
   // The characters of one row as bytes (80 of them), for tests and logs.
   std::string RowText(int row) const;
 

@@ -27,8 +27,9 @@ constexpr common::HelpRow kFiles[] = {
 
 constexpr common::HelpRow kExitStatuses[] = {
     {"0", "choice 6, or a choice between 1 and 6 that is not a whole number"},
-    {"1", "a failure (the report on the screen names it), the break-off with\n"
-          "Ctrl+C, or the end of a redirected standard input"},
+    {"1",
+     "a failure (the report on the screen names it), the break-off with\n"
+     "Ctrl+C, or the end of a redirected standard input"},
     {"2", "a wrong command line, or a terminal that cannot show the screen"},
 };
 

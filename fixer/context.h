@@ -11,8 +11,7 @@
 namespace fixer {
 
 struct Context {
-  Context(common::Console& console_in, common::FileSystem& fs,
-          common::CommandProcessor& command_in)
+  Context(common::Console& console_in, common::FileSystem& fs, common::CommandProcessor& command_in)
       : console(console_in), files(fs), command(command_in) {}
   common::Console& console;
   Files files;

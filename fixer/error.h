@@ -75,7 +75,6 @@ class FatalError : public std::exception {
 // Raises `code` from `where` (by default the caller's own line). An operation
 // that fails on behalf of its caller passes its own `where` parameter on, so
 // the place is the line that called the operation.
-[[noreturn]] void Raise(ErrorCode code,
-                        SourcePlace where = SourcePlace::current());
+[[noreturn]] void Raise(ErrorCode code, SourcePlace where = SourcePlace::current());
 
 }  // namespace fixer

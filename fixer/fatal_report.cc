@@ -70,8 +70,7 @@ class ReportOutput {
       if (c == '\r') {
         screen.SetPosition(screen.row(), 1);
       } else if (c == '\n') {
-        TakeColoursAt(screen, screen.row(), screen.pending() ? common::kColumns
-                                                             : screen.column());
+        TakeColoursAt(screen, screen.row(), screen.pending() ? common::kColumns : screen.column());
         screen.LineEnd();
       } else {
         if (screen.pending()) screen.LineEnd();
@@ -161,8 +160,7 @@ int FatalReport(Context& context, const FatalError& error) {
   return FatalReport(context, error, kPause);
 }
 
-int FatalReport(Context& context, const FatalError& error,
-                std::chrono::milliseconds pause) {
+int FatalReport(Context& context, const FatalError& error, std::chrono::milliseconds pause) {
   common::Console& console = context.console;
   ReportOutput out(console);
   // A line being written to a file is abandoned: its bytes stay wherever the

@@ -52,7 +52,6 @@ std::string EarlyFailureReport();
 // the screen model from its writing position, each character in the colours
 // of the cell it replaces. Returns the exit status of the program.
 int FatalReport(Context& context, const FatalError& error);
-int FatalReport(Context& context, const FatalError& error,
-                std::chrono::milliseconds pause);
+int FatalReport(Context& context, const FatalError& error, std::chrono::milliseconds pause);
 
 }  // namespace fixer

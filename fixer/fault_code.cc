@@ -6,9 +6,7 @@ using common::FileFault;
 
 namespace {
 
-bool IsOpenForWriting(FileOp op) {
-  return op == FileOp::kCreate || op == FileOp::kAppend;
-}
+bool IsOpenForWriting(FileOp op) { return op == FileOp::kCreate || op == FileOp::kAppend; }
 
 }  // namespace
 
@@ -16,21 +14,16 @@ bool IsOpenForWriting(FileOp op) {
 // the operation they met.
 ErrorCode CodeForFault(FileOp op, FileFault fault) {
   switch (fault) {
-    case FileFault::kNone:
-      break;
+    case FileFault::kNone: break;
     case FileFault::kNotFound:
       // A file to be written is made when missing, so "not found" there can
       // only mean the directory it goes into.
-      return IsOpenForWriting(op) ? ErrorCode::kPathNotFound
-                                  : ErrorCode::kFileNotFound;
-    case FileFault::kPathNotFound:
-      return ErrorCode::kPathNotFound;
+      return IsOpenForWriting(op) ? ErrorCode::kPathNotFound : ErrorCode::kFileNotFound;
+    case FileFault::kPathNotFound: return ErrorCode::kPathNotFound;
     case FileFault::kAccessDenied:
-    case FileFault::kIsDirectory:
-      return ErrorCode::kPathFileAccessError;
+    case FileFault::kIsDirectory: return ErrorCode::kPathFileAccessError;
     case FileFault::kLocked:
-    case FileFault::kWriteProtected:
-      return ErrorCode::kPermissionDenied;
+    case FileFault::kWriteProtected: return ErrorCode::kPermissionDenied;
     case FileFault::kNoSpace:
     case FileFault::kTooLarge:
       // Creating a file needs a directory entry, not data space: a disk
@@ -43,23 +36,15 @@ ErrorCode CodeForFault(FileOp op, FileFault fault) {
         return ErrorCode::kTooManyFiles;
       }
       return ErrorCode::kDeviceIoError;
-    case FileFault::kDirectoryFull:
-      return ErrorCode::kTooManyFiles;
-    case FileFault::kNoMemory:
-      return ErrorCode::kOutOfMemory;
-    case FileFault::kBadName:
-      return ErrorCode::kBadFileName;
-    case FileFault::kNoDevice:
-      return ErrorCode::kDeviceUnavailable;
-    case FileFault::kNotReady:
-      return ErrorCode::kDiskNotReady;
-    case FileFault::kMediaError:
-      return ErrorCode::kDiskMediaError;
-    case FileFault::kWriteFault:
-      return ErrorCode::kDeviceFault;
+    case FileFault::kDirectoryFull: return ErrorCode::kTooManyFiles;
+    case FileFault::kNoMemory: return ErrorCode::kOutOfMemory;
+    case FileFault::kBadName: return ErrorCode::kBadFileName;
+    case FileFault::kNoDevice: return ErrorCode::kDeviceUnavailable;
+    case FileFault::kNotReady: return ErrorCode::kDiskNotReady;
+    case FileFault::kMediaError: return ErrorCode::kDiskMediaError;
+    case FileFault::kWriteFault: return ErrorCode::kDeviceFault;
     case FileFault::kBrokenPipe:
-    case FileFault::kIoError:
-      return ErrorCode::kDeviceIoError;
+    case FileFault::kIoError: return ErrorCode::kDeviceIoError;
   }
   return ErrorCode::kUnprintable;
 }

@@ -1,11 +1,11 @@
 #include "fixer/files.h"
 
-#include "fixer/output_cache.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "fixer/output_cache.h"
 
 namespace fixer {
 
@@ -27,8 +27,8 @@ std::span<const std::byte> AsBytes(std::string_view text) {
 
 // A file's buffer is taken when it is opened; none left is "Out of memory".
 template <typename Buffered, typename... More>
-std::unique_ptr<Buffered> WithBuffer(std::unique_ptr<common::File> file,
-                                     Where where, More... more) {
+std::unique_ptr<Buffered> WithBuffer(std::unique_ptr<common::File> file, Where where,
+                                     More... more) {
   try {
     return std::make_unique<Buffered>(std::move(file), more...);
   } catch (const std::bad_alloc&) {
@@ -37,8 +37,7 @@ std::unique_ptr<Buffered> WithBuffer(std::unique_ptr<common::File> file,
 }
 
 // Reads exactly buffer.size() bytes unless the file ends first; the count read.
-std::size_t ReadFully(common::File& file, std::span<std::byte> buffer,
-                      Where where) {
+std::size_t ReadFully(common::File& file, std::span<std::byte> buffer, Where where) {
   std::size_t done = 0;
   while (done < buffer.size()) {
     auto got = file.Read(buffer.subspan(done));
@@ -61,20 +60,17 @@ struct AppendPoint {
 AppendPoint FindAppendPoint(common::File& file, Where where) {
   auto size = file.Size();
   RaiseFault(FileOp::kAppend, size.fault, where);
-  const std::uint64_t window_start =
-      size.value > kMarkWindow ? size.value - kMarkWindow : 0;
+  const std::uint64_t window_start = size.value > kMarkWindow ? size.value - kMarkWindow : 0;
   // One byte before the window too: the last kept byte when the mark is
   // the window's first byte.
   const std::uint64_t read_start = window_start > 0 ? window_start - 1 : 0;
   std::byte tail[kMarkWindow + 1];
   RaiseFault(FileOp::kAppend, file.Seek(read_start), where);
-  const std::size_t count = ReadFully(
-      file, std::span(tail, static_cast<std::size_t>(size.value - read_start)),
-      where);
+  const std::size_t count =
+      ReadFully(file, std::span(tail, static_cast<std::size_t>(size.value - read_start)), where);
 
   AppendPoint point{read_start + count, false, false};
-  for (std::size_t i = static_cast<std::size_t>(window_start - read_start);
-       i < count; ++i) {
+  for (std::size_t i = static_cast<std::size_t>(window_start - read_start); i < count; ++i) {
     if (std::to_integer<std::uint8_t>(tail[i]) == kEndOfFileMark) {
       point.offset = read_start + i;
       point.at_mark = true;

@@ -15,48 +15,27 @@ constexpr std::size_t kTabStop = 8;
 
 EditResult LineEditor::Apply(const common::Key& key) {
   switch (key.code) {
-    case KeyCode::kChar:
-      return Character(key.ch);
-    case KeyCode::kCtrl:
-      return Ctrl(key.ch);
-    case KeyCode::kInsert:
-      insert_ = !insert_;
-      return EditResult::kContinue;
-    case KeyCode::kBackspace:
-      Backspace();
-      return EditResult::kContinue;
-    case KeyCode::kDelete:
-      Delete();
-      return EditResult::kContinue;
-    case KeyCode::kTab:
-      return Tab();
+    case KeyCode::kChar: return Character(key.ch);
+    case KeyCode::kCtrl: return Ctrl(key.ch);
+    case KeyCode::kInsert: insert_ = !insert_; return EditResult::kContinue;
+    case KeyCode::kBackspace: Backspace(); return EditResult::kContinue;
+    case KeyCode::kDelete: Delete(); return EditResult::kContinue;
+    case KeyCode::kTab: return Tab();
     case KeyCode::kLeft:
       insert_ = false;
       if (cursor_ > 0) --cursor_;
       return EditResult::kContinue;
-    case KeyCode::kRight:
-      return Right();
-    case KeyCode::kHome:
-      return Ctrl('K');
-    case KeyCode::kEnd:
-      return Ctrl('N');
-    case KeyCode::kCtrlLeft:
-      return Ctrl('B');
-    case KeyCode::kCtrlRight:
-      return Ctrl('F');
-    case KeyCode::kCtrlEnd:
-      return Ctrl('E');
-    case KeyCode::kEsc:
-      return Ctrl('U');
-    case KeyCode::kEnter:
-      insert_ = false;
-      return EditResult::kDone;
-    case KeyCode::kCtrlEnter:
-      insert_ = false;
-      return EditResult::kContinue;
+    case KeyCode::kRight: return Right();
+    case KeyCode::kHome: return Ctrl('K');
+    case KeyCode::kEnd: return Ctrl('N');
+    case KeyCode::kCtrlLeft: return Ctrl('B');
+    case KeyCode::kCtrlRight: return Ctrl('F');
+    case KeyCode::kCtrlEnd: return Ctrl('E');
+    case KeyCode::kEsc: return Ctrl('U');
+    case KeyCode::kEnter: insert_ = false; return EditResult::kDone;
+    case KeyCode::kCtrlEnter: insert_ = false; return EditResult::kContinue;
     case KeyCode::kUp:
-    case KeyCode::kDown:
-      return EditResult::kBeep;
+    case KeyCode::kDown: return EditResult::kBeep;
     default:
       // Function keys, Page Up/Down, Ctrl+Home: nothing to do in one line.
       return EditResult::kContinue;
@@ -65,14 +44,10 @@ EditResult LineEditor::Apply(const common::Key& key) {
 
 EditResult LineEditor::Ctrl(std::uint8_t letter) {
   switch (letter) {
-    case 'C':
-      return EditResult::kBreak;
-    case 'R':
-      insert_ = !insert_;
-      return EditResult::kContinue;
+    case 'C': return EditResult::kBreak;
+    case 'R': insert_ = !insert_; return EditResult::kContinue;
     case 'G':
-    case 'L':
-      return EditResult::kBeep;
+    case 'L': return EditResult::kBeep;
     case 'K':
       insert_ = false;
       cursor_ = 0;

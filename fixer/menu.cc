@@ -22,12 +22,9 @@ struct PlacedText {
 };
 
 constexpr PlacedText kMenuTexts[] = {
-    {5, 31, "Tallyquin Convertor "},
-    {6, 38, "V1.0"},
-    {8, 27, "Create Files ----------1.)"},
-    {9, 27, "Update Files ----------2.)"},
-    {10, 27, "Tab Space Files -------3.)"},
-    {11, 27, "DOS Shell -------------4.)"},
+    {5, 31, "Tallyquin Convertor "},        {6, 38, "V1.0"},
+    {8, 27, "Create Files ----------1.)"},  {9, 27, "Update Files ----------2.)"},
+    {10, 27, "Tab Space Files -------3.)"}, {11, 27, "DOS Shell -------------4.)"},
     {12, 27, "Bond Fix --------------5.)"},
 };
 constexpr int kPromptRow = 14;

@@ -35,9 +35,7 @@ using common::AsciiUpper;
 class Cursor {
  public:
   Cursor(std::string_view text, FieldKind kind) : text_(text), kind_(kind) {}
-  int Peek() const {
-    return pos_ < text_.size() ? static_cast<std::uint8_t>(text_[pos_]) : -1;
-  }
+  int Peek() const { return pos_ < text_.size() ? static_cast<std::uint8_t>(text_[pos_]) : -1; }
   void Advance() { ++pos_; }
   std::size_t pos() const { return pos_; }
   // Tabs and LFs are passed over anywhere in a decimal number; in a keyboard
@@ -139,8 +137,7 @@ double NearestDouble(std::uint64_t significand, std::int64_t exponent) {
   // correctly rounded result.
   if (significand <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
     const double d = static_cast<double>(significand);
-    return exponent >= 0 ? d * kExactPowersOfTen[exponent]
-                         : d / kExactPowersOfTen[-exponent];
+    return exponent >= 0 ? d * kExactPowersOfTen[exponent] : d / kExactPowersOfTen[-exponent];
   }
   char buffer[48];
   char* p = std::to_chars(buffer, buffer + 24, significand).ptr;
@@ -192,9 +189,7 @@ bool FitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 std::optional<ErrorCode> TakeTypeMark(Cursor& cursor, bool whole, std::int64_t value) {
   switch (cursor.Peek()) {
     case '!':
-    case '#':
-      cursor.Advance();
-      return std::nullopt;
+    case '#': cursor.Advance(); return std::nullopt;
     case '%':
       cursor.Advance();
       if (whole && FitsInt16(value)) return std::nullopt;
@@ -203,8 +198,7 @@ std::optional<ErrorCode> TakeTypeMark(Cursor& cursor, bool whole, std::int64_t v
       cursor.Advance();
       if (whole && FitsInt32(value)) return std::nullopt;
       return ErrorCode::kTypeMismatch;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -254,9 +248,9 @@ NumberParse ParseBased(Cursor& cursor) {
     }
     cursor.Advance();
   }
-  const std::int64_t value =
-      raw <= 0xFFFF ? static_cast<std::int16_t>(static_cast<std::uint16_t>(raw))
-                    : static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
+  const std::int64_t value = raw <= 0xFFFF
+                                 ? static_cast<std::int16_t>(static_cast<std::uint16_t>(raw))
+                                 : static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
   NumberParse result;
   result.value = static_cast<float>(value);
   result.error = TakeTypeMark(cursor, true, value);
@@ -514,8 +508,7 @@ char* WriteExactShort(char* out, std::uint32_t m, int e) {
 // The magnitude's text; `m` x 2^`e` with m not zero.
 char* WriteMagnitude(char* out, std::uint32_t m, int e) {
   if (char* end = WriteExactShort(out, m, e)) return end;
-  const ShortDigits digits =
-      RemoveTrailingZeros(RoundToSevenDigits(RoundToSixteenDigits(m, e)));
+  const ShortDigits digits = RemoveTrailingZeros(RoundToSevenDigits(RoundToSixteenDigits(m, e)));
   return WriteDigitText(out, digits);
 }
 
@@ -531,8 +524,7 @@ NumberParse ParseNumber(std::string_view field, FieldKind kind) {
 NumberParse ParseGeneralNumber(std::string_view field, FieldKind kind) {
   Cursor cursor(field, kind);
   cursor.SkipLeading();
-  NumberParse result =
-      cursor.Peek() == '&' ? ParseBased(cursor) : ParseDecimal(cursor);
+  NumberParse result = cursor.Peek() == '&' ? ParseBased(cursor) : ParseDecimal(cursor);
   cursor.SkipIgnored();
   result.end = cursor.pos();
   return result;

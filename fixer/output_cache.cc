@@ -46,8 +46,7 @@ void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, Where where)
   // again. Shares taken while fewer files were kept shrink as those files
   // come back, so the kept buffers pass max_buffered only for a round.
   const std::size_t share = max_buffered_ / (open_files_ + 1);
-  if (file->buffer_capacity() > share ||
-      buffered_ + file->buffer_capacity() > max_buffered_) {
+  if (file->buffer_capacity() > share || buffered_ + file->buffer_capacity() > max_buffered_) {
     try {
       file->ReleaseBuffer(where);
     } catch (...) {

@@ -12,7 +12,7 @@ namespace {
 constexpr int kMaxDigits = 18;
 
 constexpr std::array<double, kMaxDigits + 1> kPowersOfTen = {
-    1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 }  // namespace

@@ -40,16 +40,14 @@ template <int kParts>
 ByteKinds KindsOf(const std::uint8_t* block) {
   ByteKinds kinds;
   for (int part = 0; part < kParts; ++part) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
     const int shift = 16 * part;
     auto bits = [shift](__m128i marks) {
       return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(marks))} << shift;
     };
     // A digit is at most 9 above "0", unsigned.
     const __m128i above_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    kinds.digit |= bits(
-        _mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero));
+    kinds.digit |= bits(_mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero));
     kinds.zero |= bits(_mm_cmpeq_epi8(above_zero, _mm_setzero_si128()));
     kinds.point |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
     kinds.minus |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
@@ -90,12 +88,11 @@ std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
   // The usual short symbol: its end among the 16 bytes after the quote.
   if (bytes.size() > 16) {
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 1));
-    const int stops = _mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8(kQuote)),
-                                  _mm_cmpeq_epi8(text, _mm_setzero_si128())),
-                     _mm_cmpeq_epi8(text, _mm_set1_epi8(26))));
-    end = stops != 0 ? 1 + static_cast<std::size_t>(std::countr_zero(
-                               static_cast<unsigned>(stops)))
+    const int stops =
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8(kQuote)),
+                                                    _mm_cmpeq_epi8(text, _mm_setzero_si128())),
+                                       _mm_cmpeq_epi8(text, _mm_set1_epi8(26))));
+    end = stops != 0 ? 1 + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(stops)))
                      : 17;
   }
 #endif

@@ -35,7 +35,8 @@ struct PlainQuoteRecord {
 
 // The plain record at the start of `bytes`, put into `record`, its size
 // into `size`: a plain record whose numbers with their CR lie within the 64
-// bytes after the symbol, when one more byte follows those. False for any other record, or when `bytes` ends too soon
+// bytes after the symbol, when one more byte follows those. False for any other record, or when
+// `bytes` ends too soon
 // (`record` is then left in any state): the general reader takes it.
 bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord& record,
                           std::size_t& size);

@@ -1,8 +1,8 @@
 #include "fixer/record_text.h"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -152,9 +152,7 @@ float ReadNumber(InputFile& in, std::string& field, const Where& where) {
 
 }  // namespace
 
-bool AtEndOfData(InputFile& in, Where where) {
-  return PeekData(in, where) == kEnd;
-}
+bool AtEndOfData(InputFile& in, Where where) { return PeekData(in, where) == kEnd; }
 
 std::string ReadTextItem(InputFile& in, Where where) {
   std::string text;

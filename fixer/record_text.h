@@ -53,8 +53,7 @@ enum class RecordValues { kAll, kWithoutFileText };
 // download file is taken in place (ScanPlainQuoteRecord), any other
 // through the item readers, which leave the file texts empty. With
 // kWithoutFileText a number that has a file text is not read (left 0).
-void ReadQuoteRecord(InputFile& in, QuoteRecord& record,
-                     RecordValues values = RecordValues::kAll,
+void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values = RecordValues::kAll,
                      Where where = Where::current());
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
 

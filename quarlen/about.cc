@@ -17,18 +17,21 @@ constexpr std::string_view kDescription =
     "the end, the number of lines written.\n";
 
 constexpr common::HelpRow kFiles[] = {
-    {"INPUT", "read only, under a shared lock; any bytes, a byte 26 (Ctrl+Z)\n"
-              "ends the data"},
-    {"OUTPUT", "created, or emptied when it exists, under an exclusive lock;\n"
-               "never the file INPUT names"},
+    {"INPUT",
+     "read only, under a shared lock; any bytes, a byte 26 (Ctrl+Z)\n"
+     "ends the data"},
+    {"OUTPUT",
+     "created, or emptied when it exists, under an exclusive lock;\n"
+     "never the file INPUT names"},
 };
 
 constexpr common::HelpRow kExitStatuses[] = {
     {"0", "the file was converted"},
-    {"1", "a file could not be opened, read, written or closed, both names\n"
-          "denote the same file, a file is locked by another program, the\n"
-          "input changed while it was read, or memory ran out (a message on\n"
-          "standard error says which)"},
+    {"1",
+     "a file could not be opened, read, written or closed, both names\n"
+     "denote the same file, a file is locked by another program, the\n"
+     "input changed while it was read, or memory ran out (a message on\n"
+     "standard error says which)"},
     {"2", "a wrong command line: the usage text was shown"},
 };
 

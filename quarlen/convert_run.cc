@@ -26,8 +26,7 @@ int ShowUsage(const std::function<void(std::string_view)>& write) {
   return kUsageExitStatus;
 }
 
-FileNames PromptFileNames(LineSource& answers,
-                          const std::function<void(std::string_view)>& write,
+FileNames PromptFileNames(LineSource& answers, const std::function<void(std::string_view)>& write,
                           bool echo_answers) {
   auto ask = [&](std::string_view question) {
     write(question);
@@ -133,8 +132,7 @@ std::string FailureMessage(const RunOutcome& outcome, const FileNames& names) {
   const std::string_view reason = common::FaultText(outcome.fault);
   std::string text;
   switch (outcome.failure) {
-    case RunFailure::kNone:
-      return "";
+    case RunFailure::kNone: return "";
     case RunFailure::kOpenInput:
       text = Joined({"cannot open input file ", in, ": ", reason});
       break;
@@ -145,12 +143,8 @@ std::string FailureMessage(const RunOutcome& outcome, const FileNames& names) {
     case RunFailure::kCreateOutput:
       text = Joined({"cannot create output file ", out, ": ", reason});
       break;
-    case RunFailure::kRead:
-      text = Joined({"cannot read input file ", in, ": ", reason});
-      break;
-    case RunFailure::kWrite:
-      text = Joined({"cannot write output file ", out, ": ", reason});
-      break;
+    case RunFailure::kRead: text = Joined({"cannot read input file ", in, ": ", reason}); break;
+    case RunFailure::kWrite: text = Joined({"cannot write output file ", out, ": ", reason}); break;
     case RunFailure::kCloseOutput:
       text = Joined({"cannot finish output file ", out, ": ", reason});
       break;
@@ -163,9 +157,7 @@ std::string FailureMessage(const RunOutcome& outcome, const FileNames& names) {
     case RunFailure::kOutputLocked:
       text = Joined({"output file ", out, " is in use by another program"});
       break;
-    case RunFailure::kNoMemory:
-      text = "out of memory";
-      break;
+    case RunFailure::kNoMemory: text = "out of memory"; break;
   }
   return Joined({"quarlen: ", text, "\n"});
 }

@@ -74,8 +74,7 @@ inline constexpr std::size_t kMaxAnswerLength = 127;
 // name, the end of the input an empty name. With `echo_answers` (the
 // answers do not come from a terminal, which would show them) each answer
 // is written back followed by CR LF, so that the screen reads the same.
-FileNames PromptFileNames(LineSource& answers,
-                          const std::function<void(std::string_view)>& write,
+FileNames PromptFileNames(LineSource& answers, const std::function<void(std::string_view)>& write,
                           bool echo_answers);
 
 // The report texts: a blank, the count, and " records processed " or
@@ -88,9 +87,7 @@ std::string FinalReport(std::uint64_t lines);
 // makes one pass per line written and, when the data ends with no record
 // open, one more pass that meets the end and writes nothing; so a file of
 // nine lines reaches 10 just before the final report shows 9.
-constexpr std::uint64_t ProgressCount(std::uint64_t passes) {
-  return passes / 10 * 10;
-}
+constexpr std::uint64_t ProgressCount(std::uint64_t passes) { return passes / 10 * 10; }
 
 // Where the reports are shown.
 class ReportBoard {
@@ -207,12 +204,11 @@ ConversionBuffers MakeConversionBuffers(RunShape shape);
 // more than one thread the input and the output are each used by one
 // thread at a time, and the board only by the calling thread, which does
 // all the writing.
-RunOutcome ConvertFiles(BlockSource& input, common::File& output,
-                        ReportBoard& board, ConversionBuffers& buffers,
-                        std::uint64_t output_start = 0);
+RunOutcome ConvertFiles(BlockSource& input, common::File& output, ReportBoard& board,
+                        ConversionBuffers& buffers, std::uint64_t output_start = 0);
 // The same with buffers of its own, for `shape`.
-RunOutcome ConvertFiles(BlockSource& input, common::File& output,
-                        ReportBoard& board, RunShape shape = {});
+RunOutcome ConvertFiles(BlockSource& input, common::File& output, ReportBoard& board,
+                        RunShape shape = {});
 
 // The message for a failed run, one line ended by LF, naming the file and
 // the system's reason.

@@ -23,17 +23,13 @@ constexpr std::uint8_t kTab = 9;
 
 // Byte at a time: the tail of a block shorter than a group, and any group
 // that holds a SUB.
-std::byte* ScanBytes(CsvScanState& state, const std::uint8_t* in,
-                     const std::uint8_t* end, std::byte* out) {
+std::byte* ScanBytes(CsvScanState& state, const std::uint8_t* in, const std::uint8_t* end,
+                     std::byte* out) {
   for (; in != end; ++in) {
     const std::uint8_t byte = *in;
     switch (byte) {
-      case kSub:
-        state.end_of_data = true;
-        return out;
-      case kQuote:
-        state.in_quotes = !state.in_quotes;
-        break;
+      case kSub: state.end_of_data = true; return out;
+      case kQuote: state.in_quotes = !state.in_quotes; break;
       case kComma:
         *out++ = std::byte{state.in_quotes ? kComma : kTab};
         state.record_open = true;
@@ -99,23 +95,20 @@ inline GroupPlan Plan(CsvScanState& state, const GroupMasks& m) {
   // is open). `after` marks the non-quote bytes for which that holds: the
   // addition carries a bit through a run of quotes to the byte behind it.
   const std::uint64_t seed = (plan.kept << 1) | (state.record_open ? 1 : 0);
-  const std::uint64_t after =
-      (seed & ~quote) | ((quote + (seed & quote)) & ~quote);
+  const std::uint64_t after = (seed & ~quote) | ((quote + (seed & quote)) & ~quote);
   plan.ends = line_end & after;
 
   // The in-quotes flag is the parity of the quotes seen since the record
   // began: from each record end on, the parity found there is taken away.
   // Most groups hold one or two record ends; those two steps go without a
   // branch (with no end left, a step changes nothing).
-  const std::uint64_t parity =
-      PrefixXor(quote) ^ (state.in_quotes ? ~std::uint64_t{0} : 0);
+  const std::uint64_t parity = PrefixXor(quote) ^ (state.in_quotes ? ~std::uint64_t{0} : 0);
   std::uint64_t restart = 0;
   std::uint64_t e = plan.ends;
   auto step = [&] {
     const std::uint64_t lowest = e & (0 - e);
     const std::uint64_t from_here = ~(lowest - 1);  // 0 when no end is left
-    const std::uint64_t flag =
-        0 - static_cast<std::uint64_t>((parity & lowest) != 0);
+    const std::uint64_t flag = 0 - static_cast<std::uint64_t>((parity & lowest) != 0);
     restart = (restart & ~from_here) | (from_here & flag);
     e &= e - 1;
   };
@@ -139,8 +132,7 @@ inline GroupPlan Plan(CsvScanState& state, const GroupMasks& m) {
 // (64 converted bytes followed by 64 bytes of room) and writes CR LF in the
 // place of each record end. The CR LF is stored always and kept only when
 // the bit says so, which spares a branch that guesses badly.
-inline std::byte* WriteRuns(const std::byte* mapped, const GroupPlan& plan,
-                            std::byte* out) {
+inline std::byte* WriteRuns(const std::byte* mapped, const GroupPlan& plan, std::byte* out) {
   std::uint64_t breaks = ~plan.kept;
   std::size_t start = 0;
   while (breaks != 0) {
@@ -160,8 +152,7 @@ inline std::byte* WriteRuns(const std::byte* mapped, const GroupPlan& plan,
 // True when every record end of the group is a CR followed by an LF in the
 // same group: the input's CR LF can then stay as it is.
 inline bool EndsAreCrLf(const GroupMasks& m, const GroupPlan& plan) {
-  return (plan.ends & ~m.cr) == 0 && ((plan.ends << 1) & ~m.lf) == 0 &&
-         (plan.ends >> 63) == 0;
+  return (plan.ends & ~m.cr) == 0 && ((plan.ends << 1) & ~m.lf) == 0 && (plan.ends >> 63) == 0;
 }
 
 // SSE2: every x86-64 processor has it.
@@ -188,10 +179,8 @@ GroupMasks ClassifySse2(const __m128i (&lanes)[4]) {
 // 16 bytes of 0xFF where the 16 low bits of `bits` are set.
 __m128i ByteMaskSse2(std::uint64_t bits) {
   const auto low = static_cast<long long>(0x0101010101010101ULL * (bits & 0xFF));
-  const auto high =
-      static_cast<long long>(0x0101010101010101ULL * ((bits >> 8) & 0xFF));
-  const __m128i select = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32,
-                                      16, 8, 4, 2, 1);
+  const auto high = static_cast<long long>(0x0101010101010101ULL * ((bits >> 8) & 0xFF));
+  const __m128i select = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
   const __m128i spread = _mm_and_si128(_mm_set_epi64x(high, low), select);
   return _mm_cmpeq_epi8(spread, select);
 }
@@ -255,48 +244,38 @@ QUARLEN_AVX2 GroupMasks ClassifyAvx2(__m256i lo, __m256i hi) {
   const __m256i cr = _mm256_set1_epi8(kCr);
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i sub = _mm256_set1_epi8(kSub);
-  m.quote = Mask32(_mm256_cmpeq_epi8(lo, quote), 0) |
-            Mask32(_mm256_cmpeq_epi8(hi, quote), 32);
-  m.comma = Mask32(_mm256_cmpeq_epi8(lo, comma), 0) |
-            Mask32(_mm256_cmpeq_epi8(hi, comma), 32);
+  m.quote = Mask32(_mm256_cmpeq_epi8(lo, quote), 0) | Mask32(_mm256_cmpeq_epi8(hi, quote), 32);
+  m.comma = Mask32(_mm256_cmpeq_epi8(lo, comma), 0) | Mask32(_mm256_cmpeq_epi8(hi, comma), 32);
   m.cr = Mask32(_mm256_cmpeq_epi8(lo, cr), 0) | Mask32(_mm256_cmpeq_epi8(hi, cr), 32);
   m.lf = Mask32(_mm256_cmpeq_epi8(lo, lf), 0) | Mask32(_mm256_cmpeq_epi8(hi, lf), 32);
-  m.sub = Mask32(_mm256_cmpeq_epi8(lo, sub), 0) |
-          Mask32(_mm256_cmpeq_epi8(hi, sub), 32);
+  m.sub = Mask32(_mm256_cmpeq_epi8(lo, sub), 0) | Mask32(_mm256_cmpeq_epi8(hi, sub), 32);
   return m;
 }
 
 // 32 bytes of 0xFF where the 32 low bits of `bits` are set.
 QUARLEN_AVX2 __m256i ByteMaskAvx2(std::uint64_t bits) {
-  const __m256i spread_bytes = _mm256_shuffle_epi8(
-      _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(bits))),
-      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2,
-                       2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
-  const __m256i select = _mm256_set1_epi64x(
-      static_cast<long long>(0x8040201008040201ULL));
+  const __m256i spread_bytes =
+      _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(bits))),
+                          _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+  const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
   return _mm256_cmpeq_epi8(_mm256_and_si256(spread_bytes, select), select);
 }
 
 // Packs the kept bytes of `mapped` to `out`, 8 at a time.
-QUARLEN_AVX2 std::byte* Pack(const std::byte* mapped, std::uint64_t keep,
-                             std::byte* out) {
+QUARLEN_AVX2 std::byte* Pack(const std::byte* mapped, std::uint64_t keep, std::byte* out) {
   for (int i = 0; i < 8; ++i) {
     const auto mask = static_cast<unsigned>((keep >> (8 * i)) & 0xFF);
-    const __m128i bytes =
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mapped + 8 * i));
-    const __m128i shuffle =
-        _mm_cvtsi64_si128(static_cast<long long>(kPackTable[mask]));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
-                     _mm_shuffle_epi8(bytes, shuffle));
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mapped + 8 * i));
+    const __m128i shuffle = _mm_cvtsi64_si128(static_cast<long long>(kPackTable[mask]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, shuffle));
     out += std::popcount(mask);
   }
   return out;
 }
 
-QUARLEN_AVX2 const std::uint8_t* ScanGroupsAvx2(CsvScanState& state,
-                                                const std::uint8_t* in,
-                                                const std::uint8_t* end,
-                                                std::byte*& out) {
+QUARLEN_AVX2 const std::uint8_t* ScanGroupsAvx2(CsvScanState& state, const std::uint8_t* in,
+                                                const std::uint8_t* end, std::byte*& out) {
   alignas(32) std::byte mapped[2 * kGroup] = {};
   const __m256i flip = _mm256_set1_epi8(kComma ^ kTab);
   while (static_cast<std::size_t>(end - in) >= kGroup) {
@@ -314,8 +293,7 @@ QUARLEN_AVX2 const std::uint8_t* ScanGroupsAvx2(CsvScanState& state,
     }
     const GroupPlan plan = Plan(state, m);
     lo = _mm256_xor_si256(lo, _mm256_and_si256(ByteMaskAvx2(plan.tabs), flip));
-    hi = _mm256_xor_si256(hi,
-                          _mm256_and_si256(ByteMaskAvx2(plan.tabs >> 32), flip));
+    hi = _mm256_xor_si256(hi, _mm256_and_si256(ByteMaskAvx2(plan.tabs >> 32), flip));
     _mm256_store_si256(reinterpret_cast<__m256i*>(mapped), lo);
     _mm256_store_si256(reinterpret_cast<__m256i*>(mapped + 32), hi);
     if (EndsAreCrLf(m, plan)) {
@@ -341,25 +319,20 @@ bool HasAvx2() {
 bool CsvScanPathAvailable(CsvScanPath path) {
   switch (path) {
     case CsvScanPath::kFastest:
-    case CsvScanPath::kBytes:
-      return true;
+    case CsvScanPath::kBytes: return true;
 #if defined(QUARLEN_X86)
-    case CsvScanPath::kSse2:
-      return true;
-    case CsvScanPath::kAvx2:
-      return HasAvx2();
+    case CsvScanPath::kSse2: return true;
+    case CsvScanPath::kAvx2: return HasAvx2();
 #else
     case CsvScanPath::kSse2:
-    case CsvScanPath::kAvx2:
-      return false;
+    case CsvScanPath::kAvx2: return false;
 #endif
   }
   return false;
 }
 
 std::size_t ReadCsvRecordVia([[maybe_unused]] CsvScanPath path, CsvScanState& state,
-                             std::span<const std::byte> block,
-                             std::span<std::byte> out) {
+                             std::span<const std::byte> block, std::span<std::byte> out) {
   assert(out.size() >= CsvOutputBound(block.size()));
   assert(CsvScanPathAvailable(path));
   if (state.end_of_data) return 0;

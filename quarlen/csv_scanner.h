@@ -55,8 +55,7 @@ enum class CsvScanPath { kFastest, kBytes, kSse2, kAvx2 };
 bool CsvScanPathAvailable(CsvScanPath path);
 // ReadCsvRecord through `path`, which must be available.
 std::size_t ReadCsvRecordVia(CsvScanPath path, CsvScanState& state,
-                             std::span<const std::byte> block,
-                             std::span<std::byte> out);
+                             std::span<const std::byte> block, std::span<std::byte> out);
 
 // Ends the data: a record left open gets its CR LF and is counted. `out`
 // must hold at least CsvOutputBound(0) bytes. Returns the bytes written (0

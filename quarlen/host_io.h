@@ -17,8 +17,8 @@ namespace quarlen {
 struct OpenedFiles {
   std::unique_ptr<BlockSource> input;
   std::unique_ptr<common::File> output;
-  RunOutcome outcome;  // failure kNone when both are open
-  ConversionBuffers buffers;  // the run's blocks, for its shape
+  RunOutcome outcome;              // failure kNone when both are open
+  ConversionBuffers buffers;       // the run's blocks, for its shape
   std::uint64_t output_start = 0;  // the output's size before the run
 };
 
@@ -54,8 +54,7 @@ std::unique_ptr<LineSource> OpenStandardInputLines();
 // to the background goes on without them); a board that shows nothing when
 // there is no terminal. With `output_on_terminal` (the output is standard
 // output and that is the terminal) only the final report, below the data.
-std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console,
-                                             bool output_on_terminal);
+std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console, bool output_on_terminal);
 
 // Makes a write that fails for the process's surroundings a failure of the
 // run, reported with its message and leaving whole lines, rather than a

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 
@@ -49,8 +49,7 @@ bool SameFile(const struct stat& a, const struct stat& b, bool terminal) {
 }
 
 bool StatOf(const std::string& name, int standard_fd, struct stat& st) {
-  return IsStandardStream(name) ? ::fstat(standard_fd, &st) == 0
-                                : ::stat(name.c_str(), &st) == 0;
+  return IsStandardStream(name) ? ::fstat(standard_fd, &st) == 0 : ::stat(name.c_str(), &st) == 0;
 }
 
 // Looked at before either file is opened: opening a named pipe for reading
@@ -80,15 +79,13 @@ bool NamesDenoteOneFile(const FileNames& names) {
 // files of which one lies on an overlay are taken for one when they share
 // the inode number, or the size and the time of the last change to the
 // nanosecond.
-bool MaybeOneFileThroughAnOverlay(int a_fd, const struct stat& a, int b_fd,
-                                  const struct stat& b) {
+bool MaybeOneFileThroughAnOverlay(int a_fd, const struct stat& a, int b_fd, const struct stat& b) {
   if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_dev == b.st_dev) return false;
   if (!common::OnOverlay(a_fd) && !common::OnOverlay(b_fd)) return false;
   const timespec a_changed = common::ModificationTime(a);
   const timespec b_changed = common::ModificationTime(b);
-  return a.st_ino == b.st_ino ||
-         (a.st_size == b.st_size && a_changed.tv_sec == b_changed.tv_sec &&
-          a_changed.tv_nsec == b_changed.tv_nsec);
+  return a.st_ino == b.st_ino || (a.st_size == b.st_size && a_changed.tv_sec == b_changed.tv_sec &&
+                                  a_changed.tv_nsec == b_changed.tv_nsec);
 }
 
 }  // namespace
@@ -99,9 +96,8 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
     files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
     return files;
   }
-  const int in = IsStandardStream(names.input)
-                     ? DuplicateOf(STDIN_FILENO)
-                     : ::open(names.input.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = IsStandardStream(names.input) ? DuplicateOf(STDIN_FILENO)
+                                               : ::open(names.input.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     files.outcome = Failed(RunFailure::kOpenInput, LastFault());
     return files;
@@ -157,7 +153,7 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
                    // An empty file is left alone: on ext4 a cut to length 0
                    // marks the file for writing out at its close, which held
                    // the end of a 1 GB run up by about 0.1 s.
-                   out_stat.st_size == 0 ? FileFault::kNone : files.output->Truncate(0);
+               out_stat.st_size == 0 ? FileFault::kNone : files.output->Truncate(0);
                fault != FileFault::kNone) {
       files.output.reset();
       files.outcome = Failed(RunFailure::kCreateOutput, fault);

@@ -3,9 +3,13 @@
 namespace quarlen {
 
 std::string PaintAtCursorRow(std::string_view text) {
-  std::string bytes = "\x1b" "7\x1b[4G\x1b[30;42m";
+  std::string bytes =
+      "\x1b"
+      "7\x1b[4G\x1b[30;42m";
   bytes += text;
-  bytes += "\x1b[0m\x1b" "8";
+  bytes +=
+      "\x1b[0m\x1b"
+      "8";
   return bytes;
 }
 

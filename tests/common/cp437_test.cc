@@ -14,12 +14,11 @@ TEST(Cp437Test, GlyphsOfSpotCodes) {
     std::string_view utf8;
   } kCases[] = {
       {0x00, " "},  // draws nothing
-      {0x01, "☺"}, {0x02, "☻"}, {0x07, "•"}, {0x0A, "◙"}, {0x0D, "♪"},
-      {0x1A, "→"}, {0x1B, "←"}, {0x1F, "▼"}, {0x20, " "}, {0x41, "A"},
-      {0x5C, "\\"}, {0x7E, "~"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0x82, "é"},
-      {0x9E, "₧"}, {0xB0, "░"}, {0xB3, "│"}, {0xBA, "║"}, {0xBB, "╗"},
-      {0xBC, "╝"}, {0xC4, "─"}, {0xC8, "╚"}, {0xC9, "╔"}, {0xCD, "═"},
-      {0xDB, "█"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xF9, "∙"}, {0xFA, "·"},
+      {0x01, "☺"}, {0x02, "☻"},        {0x07, "•"}, {0x0A, "◙"}, {0x0D, "♪"},  {0x1A, "→"},
+      {0x1B, "←"}, {0x1F, "▼"},        {0x20, " "}, {0x41, "A"}, {0x5C, "\\"}, {0x7E, "~"},
+      {0x7F, "⌂"}, {0x80, "Ç"},        {0x82, "é"}, {0x9E, "₧"}, {0xB0, "░"},  {0xB3, "│"},
+      {0xBA, "║"}, {0xBB, "╗"},        {0xBC, "╝"}, {0xC4, "─"}, {0xC8, "╚"},  {0xC9, "╔"},
+      {0xCD, "═"}, {0xDB, "█"},        {0xE1, "ß"}, {0xE6, "µ"}, {0xF9, "∙"},  {0xFA, "·"},
       {0xFE, "■"}, {0xFF, "\xC2\xA0"},  // no-break space
   };
   for (const auto& c : kCases) {
@@ -55,8 +54,8 @@ TEST(Cp437Test, EveryCodeButZeroRoundTripsThroughItsGlyph) {
 }
 
 TEST(Cp437Test, ControlCodePointsAndForeignCharactersHaveNoCode) {
-  for (char32_t cp : {U'\0', U'\t', U'\r', U'\x1B', U'\x1F', U'\x7F', U'\x80',
-                      U'\x9F', U'€', U'Ā', U'😀', char32_t{0x110000}}) {
+  for (char32_t cp : {U'\0', U'\t', U'\r', U'\x1B', U'\x1F', U'\x7F', U'\x80', U'\x9F', U'€', U'Ā',
+                      U'😀', char32_t{0x110000}}) {
     SCOPED_TRACE(static_cast<unsigned>(cp));
     EXPECT_EQ(std::nullopt, Cp437FromUnicode(cp));
   }
@@ -67,9 +66,8 @@ TEST(Cp437Test, LookalikeCharactersTypedForPcGlyphs) {
     char32_t cp;
     int code;
   } kCases[] = {
-      {U' ', 0x20},     {U'β', 0xE1}, {U'μ', 0xE6}, {U'Ω', 0xEA},
-      {U'\u2126', 0xEA},  // ohm sign
-      {U'∑', 0xE4},     {U'∅', 0xED}, {U'∈', 0xEE},
+      {U' ', 0x20}, {U'β', 0xE1}, {U'μ', 0xE6}, {U'Ω', 0xEA}, {U'\u2126', 0xEA},  // ohm sign
+      {U'∑', 0xE4}, {U'∅', 0xED}, {U'∈', 0xEE},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(static_cast<unsigned>(c.cp));

@@ -29,7 +29,11 @@ TEST(FoldNameCase, FoldsOnlyTheLettersAToZ) {
   // letters above 127 (0x8E is an upper-case A with diaeresis) stay.
   EXPECT_EQ("tr.asc", common::FoldNameCase("TR.ASC"));
   EXPECT_EQ("az@[`{", common::FoldNameCase("AZ@[`{"));
-  EXPECT_EQ("\x8e\x8E" "abc", common::FoldNameCase("\x8e\x8E" "AbC"));
+  EXPECT_EQ(
+      "\x8e\x8E"
+      "abc",
+      common::FoldNameCase("\x8e\x8E"
+                           "AbC"));
   EXPECT_EQ("", common::FoldNameCase(""));
 }
 
@@ -101,9 +105,9 @@ TEST(FakeFileSystem, OpenModesKeepCreateOrEmpty) {
   EXPECT_EQ("", fs.Contents("a.asc"));
   EXPECT_EQ("", fs.Contents("link.asc"));
   EXPECT_EQ((std::vector<std::string>{"open-read missing -> 1", "open-readwrite a.asc",
-                                      "close a.asc", "open-read a.asc",
-                                      "create link.asc -> 4", "open-readwrite a.asc -> 4",
-                                      "close a.asc", "create a.asc", "close a.asc"}),
+                                      "close a.asc", "open-read a.asc", "create link.asc -> 4",
+                                      "open-readwrite a.asc -> 4", "close a.asc", "create a.asc",
+                                      "close a.asc"}),
             fs.calls());
 }
 

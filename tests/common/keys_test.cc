@@ -156,7 +156,8 @@ const struct Case {
     {"keypad comma", SS3 "l", {CharKey(',')}},
     {"keypad equals", SS3 "X", {CharKey('=')}},
     {"keypad Enter", SS3 "M", {Named(KeyCode::kEnter)}},
-    {"keypad number typed", SS3 "q" SS3 "n" SS3 "u" SS3 "M",
+    {"keypad number typed",
+     SS3 "q" SS3 "n" SS3 "u" SS3 "M",
      {CharKey('1'), CharKey('.'), CharKey('5'), Named(KeyCode::kEnter)}},
     // An Esc followed at once by a byte that starts no sequence: the Esc
     // key, then that byte's own key (no Alt keys; nothing typed is lost).
@@ -167,8 +168,13 @@ const struct Case {
     {"Esc then Ctrl+C", ESC "\x03", {Named(KeyCode::kEsc), CtrlKey('C')}},
     {"Esc then e acute", ESC "é", {Named(KeyCode::kEsc), CharKey(0x82)}},
     {"Esc then Ctrl+Space", std::string_view(ESC "\0", 2), {Named(KeyCode::kEsc)}},
-    {"Esc then a cut character", ESC "\xc3" "A", {Named(KeyCode::kEsc), CharKey('A')}},
-    {"Esc then 2 then Esc", ESC "2" ESC, {Named(KeyCode::kEsc), CharKey('2'), Named(KeyCode::kEsc)},
+    {"Esc then a cut character",
+     ESC "\xc3"
+         "A",
+     {Named(KeyCode::kEsc), CharKey('A')}},
+    {"Esc then 2 then Esc",
+     ESC "2" ESC,
+     {Named(KeyCode::kEsc), CharKey('2'), Named(KeyCode::kEsc)},
      kExpired},
     // A lone Esc, and the bytes that still start sequences, at the end of
     // a read: a sequence until the pause says it was typed.
@@ -176,9 +182,12 @@ const struct Case {
     {"Esc twice", ESC ESC, {Named(KeyCode::kEsc), Named(KeyCode::kEsc)}, kExpired},
     {"Esc then [", CSI, {Named(KeyCode::kEsc), CharKey('[')}, kExpired},
     {"Esc then O", SS3, {Named(KeyCode::kEsc), CharKey('O')}, kExpired},
-    {"Esc then [ then Enter", CSI "\r",
+    {"Esc then [ then Enter",
+     CSI "\r",
      {Named(KeyCode::kEsc), CharKey('['), Named(KeyCode::kEnter)}},
-    {"Esc then O then Esc", SS3 ESC, {Named(KeyCode::kEsc), CharKey('O'), Named(KeyCode::kEsc)},
+    {"Esc then O then Esc",
+     SS3 ESC,
+     {Named(KeyCode::kEsc), CharKey('O'), Named(KeyCode::kEsc)},
      kExpired},
     // Consumed whole, no key: never Esc, never the bytes as characters.
     {"unknown tilde", CSI "99~", {}},
@@ -196,7 +205,10 @@ const struct Case {
     {"overlong slash", "\xc0\xaf", {}},
     {"overlong three-byte", "\xe0\x80\xaf", {}},
     {"surrogate", "\xed\xa0\x80", {}},
-    {"cut character then letter", "\xc3" "A", {CharKey('A')}},
+    {"cut character then letter",
+     "\xc3"
+     "A",
+     {CharKey('A')}},
     {"cut character then arrow", "\xe2\x95" CSI "D", {Named(KeyCode::kLeft)}},
     {"sequence cut by CR", CSI "1\r", {Named(KeyCode::kEnter)}},
     {"sequence cut by another", CSI "1" CSI "D", {Named(KeyCode::kLeft)}},

@@ -1,16 +1,15 @@
 #include "common/line_splitter.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace {
 
 // Splits `input` into lines, handing it over in pieces cut at `cuts`.
-std::vector<std::string> SplitLines(std::string_view input,
-                                    const std::vector<std::size_t>& cuts) {
+std::vector<std::string> SplitLines(std::string_view input, const std::vector<std::size_t>& cuts) {
   common::LineSplitter splitter;
   std::vector<std::string> lines;
   std::size_t from = 0;

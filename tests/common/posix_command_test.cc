@@ -3,11 +3,10 @@
 #include "common/posix_command.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -86,7 +85,8 @@ TEST_F(CommandTest, RunsABatchFileAsAScriptWithoutExecuteRights) {
 // A batch file kept with CR LF line ends, as on the system it comes from,
 // runs as if it had plain line ends; a CR inside a line stays.
 TEST_F(CommandTest, RunsABatchFileWithCarriageReturnLineEnds) {
-  Put("datafix.bat", "echo \"ran $1\" > marker\r\necho \"$0\" >> marker\r\nprintf 'a\\rb' >> marker\r\n", 0644);
+  Put("datafix.bat",
+      "echo \"ran $1\" > marker\r\necho \"$0\" >> marker\r\nprintf 'a\\rb' >> marker\r\n", 0644);
   EXPECT_EQ(CommandOutcome::kRan, processor_.Run("DATAFIX.BAT one"));
   EXPECT_EQ("ran one\ndatafix.bat\na\rb", Get("marker"));
 }

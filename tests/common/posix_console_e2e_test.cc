@@ -1,14 +1,13 @@
 // The terminal session and console run in a real terminal (a tmux pane)
 // by the probe program: the framed screen, the keys, and the terminal given
 // back after signals, an uncaught exception, a suspension and a hand-over.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/tmux_terminal.h"
 
@@ -25,22 +24,19 @@ constexpr const char* kProbe = TERMINAL_PROBE_BINARY;
 
 TEST(TmuxCaptureTest, ColoursAndCharactersPerCell) {
   const TmuxScreen screen = testing_support::ParseCapture(
-      "\x1b[97m\x1b[45m\xe2\x95\x94\xe2\x95\x90x\n"   // ╔═x bright white on magenta
-      "y\x1b[39m\x1b[49mz\x1b[31;104mr\x1b[0m \n"     // colours carry over the row end
+      "\x1b[97m\x1b[45m\xe2\x95\x94\xe2\x95\x90x\n"  // ╔═x bright white on magenta
+      "y\x1b[39m\x1b[49mz\x1b[31;104mr\x1b[0m \n"    // colours carry over the row end
       "\x1b[38;5;13m\x1b[48;5;1mq\n",
       3, 4);
   EXPECT_EQ("\xe2\x95\x94\xe2\x95\x90x ", screen.Row(1));
   EXPECT_EQ((testing_support::TmuxCell{"\xe2\x95\x94", 15, 5}), screen.at(1, 1));
   EXPECT_EQ((testing_support::TmuxCell{"x", 15, 5}), screen.at(1, 3));
-  EXPECT_EQ((testing_support::TmuxCell{" ", kDefaultColor, kDefaultColor}),
-            screen.at(1, 4));
+  EXPECT_EQ((testing_support::TmuxCell{" ", kDefaultColor, kDefaultColor}), screen.at(1, 4));
   EXPECT_EQ((testing_support::TmuxCell{"y", 15, 5}), screen.at(2, 1));
-  EXPECT_EQ((testing_support::TmuxCell{"z", kDefaultColor, kDefaultColor}),
-            screen.at(2, 2));
+  EXPECT_EQ((testing_support::TmuxCell{"z", kDefaultColor, kDefaultColor}), screen.at(2, 2));
   // SGR 31 is red (palette 4), SGR 104 bright blue (palette 9).
   EXPECT_EQ((testing_support::TmuxCell{"r", 4, 9}), screen.at(2, 3));
-  EXPECT_EQ((testing_support::TmuxCell{" ", kDefaultColor, kDefaultColor}),
-            screen.at(2, 4));
+  EXPECT_EQ((testing_support::TmuxCell{" ", kDefaultColor, kDefaultColor}), screen.at(2, 4));
   // 256-colour 13 is bright magenta, 1 red.
   EXPECT_EQ((testing_support::TmuxCell{"q", 13, 4}), screen.at(3, 1));
   EXPECT_EQ("\xe2\x95\x90x", screen.Span(1, 2, 2));
@@ -73,9 +69,8 @@ void ExpectFramedScreen(const TmuxScreen& screen) {
 }
 
 bool LooksFramed(const TmuxScreen& s) {
-  return s.rows == 25 && s.columns == 80 && s.at(1, 1).ch == "╔" &&
-         s.at(25, 80).ch == "╝" && s.at(25, 80).bg == 5 &&
-         s.Contains("Terminal probe");
+  return s.rows == 25 && s.columns == 80 && s.at(1, 1).ch == "╔" && s.at(25, 80).ch == "╝" &&
+         s.at(25, 80).bg == 5 && s.Contains("Terminal probe");
 }
 
 TEST(TerminalEndToEndTest, FramedMagentaScreenWithTheCursorHidden) {
@@ -97,8 +92,7 @@ TEST(TerminalEndToEndTest, KeysAreDecodedAndTheCursorShownAtTheEntry) {
     std::vector<std::string> keys;
     const char* shown;
   } kCases[] = {
-      {{"Left"}, "Key: Left"},
-      {{"C-Right"}, "Key: Ctrl+Right"},
+      {{"Left"}, "Key: Left"},  {{"C-Right"}, "Key: Ctrl+Right"},
       {{"Escape"}, "Key: Esc"},  // alone: told from a sequence by the pause
       {{"C-c"}, "Key: Ctrl+C"},  // a byte, not a signal
       {{"DC"}, "Key: Del"},

@@ -1,5 +1,6 @@
 #include "common/posix_console.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/pseudo_terminal.h"
 
@@ -26,8 +25,8 @@ class PtyConsoleTest : public ::testing::Test {
     SetWindow(25, 80);
     tty_ = common::Tty::FromDescriptor(slave);
     ASSERT_NE(nullptr, tty_);
-    session_ = std::make_unique<common::TerminalSession>(
-        tty_.get(), common::TerminalSession::Mode::kRawKeys);
+    session_ = std::make_unique<common::TerminalSession>(tty_.get(),
+                                                         common::TerminalSession::Mode::kRawKeys);
     console_ = std::make_unique<common::TerminalConsole>(tty_.get(), *session_);
     Drain();
   }
@@ -49,15 +48,13 @@ class PtyConsoleTest : public ::testing::Test {
   // sequence cut by a slow delivery would read as a pause. (In line mode
   // nothing is readable before a line end: no wait then.)
   void Type(std::string_view bytes) {
-    ASSERT_EQ(static_cast<ssize_t>(bytes.size()),
-              write(master_, bytes.data(), bytes.size()));
+    ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(master_, bytes.data(), bytes.size()));
     termios mode{};
     tcgetattr(tty_->fd(), &mode);
     if ((mode.c_lflag & ICANON) != 0) return;
     for (int i = 0; i < 5000; ++i) {
       int ready = 0;
-      if (ioctl(tty_->fd(), FIONREAD, &ready) != 0 ||
-          ready >= static_cast<int>(bytes.size())) {
+      if (ioctl(tty_->fd(), FIONREAD, &ready) != 0 || ready >= static_cast<int>(bytes.size())) {
         return;
       }
       usleep(1000);
@@ -126,17 +123,16 @@ TEST_F(PtyConsoleTest, KeysSplitAcrossReadsAndEscAtTheEnd) {
   Type("a\x1b[");
   EXPECT_EQ(std::optional(common::CharKey('a')), console_->ReadKey());
   Type("D\x1b");
-  EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kLeft)),
-            console_->ReadKey());
+  EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kLeft)), console_->ReadKey());
   // Nothing follows the Esc: after the pause it is the Esc key.
-  EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEsc)),
-            console_->ReadKey());
+  EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEsc)), console_->ReadKey());
   Type("\r\x03");
-  EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEnter)),
-            console_->ReadKey());
+  EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEnter)), console_->ReadKey());
   EXPECT_EQ(std::optional(common::CtrlKey('C')), console_->ReadKey());
   // Esc and a key in one read are two keys, handed out one by one.
-  Type("\x1b" "2\x1b[");
+  Type(
+      "\x1b"
+      "2\x1b[");
   EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEsc)), console_->ReadKey());
   EXPECT_EQ(std::optional(common::CharKey('2')), console_->ReadKey());
   EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEsc)), console_->ReadKey());
@@ -217,8 +213,7 @@ TEST_F(PtyConsoleTest, SmallWindowGetsTheRequestUntilEnlarged) {
   // test process is not in it, so it raises the signal itself.
   raise(SIGWINCH);
   console_->Show(true);
-  EXPECT_NE(std::string::npos,
-            Drain().find("Please enlarge the window to 80x25 (now 60x20)"));
+  EXPECT_NE(std::string::npos, Drain().find("Please enlarge the window to 80x25 (now 60x20)"));
   console_->screen().Write("more");
   console_->Show(true);
   EXPECT_EQ("", Drain()) << "no frame into a window too small";

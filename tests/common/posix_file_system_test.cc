@@ -2,12 +2,11 @@
 
 #include "common/posix_file_system.h"
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -146,13 +145,10 @@ TEST_F(PosixFileSystemTest, RefusalsBecomeTheirFaults) {
        FileFault::kPathNotFound},
       {"missing directory, append", Path("nodir/abc.asc"), OpenMode::kReadWrite,
        FileFault::kPathNotFound},
-      {"a file as a directory", Path("plain/abc.asc"), OpenMode::kCreate,
-       FileFault::kPathNotFound},
+      {"a file as a directory", Path("plain/abc.asc"), OpenMode::kCreate, FileFault::kPathNotFound},
       {"a directory to read", Path("SUB"), OpenMode::kRead, FileFault::kIsDirectory},
-      {"a directory to create", Path("sub"), OpenMode::kCreate,
-       FileFault::kIsDirectory},
-      {"a directory to append", Path("sub"), OpenMode::kReadWrite,
-       FileFault::kIsDirectory},
+      {"a directory to create", Path("sub"), OpenMode::kCreate, FileFault::kIsDirectory},
+      {"a directory to append", Path("sub"), OpenMode::kReadWrite, FileFault::kIsDirectory},
       {"a name too long", Path(long_name), OpenMode::kCreate, FileFault::kBadName},
   };
   for (const auto& c : kCases) {
@@ -337,18 +333,30 @@ TEST(FaultFromErrno, OneTableForEveryErrno) {
     int error_number;
     FileFault want;
   } kCases[] = {
-      {ENOENT, FileFault::kNotFound},      {ENOTDIR, FileFault::kPathNotFound},
-      {EACCES, FileFault::kAccessDenied},  {EPERM, FileFault::kAccessDenied},
-      {EISDIR, FileFault::kIsDirectory},   {EROFS, FileFault::kWriteProtected},
-      {ENOSPC, FileFault::kNoSpace},       {EDQUOT, FileFault::kNoSpace},
-      {EFBIG, FileFault::kTooLarge},       {EMFILE, FileFault::kTooManyOpen},
-      {ENFILE, FileFault::kTooManyOpen},   {ENOMEM, FileFault::kNoMemory},
-      {ENAMETOOLONG, FileFault::kBadName}, {EINVAL, FileFault::kBadName},
-      {EILSEQ, FileFault::kBadName},       {ENXIO, FileFault::kNoDevice},
-      {ENODEV, FileFault::kNoDevice},      {EIO, FileFault::kIoError},
-      {EAGAIN, FileFault::kLocked},        {EWOULDBLOCK, FileFault::kLocked},
-      {ETXTBSY, FileFault::kLocked},       {EBUSY, FileFault::kLocked},
-      {EPIPE, FileFault::kBrokenPipe},     {ELOOP, FileFault::kIoError},
+      {ENOENT, FileFault::kNotFound},
+      {ENOTDIR, FileFault::kPathNotFound},
+      {EACCES, FileFault::kAccessDenied},
+      {EPERM, FileFault::kAccessDenied},
+      {EISDIR, FileFault::kIsDirectory},
+      {EROFS, FileFault::kWriteProtected},
+      {ENOSPC, FileFault::kNoSpace},
+      {EDQUOT, FileFault::kNoSpace},
+      {EFBIG, FileFault::kTooLarge},
+      {EMFILE, FileFault::kTooManyOpen},
+      {ENFILE, FileFault::kTooManyOpen},
+      {ENOMEM, FileFault::kNoMemory},
+      {ENAMETOOLONG, FileFault::kBadName},
+      {EINVAL, FileFault::kBadName},
+      {EILSEQ, FileFault::kBadName},
+      {ENXIO, FileFault::kNoDevice},
+      {ENODEV, FileFault::kNoDevice},
+      {EIO, FileFault::kIoError},
+      {EAGAIN, FileFault::kLocked},
+      {EWOULDBLOCK, FileFault::kLocked},
+      {ETXTBSY, FileFault::kLocked},
+      {EBUSY, FileFault::kLocked},
+      {EPIPE, FileFault::kBrokenPipe},
+      {ELOOP, FileFault::kIoError},
       {0, FileFault::kIoError},
   };
   for (const auto& c : kCases) {

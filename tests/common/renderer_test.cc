@@ -108,8 +108,7 @@ TEST(RenderFrameTest, CursorAtTheWritingPositionWithItsShape) {
     ASSERT_EQ(81, now.column());
     now.SetCursorVisible(c.visible);
     now.SetCursorShape(c.shape);
-    EXPECT_EQ("\x1b[?25l\x1b[25;80H\x1b[37;40mx" + std::string(c.tail),
-              RenderFrame(now, &shown));
+    EXPECT_EQ("\x1b[?25l\x1b[25;80H\x1b[37;40mx" + std::string(c.tail), RenderFrame(now, &shown));
   }
 }
 
@@ -157,8 +156,7 @@ TEST(RenderTooSmallTest, CentredRequestCutToTheWindow) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
-    EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[2J" + std::string(c.want),
-              RenderTooSmall(c.rows, c.columns));
+    EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[2J" + std::string(c.want), RenderTooSmall(c.rows, c.columns));
   }
 }
 

@@ -69,7 +69,7 @@ TEST(ScreenTest, LineEndOnRows24And25ScrollsRows1To24Only) {
     EXPECT_EQ(1, screen.column());
     EXPECT_EQ("second", screen.RowText(1).substr(0, 6));
     EXPECT_EQ("bottom", screen.RowText(25).substr(0, 6));  // row 25 stays
-    EXPECT_EQ((Cell{' ', 14, 1}), screen.at(24, 1));      // new row 24
+    EXPECT_EQ((Cell{' ', 14, 1}), screen.at(24, 1));       // new row 24
     EXPECT_EQ((Cell{' ', 15, 5}), screen.at(23, 1));
   }
 }
@@ -131,7 +131,8 @@ TEST(ScreenTest, WriteOfARunEqualsItsCharactersOneByOne) {
         runs.Write(std::string_view(bytes).substr(0, size));
         for (std::size_t i = 0; i < size; ++i) chars.WriteChar(static_cast<std::uint8_t>(bytes[i]));
         for (int r = 1; r <= kRows; ++r) {
-          for (int c = 1; c <= kColumns; ++c) ASSERT_EQ(chars.at(r, c), runs.at(r, c)) << r << "," << c;
+          for (int c = 1; c <= kColumns; ++c)
+            ASSERT_EQ(chars.at(r, c), runs.at(r, c)) << r << "," << c;
         }
         ASSERT_EQ(chars.row(), runs.row());
         ASSERT_EQ(chars.column(), runs.column());

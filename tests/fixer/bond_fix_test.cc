@@ -7,10 +7,10 @@
 
 #include <filesystem>
 #include <iostream>
-#include <system_error>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/host.h"
@@ -24,9 +24,9 @@ namespace {
 
 using common::FileFault;
 using common::OpenMode;
+using testing_support::ContextRig;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
-using testing_support::ContextRig;
 using testing_support::FixerRig;
 using testing_support::PaddedRow;
 
@@ -73,10 +73,13 @@ TEST_F(BondFixTest, EchoLineByColumnsAndBothFiles) {
                         "-12345678,98.5,101.25,-0.5,-32768.5,0,0" CRLF);
   EXPECT_EQ(std::nullopt, Run());
   // A blank, 940103, a blank; six blanks to column 15; four fields.
-  EXPECT_EQ(PaddedRow(" 940103       " " 98.16 99.08 98.00 99.00"), console_.screen().RowText(1));
+  EXPECT_EQ(PaddedRow(" 940103       "
+                      " 98.16 99.08 98.00 99.00"),
+            console_.screen().RowText(1));
   // Column 1 takes 14 columns in screen form: the fields start at 29; six
   // character fields touch.
-  EXPECT_EQ(PaddedRow("-1.234568E+07               " " 98.16101.08 -0.16%-32768.16"),
+  EXPECT_EQ(PaddedRow("-1.234568E+07               "
+                      " 98.16101.08 -0.16%-32768.16"),
             console_.screen().RowText(2));
   EXPECT_EQ(PaddedRow(""), console_.screen().RowText(3));
   EXPECT_EQ(3, screen().row());
@@ -84,18 +87,16 @@ TEST_F(BondFixTest, EchoLineByColumnsAndBothFiles) {
   EXPECT_EQ((common::Cell{' ', 15, 5}), screen().at(25, 80));
   EXPECT_EQ((common::Cell{'9', 15, 5}), screen().at(1, 2));
   // Columns 1, 6 and 7 are carried over in file form.
-  const std::string converted =
-      "940103,98.16,99.08,98,99,1.5,1.234568E+07" CRLF
-      "-1.234568E+07,98.16,101.08,-.16,-32768.16,0,0" CRLF;
+  const std::string converted = "940103,98.16,99.08,98,99,1.5,1.234568E+07" CRLF
+                                "-1.234568E+07,98.16,101.08,-.16,-32768.16,0,0" CRLF;
   EXPECT_EQ(converted, fs_.Contents("tr.asc"));
   EXPECT_EQ(converted, fs_.Contents("tr1.asc"));
   EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), fs_.Names());
   // The copy-back goes through the names in capitals, onto the same files;
   // the new "tr.asc" takes the old one's place when complete.
   const std::vector<std::string> want_calls = {
-      "open-read tr.asc", "create tr1.asc",    "close tr.asc",
-      "close tr1.asc",    "open-read tr1.asc", "replace tr.asc",
-      "commit tr.asc",    "close tr.asc",      "close tr1.asc"};
+      "open-read tr.asc", "create tr1.asc", "close tr.asc", "close tr1.asc", "open-read tr1.asc",
+      "replace tr.asc",   "commit tr.asc",  "close tr.asc", "close tr1.asc"};
   EXPECT_EQ(want_calls, fs_.calls());
 }
 
@@ -103,7 +104,9 @@ TEST_F(BondFixTest, ClearsTheScreenFirst) {
   console_.screen().Write("menu text");
   fs_.SetFile("tr.asc", "1,2,3,4,5,6,7" CRLF);
   EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ(PaddedRow(" 1             " " 2.00  3.00  4.00  5.00"), screen().RowText(1));
+  EXPECT_EQ(PaddedRow(" 1             "
+                      " 2.00  3.00  4.00  5.00"),
+            screen().RowText(1));
   EXPECT_EQ(PaddedRow(""), screen().RowText(2));
 }
 
@@ -112,8 +115,12 @@ TEST_F(BondFixTest, EchoScrollsRowsOneTo24) {
   for (int i = 1; i <= 30; ++i) contents += std::to_string(i) + ",1,1,1,1,1,1" CRLF;
   fs_.SetFile("tr.asc", contents);
   EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ(PaddedRow(" 8             " " 1.00  1.00  1.00  1.00"), screen().RowText(1));
-  EXPECT_EQ(PaddedRow(" 30            " " 1.00  1.00  1.00  1.00"), screen().RowText(23));
+  EXPECT_EQ(PaddedRow(" 8             "
+                      " 1.00  1.00  1.00  1.00"),
+            screen().RowText(1));
+  EXPECT_EQ(PaddedRow(" 30            "
+                      " 1.00  1.00  1.00  1.00"),
+            screen().RowText(23));
   EXPECT_EQ(PaddedRow(""), screen().RowText(24));
   EXPECT_EQ(24, screen().row());
 }
@@ -138,7 +145,9 @@ TEST_F(BondFixTest, EmptyFileGivesTwoEmptyFiles) {
 }
 
 TEST_F(BondFixTest, DataEndsAtByte26) {
-  fs_.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF "\x1a" "garbage");
+  fs_.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF
+                        "\x1a"
+                        "garbage");
   EXPECT_EQ(std::nullopt, Run());
   EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs_.Contents("tr.asc"));
 }
@@ -169,7 +178,8 @@ TEST_F(BondFixTest, FilesKeepTheirSpelling) {
 TEST_F(BondFixTest, MissingFileCreatesNothing) {
   EXPECT_EQ(ErrorCode::kFileNotFound, Run());
   EXPECT_TRUE(fs_.Names().empty());
-  EXPECT_EQ(0u, console_.standard_output().find("\r\nFile not found in module FIXER    at address "));
+  EXPECT_EQ(0u,
+            console_.standard_output().find("\r\nFile not found in module FIXER    at address "));
 }
 
 TEST_F(BondFixTest, WorkFileCannotBeCreated) {
@@ -182,8 +192,7 @@ TEST_F(BondFixTest, WorkFileCannotBeCreated) {
 
 TEST_F(BondFixTest, BadRecordKeepsTheRecordsBefore) {
   const std::string good = "940103,98.5,99.25,98,99,1,2" CRLF "940104,97,97,97,97,1,2" CRLF;
-  const std::string converted =
-      "940103,98.16,99.08,98,99,1,2" CRLF "940104,97,97,97,97,1,2" CRLF;
+  const std::string converted = "940103,98.16,99.08,98,99,1,2" CRLF "940104,97,97,97,97,1,2" CRLF;
   const struct {
     const char* name;
     std::string tail;
@@ -243,8 +252,8 @@ TEST_F(BondFixTest, TrAscStaysWholeWhateverFails) {
     ErrorCode code;
     bool converted;  // "tr1.asc" complete; else nothing written at all
   } kCases[] = {
-      {"disk full in the copy-back",
-       [](FakeFileSystem& fs) { fs.FailWritesAfter("TR.ASC", 20); }, ErrorCode::kDiskFull, true},
+      {"disk full in the copy-back", [](FakeFileSystem& fs) { fs.FailWritesAfter("TR.ASC", 20); },
+       ErrorCode::kDiskFull, true},
       {"new copy cannot be made",
        [](FakeFileSystem& fs) { fs.FailOpen("TR.ASC", OpenMode::kCreate, FileFault::kNoSpace); },
        ErrorCode::kTooManyFiles, true},
@@ -348,8 +357,7 @@ TEST_F(BondFixOnDisk, WorkFileThatIsNoFileOfItsOwnIsRefused) {
     std::error_code error;
     c.make(error);
     if (error) {
-      std::cout << c.name << ": left out, the system cannot make it: " << error.message()
-                << "\n";
+      std::cout << c.name << ": left out, the system cannot make it: " << error.message() << "\n";
       continue;
     }
     EXPECT_EQ(ErrorCode::kPermissionDenied, RunOnce());

@@ -4,6 +4,8 @@
 // environment variable BOND_EXHAUSTIVE_STRIDE=N, or the build's default of
 // the same name, checks one pattern in every N plus the boundary patterns).
 
+#include "fixer/bond_price.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include "fixer/bond_price.h"
 #include "fixer/number_text.h"
 
 namespace fixer {
@@ -59,8 +60,7 @@ TEST(BondPrice, WorkedExamples) {
     SCOPED_TRACE(c.read);
     const std::optional<float> converted = ConvertBondPrice(c.read);
     ASSERT_TRUE(converted.has_value());
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.converted),
-              std::bit_cast<std::uint32_t>(*converted))
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.converted), std::bit_cast<std::uint32_t>(*converted))
         << std::hexfloat << *converted;
     EXPECT_EQ(c.written, FormatNumber(*converted, NumberForm::kFile));
     EXPECT_EQ(c.field, FormatPriceField(*converted));
@@ -85,19 +85,32 @@ TEST(BondPrice, PriceField) {
     float price;
     const char* field;
   } kCases[] = {
-      {98.16f, " 98.16"},    {101.08f, "101.08"},   {97.0f, " 97.00"},
-      {0.16f, "  0.16"},     {0.0f, "  0.00"},      {-0.16f, " -0.16"},
-      {-1.08f, " -1.08"},    {-12.16f, "-12.16"},   {98.125f, " 98.13"},
-      {1234.16f, "%1234.16"}, {-123.128f, "%-123.13"},
-      {-32768.16f, "%-32768.16"}, {-0.000128f, " -0.00"},
+      {98.16f, " 98.16"},
+      {101.08f, "101.08"},
+      {97.0f, " 97.00"},
+      {0.16f, "  0.16"},
+      {0.0f, "  0.00"},
+      {-0.16f, " -0.16"},
+      {-1.08f, " -1.08"},
+      {-12.16f, "-12.16"},
+      {98.125f, " 98.13"},
+      {1234.16f, "%1234.16"},
+      {-123.128f, "%-123.13"},
+      {-32768.16f, "%-32768.16"},
+      {-0.000128f, " -0.00"},
       // A 5 in the third decimal rounds away from zero, on either side.
-      {-98.125f, "-98.13"},  {0.125f, "  0.13"},
+      {-98.125f, "-98.13"},
+      {0.125f, "  0.13"},
       // The float nearest 0.015 lies below it, the one nearest 0.025 above.
-      {0.015f, "  0.01"},    {-0.015f, " -0.01"},   {0.025f, "  0.03"},
+      {0.015f, "  0.01"},
+      {-0.015f, " -0.01"},
+      {0.025f, "  0.03"},
       {-0.005f, " -0.00"},
       // Rounding carries into a fourth integer digit.
-      {999.996f, "%1000.00"}, {-99.999f, "%-100.00"},
-      {32767.99f, "%32767.99"}, {1.0e-40f, "  0.00"},
+      {999.996f, "%1000.00"},
+      {-99.999f, "%-100.00"},
+      {32767.99f, "%32767.99"},
+      {1.0e-40f, "  0.00"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.price);
@@ -169,8 +182,7 @@ std::optional<float> ModelConversion(float price) {
   // fraction * 320 / 1000 = fraction * 8 / 25, with 40 more bits than the
   // fraction has (fraction < 2^24) and the remainder as the sticky part.
   const std::uint64_t numerator = fraction << 40;
-  const Dyadic scaled =
-      RoundToFloatGrid(numerator / 25, 3 - shift - 40, numerator % 25 != 0);
+  const Dyadic scaled = RoundToFloatGrid(numerator / 25, 3 - shift - 40, numerator % 25 != 0);
   Dyadic sum = scaled;
   if (whole != 0 && scaled.significand != 0) {
     // On a grid of 2^-40, which lies far below the 24th bit of a sum of at
@@ -319,8 +331,8 @@ void CompareBatch(std::span<const std::uint32_t> patterns, const std::uint32_t* 
 struct Variant {
   const char* name;
   std::optional<float> (*convert)(float);
-  void (*compare)(std::span<const std::uint32_t>, const std::uint32_t*, std::size_t,
-                  std::size_t, VariantCounts&);
+  void (*compare)(std::span<const std::uint32_t>, const std::uint32_t*, std::size_t, std::size_t,
+                  VariantCounts&);
   bool must_match;
   std::uint64_t every;
 };
@@ -418,7 +430,8 @@ SweepCounts Sweep(std::uint64_t stride, const std::vector<Variant>& variants) {
   // patterns (the costly ones) lie in a few stretches.
   const std::uint64_t chunk = std::clamp<std::uint64_t>(blocks / 4096, 1, kBatch);
   std::atomic<std::uint64_t> next_block{0};
-  std::vector<SweepCounts> counts(threads, SweepCounts{0, 0, std::vector<VariantCounts>(variants.size())});
+  std::vector<SweepCounts> counts(threads,
+                                  SweepCounts{0, 0, std::vector<VariantCounts>(variants.size())});
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
@@ -482,9 +495,9 @@ TEST(BondPriceExhaustive, EveryFloatMatchesExactModel) {
                 static_cast<unsigned long long>(c.checked));
     const float example = std::bit_cast<float>(c.first_differing);
     if (variants[v].must_match) {
-      EXPECT_EQ(0u, c.differing) << variants[v].name << ", first at " << Describe(example)
-                                 << ": " << Describe(variants[v].convert(example))
-                                 << ", exact " << Describe(ModelConversion(example));
+      EXPECT_EQ(0u, c.differing) << variants[v].name << ", first at " << Describe(example) << ": "
+                                 << Describe(variants[v].convert(example)) << ", exact "
+                                 << Describe(ModelConversion(example));
     } else {
       EXPECT_GT(c.differing, 0u) << variants[v].name << " is not told apart";
     }

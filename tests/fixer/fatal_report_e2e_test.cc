@@ -56,28 +56,36 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
       {"missing tr.asc", [](const fs::path&) {}, "5" CRLF, "File not found", {}},
       {"refused symbol file name",
        [](const fs::path& dir) { WriteFile(dir / "data.out", "\"A?B\",1,2,3,4,5,6,7" CRLF); },
-       "1" CRLF, "Bad file name", {"data.out"}},
+       "1" CRLF,
+       "Bad file name",
+       {"data.out"}},
       {"directory where a symbol file goes",
        [&](const fs::path& dir) {
          WriteFile(dir / "data.out", download);
          fs::create_directory(dir / "ABC.ASC");
        },
-       "2" CRLF, "Path/File access error", {"ABC.ASC", "data.out"}},
+       "2" CRLF,
+       "Path/File access error",
+       {"ABC.ASC", "data.out"}},
       {"read-only symbol file",
        [&](const fs::path& dir) {
          WriteFile(dir / "data.out", download);
          WriteFile(dir / "ABC.ASC", "930226,1,2,3,4,5,6" CRLF);
-         fs::permissions(dir / "ABC.ASC", fs::perms::owner_write | fs::perms::group_write |
-                                              fs::perms::others_write,
+         fs::permissions(dir / "ABC.ASC",
+                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                          fs::perm_options::remove);
        },
-       "2" CRLF, "Path/File access error", {"ABC.ASC", "data.out"}},
+       "2" CRLF,
+       "Path/File access error",
+       {"ABC.ASC", "data.out"}},
       {"symbol file on a full disk",
        [&](const fs::path& dir) {
          WriteFile(dir / "data.out", download);
          fs::create_symlink("/dev/full", dir / "ABC.ASC");
        },
-       "1" CRLF, "Disk full", {"ABC.ASC", "data.out"}},
+       "1" CRLF,
+       "Disk full",
+       {"ABC.ASC", "data.out"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -91,8 +99,7 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
     c.setup(dir_.path());
     const DetachedRun outcome = RunRedirected(dir_.path(), c.input);
     EXPECT_EQ(1, outcome.status);
-    EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern(c.message))))
-        << outcome.out;
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern(c.message)))) << outcome.out;
     EXPECT_EQ(c.names_after, dir_.Names());
   }
   if (!testing_support::kWindowsUnderTest) {
@@ -103,8 +110,8 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
 TEST_F(FatalReportEndToEnd, ReadOnlyTrAscIsNotReplaced) {
   const std::string original = "940103,98.5,99.25,98,99,1,2" CRLF;
   WriteFile(dir_ / "tr.asc", original);
-  fs::permissions(dir_ / "tr.asc", fs::perms::owner_write | fs::perms::group_write |
-                                       fs::perms::others_write,
+  fs::permissions(dir_ / "tr.asc",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const DetachedRun outcome = RunRedirected(dir_.path(), "5" CRLF);
   EXPECT_EQ(1, outcome.status);
@@ -116,14 +123,12 @@ TEST_F(FatalReportEndToEnd, ReadOnlyTrAscIsNotReplaced) {
 }
 
 TEST_F(FatalReportEndToEnd, OverflowInTheBondFixKeepsTheRecordsBefore) {
-  const std::string original = "940103,98.5,99.25,98,99,1,2" CRLF
-                               "940104,97,97,97,97,1,2" CRLF
+  const std::string original = "940103,98.5,99.25,98,99,1,2" CRLF "940104,97,97,97,97,1,2" CRLF
                                "940105,98,40000,98,98,1,2" CRLF;
   WriteFile(dir_ / "tr.asc", original);
   const DetachedRun outcome = RunRedirected(dir_.path(), "5" CRLF);
   EXPECT_EQ(1, outcome.status);
-  EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern("Overflow"))))
-      << outcome.out;
+  EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern("Overflow")))) << outcome.out;
   EXPECT_EQ(original, ReadFile(dir_ / "tr.asc"));
   EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF "940104,97,97,97,97,1,2" CRLF,
             ReadFile(dir_ / "tr1.asc"));
@@ -170,8 +175,7 @@ TEST_F(FatalReportEndToEnd, BreakOffAtTheMenuEntry) {
   SKIP_WITHOUT_TMUX();
   testing_support::TmuxTerminal::Options options;
   options.working_directory = dir_.path().string();
-  const std::string command =
-      std::string(kFixerBinary) + "; echo \"fixer status $?\"; stty -a";
+  const std::string command = std::string(kFixerBinary) + "; echo \"fixer status $?\"; stty -a";
   testing_support::TmuxTerminal term({"sh", "-c", command}, options);
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.WaitForText("6.)")) << term.last().Text();
@@ -187,8 +191,7 @@ TEST_F(FatalReportEndToEnd, BreakOffAtTheMenuEntry) {
   ASSERT_NE(0, row) << screen.Text();
   EXPECT_TRUE(screen.Row(row).find("6.)? 2*Break*") != std::string::npos) << screen.Text();
   ASSERT_LT(row, screen.rows);
-  EXPECT_EQ(0u, screen.Row(row + 1).find("Hit any key to return to system"))
-      << screen.Text();
+  EXPECT_EQ(0u, screen.Row(row + 1).find("Hit any key to return to system")) << screen.Text();
   term.SendText("x");
   ASSERT_TRUE(term.WaitExit());
   // The terminal is back in its normal mode, the cursor shown.

@@ -96,11 +96,14 @@ TEST(FatalReport, RedirectedOutputGetsTheBytesAndNoKeyIsAwaited) {
     SourcePlace place;
     const char* bytes;
   } kCases[] = {
-      {ErrorCode::kOverflow, {"bond_fix.cc", 42},
+      {ErrorCode::kOverflow,
+       {"bond_fix.cc", 42},
        CRLF "Overflow in module FIXER    at address B30D:E788" CRLF},
-      {ErrorCode::kFileNotFound, {"menu.cc", 100},
+      {ErrorCode::kFileNotFound,
+       {"menu.cc", 100},
        CRLF "File not found in module FIXER    at address 204D:99CB" CRLF},
-      {ErrorCode{1}, {"symbol_split.cc", 7},
+      {ErrorCode{1},
+       {"symbol_split.cc", 7},
        CRLF "Unprintable error in module FIXER    at address 56E1:EC85" CRLF},
   };
   for (const auto& c : kCases) {
@@ -213,7 +216,8 @@ TEST(FatalReport, BufferedLinesReachTheFile) {
   EXPECT_EQ(ErrorCode::kInputPastEnd, rig.RunToReport(CreateFiles));
   EXPECT_EQ("1,6,3,4,5,2,7" CRLF "8,13,10,11,12,9,14" CRLF, rig.files.Contents("ABC.ASC"));
   EXPECT_EQ(0, rig.files.open_files());
-  EXPECT_EQ(0u, rig.console.standard_output().find(CRLF "Input past end of file in module FIXER    at address "));
+  EXPECT_EQ(0u, rig.console.standard_output().find(
+                    CRLF "Input past end of file in module FIXER    at address "));
 }
 
 TEST(FatalReport, FailedWriteOutAddsASecondLine) {
@@ -228,9 +232,9 @@ TEST(FatalReport, FailedWriteOutAddsASecondLine) {
   const common::Screen& screen = rig.console.screen();
   EXPECT_EQ(PaddedRow("Overflow in module FIXER    at address B30D:E788"), screen.RowText(2));
   EXPECT_EQ(PaddedRow(""), screen.RowText(3));
-  EXPECT_TRUE(std::regex_match(screen.RowText(4),
-                               std::regex("Disk full in module FIXER    at address "
-                                          "[0-9A-F]{4}:[0-9A-F]{4} {31}")))
+  EXPECT_TRUE(
+      std::regex_match(screen.RowText(4), std::regex("Disk full in module FIXER    at address "
+                                                     "[0-9A-F]{4}:[0-9A-F]{4} {31}")))
       << screen.RowText(4);
   EXPECT_EQ(PaddedRow(""), screen.RowText(5));
   EXPECT_EQ(PaddedRow("Hit any key to return to system"), screen.RowText(6));
@@ -268,18 +272,16 @@ TEST(FatalReport, DiskFailuresReachTheUserAsTheirMessages) {
       rig.files.FailOpen("data.out", common::OpenMode::kRead, c.fault);
     }
     EXPECT_NE(std::nullopt, rig.RunToReport(CreateFiles)) << "no failure";
-    EXPECT_TRUE(std::regex_match(
-        rig.console.standard_output(),
-        std::regex(std::string(CRLF) + c.message +
-                   " in module FIXER    at address [0-9A-F]{4}:[0-9A-F]{4}" CRLF)))
+    EXPECT_TRUE(
+        std::regex_match(rig.console.standard_output(),
+                         std::regex(std::string(CRLF) + c.message +
+                                    " in module FIXER    at address [0-9A-F]{4}:[0-9A-F]{4}" CRLF)))
         << rig.console.standard_output();
     EXPECT_EQ(0, rig.files.open_files());
   }
 }
 
-TEST(FatalReport, EarlyFailure) {
-  EXPECT_EQ(CRLF "Out of memory" CRLF, EarlyFailureReport());
-}
+TEST(FatalReport, EarlyFailure) { EXPECT_EQ(CRLF "Out of memory" CRLF, EarlyFailureReport()); }
 
 }  // namespace
 }  // namespace fixer

@@ -50,8 +50,8 @@ TEST(CodeForFault, SortsEveryFaultIntoTheReportedCode) {
       {FileOp::kWrite, FileFault::kBrokenPipe, ErrorCode::kDeviceIoError},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(c.op)
-                                    << " fault " << static_cast<int>(c.fault));
+    SCOPED_TRACE(testing::Message()
+                 << "op " << static_cast<int>(c.op) << " fault " << static_cast<int>(c.fault));
     EXPECT_EQ(c.want, CodeForFault(c.op, c.fault));
   }
 }

@@ -34,10 +34,10 @@ namespace fixer {
 namespace {
 
 using common::FileFault;
-using common::OpenMode;
 using common::FoldNameCase;
-using testing_support::FakeFileSystem;
+using common::OpenMode;
 using testing_support::ContextRig;
+using testing_support::FakeFileSystem;
 using testing_support::RecordingFileSystem;
 
 constexpr std::string_view kCrLf = "\r\n";
@@ -72,9 +72,11 @@ constexpr FaultRow kFaults[] = {
     // No room: a new directory entry is "Too many files", a write that
     // the disk completes only in part is "Disk full".
     {FileFault::kNoSpace, "no space", nullptr, kTooMany, kTooMany, nullptr, "Disk full", nullptr},
-    {FileFault::kAccessDenied, "access denied", kAccess, kAccess, kAccess, kAccess, kAccess, kAccess},
+    {FileFault::kAccessDenied, "access denied", kAccess, kAccess, kAccess, kAccess, kAccess,
+     kAccess},
     {FileFault::kLocked, "locked", kDenied, kDenied, kDenied, kDenied, kDenied, kDenied},
-    {FileFault::kWriteProtected, "write-protected", nullptr, kDenied, kDenied, nullptr, kDenied, kDenied},
+    {FileFault::kWriteProtected, "write-protected", nullptr, kDenied, kDenied, nullptr, kDenied,
+     kDenied},
     {FileFault::kIoError, "I/O error", kIo, kIo, kIo, kIo, kIo, kIo},
     {FileFault::kWriteFault, "write fault", nullptr, kDeviceFault, kDeviceFault, nullptr,
      kDeviceFault, kDeviceFault},
@@ -98,19 +100,13 @@ enum class Op { kOpenRead, kCreate, kAppend, kRead, kWrite, kClose, kRemove };
 
 const char* MessageFor(const FaultRow& row, Op op) {
   switch (op) {
-    case Op::kOpenRead:
-      return row.open_read;
-    case Op::kCreate:
-      return row.create;
-    case Op::kAppend:
-      return row.append;
-    case Op::kRead:
-      return row.read;
+    case Op::kOpenRead: return row.open_read;
+    case Op::kCreate: return row.create;
+    case Op::kAppend: return row.append;
+    case Op::kRead: return row.read;
     case Op::kWrite:
-    case Op::kClose:
-      return row.write;
-    case Op::kRemove:
-      return row.remove;
+    case Op::kClose: return row.write;
+    case Op::kRemove: return row.remove;
   }
   return nullptr;
 }
@@ -127,7 +123,7 @@ struct Site {
   std::string file;
   Point point = Point::kFirst;
   std::uint64_t offset = 0;  // reads
-    // For the sites that lose no line handed to a file (all but the
+                             // For the sites that lose no line handed to a file (all but the
   // write-outs): the number of records whose lines must all be in their
   // files.
   std::optional<std::size_t> records_kept;
@@ -167,24 +163,12 @@ void Arm(const Injection& injection, FakeFileSystem& fake, RecordingFileSystem& 
   const Site& site = *injection.site;
   const FileFault fault = injection.row->fault;
   switch (site.op) {
-    case Op::kOpenRead:
-      fake.FailOpen(site.file, OpenMode::kRead, fault);
-      break;
-    case Op::kCreate:
-      fake.FailOpen(site.file, OpenMode::kCreate, fault);
-      break;
-    case Op::kAppend:
-      fake.FailOpen(site.file, OpenMode::kReadWrite, fault);
-      break;
-    case Op::kRead:
-      fake.FailReadsAfter(site.file, site.offset, fault);
-      break;
-    case Op::kClose:
-      fake.FailClose(site.file, fault);
-      break;
-    case Op::kRemove:
-      fake.FailRemove(site.file, fault);
-      break;
+    case Op::kOpenRead: fake.FailOpen(site.file, OpenMode::kRead, fault); break;
+    case Op::kCreate: fake.FailOpen(site.file, OpenMode::kCreate, fault); break;
+    case Op::kAppend: fake.FailOpen(site.file, OpenMode::kReadWrite, fault); break;
+    case Op::kRead: fake.FailReadsAfter(site.file, site.offset, fault); break;
+    case Op::kClose: fake.FailClose(site.file, fault); break;
+    case Op::kRemove: fake.FailRemove(site.file, fault); break;
     case Op::kWrite: {
       const std::vector<std::size_t> indexes = clean.IndexesOf(site.file);
       ASSERT_GE(indexes.size(), 3u) << "too few write-outs for first, middle and last";
@@ -209,9 +193,9 @@ void Arm(const Injection& injection, FakeFileSystem& fake, RecordingFileSystem& 
   while (at < want->size() && at < got->size() && (*want)[at] == (*got)[at]) ++at;
   const std::size_t from = at > 30 ? at - 30 : 0;
   return ::testing::AssertionFailure()
-         << want->size() << " bytes expected, " << got->size() << " found; they differ at "
-         << at << ": expected ..." << ::testing::PrintToString(want->substr(from, 60))
-         << ", found ..." << ::testing::PrintToString(got->substr(from, 60));
+         << want->size() << " bytes expected, " << got->size() << " found; they differ at " << at
+         << ": expected ..." << ::testing::PrintToString(want->substr(from, 60)) << ", found ..."
+         << ::testing::PrintToString(got->substr(from, 60));
 }
 
 // What a file may hold after a failure: exactly what it held before (the
@@ -240,7 +224,8 @@ void ExpectWholeLines(std::string_view name, const std::optional<std::string>& n
   }
   if (bytes.size() > kept.size() && !outcome.torn_tail) {
     EXPECT_TRUE(bytes.ends_with(kCrLf))
-        << "a line cut off: ..." << bytes.substr(bytes.size() - std::min<std::size_t>(40, bytes.size()));
+        << "a line cut off: ..."
+        << bytes.substr(bytes.size() - std::min<std::size_t>(40, bytes.size()));
   }
 }
 
@@ -357,9 +342,7 @@ std::string KeptOnAppend(const std::string& name) {
   auto it = OldSymbolFiles().find(name);
   return it == OldSymbolFiles().end() ? "" : it->second;
 }
-std::string StartOfNewData(const std::string& name) {
-  return name == "CCC.ASC" ? "\r\n" : "";
-}
+std::string StartOfNewData(const std::string& name) { return name == "CCC.ASC" ? "\r\n" : ""; }
 
 enum class Split { kCreate, kUpdate };
 
@@ -426,11 +409,11 @@ std::vector<Site> SplitSites(Split split, const std::vector<SplitRecord>& record
   if (split == Split::kCreate) {
     sites.push_back({"reopening of a file met before", Op::kAppend, "AAA.ASC", Point::kMiddle, 0,
                      RunStart("AAA", 1)});
-    sites.push_back({"read of the end of a file met before", Op::kRead, "AAA.ASC",
-                     Point::kMiddle, 0, RunStart("AAA", 1)});
+    sites.push_back({"read of the end of a file met before", Op::kRead, "AAA.ASC", Point::kMiddle,
+                     0, RunStart("AAA", 1)});
   } else {
-    sites.push_back({"read of the end of an old symbol file", Op::kRead, "BBB.ASC",
-                     Point::kMiddle, 0, RunStart("BBB", 0)});
+    sites.push_back({"read of the end of an old symbol file", Op::kRead, "BBB.ASC", Point::kMiddle,
+                     0, RunStart("BBB", 0)});
   }
   return sites;
 }
@@ -507,7 +490,7 @@ TEST(FaultInjectionTest, UpdateFilesLosesNoWrittenLine) {
 struct BondFile {
   std::string original;
   std::string converted;
-  std::vector<std::size_t> original_lines;   // line lengths
+  std::vector<std::size_t> original_lines;  // line lengths
   std::vector<std::size_t> converted_lines;
 };
 
@@ -517,10 +500,10 @@ BondFile BondRecords() {
     const std::string date = std::to_string(900000 + i);
     const std::string whole = std::to_string(100 + i);
     const std::string rest = "," + std::to_string(10000 + i) + "," + std::to_string(20000 + i);
-    const std::string in = date + "," + whole + ".5," + whole + ".25," + whole + "," + whole +
-                           ".75" + rest + "\r\n";
-    const std::string out = date + "," + whole + ".16," + whole + ".08," + whole + "," + whole +
-                            ".24" + rest + "\r\n";
+    const std::string in =
+        date + "," + whole + ".5," + whole + ".25," + whole + "," + whole + ".75" + rest + "\r\n";
+    const std::string out =
+        date + "," + whole + ".16," + whole + ".08," + whole + "," + whole + ".24" + rest + "\r\n";
     file.original += in;
     file.converted += out;
     file.original_lines.push_back(in.size());
@@ -595,8 +578,7 @@ std::vector<BondSite> BondSites(const BondFile& file) {
        Pass::kCopyBack},
       {{"first write-out to TR.ASC", Op::kWrite, "tr.asc", Point::kFirst, 0, std::nullopt},
        Pass::kCopyBack},
-      {{"write-out to TR.ASC in the middle", Op::kWrite, "tr.asc", Point::kMiddle, 0,
-        std::nullopt},
+      {{"write-out to TR.ASC in the middle", Op::kWrite, "tr.asc", Point::kMiddle, 0, std::nullopt},
        Pass::kCopyBack},
       {{"last write-out to TR.ASC, while closing", Op::kWrite, "tr.asc", Point::kLast, 0,
         std::nullopt},
@@ -643,9 +625,8 @@ void CheckBondFixFaults(bool torn_tail_allowed, bool short_writes_only) {
                          rig.recorder.Completed("tr1.asc"), outcome);
       }
       if (site.records_kept) {
-        EXPECT_TRUE(SameBytes(
-            FirstLines(file.converted, file.converted_lines, *site.records_kept),
-            work.value_or("")))
+        EXPECT_TRUE(SameBytes(FirstLines(file.converted, file.converted_lines, *site.records_kept),
+                              work.value_or("")))
             << "tr1.asc";
       }
     } else {

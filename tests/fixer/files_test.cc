@@ -12,10 +12,10 @@
 
 namespace {
 
-using fixer::ErrorCode;
-using fixer::FatalError;
 using common::FileFault;
 using common::OpenMode;
+using fixer::ErrorCode;
+using fixer::FatalError;
 using fixer::Files;
 using testing_support::FakeFileSystem;
 using testing_support::RunAndCatch;
@@ -81,14 +81,11 @@ TEST_F(FilesTest, OpenFaultsRaiseTheirCodes) {
   fs_.FailOpen("ro.asc", OpenMode::kCreate, FileFault::kAccessDenied);
   fs_.FailOpen("d/x.asc", OpenMode::kReadWrite, FileFault::kPathNotFound);
   EXPECT_EQ(ErrorCode::kFileNotFound, RunAndCatch([&] { files_.OpenInput("data.out"); }));
-  EXPECT_EQ(ErrorCode::kPermissionDenied,
-            RunAndCatch([&] { files_.AppendOutput("LOCKED.ASC"); }));
+  EXPECT_EQ(ErrorCode::kPermissionDenied, RunAndCatch([&] { files_.AppendOutput("LOCKED.ASC"); }));
   EXPECT_EQ(ErrorCode::kTooManyFiles, RunAndCatch([&] { files_.CreateOutput("full.asc"); }));
   EXPECT_EQ(ErrorCode::kTooManyFiles, RunAndCatch([&] { files_.CreateOutput("h1.asc"); }));
-  EXPECT_EQ(ErrorCode::kPathFileAccessError,
-            RunAndCatch([&] { files_.AppendOutput("h2.asc"); }));
-  EXPECT_EQ(ErrorCode::kPathFileAccessError,
-            RunAndCatch([&] { files_.CreateOutput("ro.asc"); }));
+  EXPECT_EQ(ErrorCode::kPathFileAccessError, RunAndCatch([&] { files_.AppendOutput("h2.asc"); }));
+  EXPECT_EQ(ErrorCode::kPathFileAccessError, RunAndCatch([&] { files_.CreateOutput("ro.asc"); }));
   EXPECT_EQ(ErrorCode::kPathNotFound, RunAndCatch([&] { files_.AppendOutput("d/x.asc"); }));
   EXPECT_FALSE(files_.input_open());
   EXPECT_FALSE(files_.output_open());
@@ -211,15 +208,15 @@ TEST_F(FilesTest, AppendingStartsAtTheMarkOrTheEndOnANewLine) {
       {"last line without a line end", "a", "a\r\nNEW\r\n"},
       {"mark after the line end", "a\r\n\x1a", "a\r\nNEW\r\n"},
       {"mark alone", "\x1a", "NEW\r\n"},
-      {"bytes after the mark are cut", "a\r\n\x1a" "b\r\n", "a\r\nNEW\r\n"},
+      {"bytes after the mark are cut",
+       "a\r\n\x1a"
+       "b\r\n",
+       "a\r\nNEW\r\n"},
       {"mark inside a line", "ab\x1a\r\n", "ab\r\nNEW\r\n"},
       {"the first of two marks", "a\r\n\x1a\x1a", "a\r\nNEW\r\n"},
-      {"mark first of the last 128", "a\r\n\x1a" + x128.substr(1),
-       "a\r\nNEW\r\n"},
-      {"mark first of the last 128, kept data open", "a\x1a" + x128.substr(1),
-       "a\r\nNEW\r\n"},
-      {"mark just before the last 128 stays", "a\x1a" + x128,
-       "a\x1a" + x128 + "\r\nNEW\r\n"},
+      {"mark first of the last 128", "a\r\n\x1a" + x128.substr(1), "a\r\nNEW\r\n"},
+      {"mark first of the last 128, kept data open", "a\x1a" + x128.substr(1), "a\r\nNEW\r\n"},
+      {"mark just before the last 128 stays", "a\x1a" + x128, "a\x1a" + x128 + "\r\nNEW\r\n"},
       {"code page 437 bytes kept", "\xc9\xcd\r\n", "\xc9\xcd\r\nNEW\r\n"},
   };
   for (const auto& c : kCases) {

@@ -29,8 +29,7 @@ bool ShowsMenu(const TmuxScreen& s) {
          s.cursor == TmuxCursor{14, 55, true};
 }
 
-constexpr const char* kWorkedExample =
-    "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n";
+constexpr const char* kWorkedExample = "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n";
 
 // The report discards keys typed during its pause: press until it ends.
 void PressKeyToEnd(TmuxTerminal& term) {
@@ -52,14 +51,10 @@ TEST(FixerEndToEndTest, MenuScreen) {
     int column;
     std::string text;
   } kTexts[] = {
-      {5, 31, "Tallyquin Convertor "},
-      {6, 38, "V1.0"},
-      {8, 27, "Create Files ----------1.)"},
-      {9, 27, "Update Files ----------2.)"},
-      {10, 27, "Tab Space Files -------3.)"},
-      {11, 27, "DOS Shell -------------4.)"},
-      {12, 27, "Bond Fix --------------5.)"},
-      {14, 32, " --- Exit ---     6.)? "},
+      {5, 31, "Tallyquin Convertor "},        {6, 38, "V1.0"},
+      {8, 27, "Create Files ----------1.)"},  {9, 27, "Update Files ----------2.)"},
+      {10, 27, "Tab Space Files -------3.)"}, {11, 27, "DOS Shell -------------4.)"},
+      {12, 27, "Bond Fix --------------5.)"}, {14, 32, " --- Exit ---     6.)? "},
   };
   for (const auto& t : kTexts) {
     SCOPED_TRACE(t.text);
@@ -167,8 +162,7 @@ TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheCursorAtRow17) {
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.exit_status(), 0);
   const TmuxScreen s = term.Capture();
-  EXPECT_EQ(s.Span(7, 13, 61),
-            "This utility is free. If you find this program useful or have");
+  EXPECT_EQ(s.Span(7, 13, 61), "This utility is free. If you find this program useful or have");
   EXPECT_EQ(s.Span(9, 13, 58), "any questions, please call Gulmoor BBS at (555) 014-2368. ");
   EXPECT_EQ(s.Span(13, 33, 15), "Nortamp 14.5a/2");
   EXPECT_EQ(s.Span(16, 19, 45), "Large Selection of Current Shareware Programs");
@@ -286,8 +280,8 @@ TEST(FixerEndToEndTest, EscAndTheNextKeyInOneWriteAreTwoKeys) {
 TEST(FixerEndToEndTest, KeypadLeftInApplicationModeTypesDigits) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  const std::string command = std::string("printf '\\033='; '") + kFixerBinary +
-                              "'; echo keypad; sleep 30";
+  const std::string command =
+      std::string("printf '\\033='; '") + kFixerBinary + "'; echo keypad; sleep 30";
   TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
   EXPECT_EQ(std::optional<std::string>("0\n"), term.Tmux({"display", "-p", "#{keypad_flag}"}));
@@ -353,7 +347,8 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
     TempDir dir;
     // cmd.exe runs the batch file as DOS kept it, with CR LF line ends.
     if (present) {
-      dir.Write("datafix.bat", kWindowsUnderTest ? "echo ran > ran.txt\r\n" : "echo ran > ran.txt\n");
+      dir.Write("datafix.bat",
+                kWindowsUnderTest ? "echo ran > ran.txt\r\n" : "echo ran > ran.txt\n");
     }
     TmuxTerminal::Options options = PaneIn(dir.path());
     options.environment = {{"COMSPEC", kWindowsUnderTest ? "cmd.exe" : "/bin/sh"}};
@@ -417,8 +412,8 @@ TEST(FixerEndToEndTest, AnswersHelpAndVersionAndRefusesArguments) {
   // would have emptied the symbol files of the folder.
   dir.Write("data.out", std::string(kWorkedExample));
   dir.Write("ABC.ASC", "kept\r\n");
-  const DetachedRun run = testing_support::RunDetached(kFixerBinary, {"data2.out"},
-                                                       dir.path(), "1\r\n6\r\n");
+  const DetachedRun run =
+      testing_support::RunDetached(kFixerBinary, {"data2.out"}, dir.path(), "1\r\n6\r\n");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,

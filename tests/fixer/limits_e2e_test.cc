@@ -6,11 +6,10 @@
 // there, and a terminal comes back in its normal mode.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -46,7 +45,8 @@ using testing_support::TmuxTerminal;
 // 1 to 6, so its symbol file line is "100000+i,5,2,3,4,1,6".
 std::string Records(int count) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += "\"ABC\"," + std::to_string(100000 + i) + ",1,2,3,4,5,6\r\n";
+  for (int i = 0; i < count; ++i)
+    text += "\"ABC\"," + std::to_string(100000 + i) + ",1,2,3,4,5,6\r\n";
   return text;
 }
 
@@ -57,9 +57,7 @@ std::string Lines(int count) {
 }
 
 // Whole lines of the records' form: each ends with CR LF.
-bool EndsInWholeLines(const std::string& bytes) {
-  return bytes.empty() || bytes.ends_with("\r\n");
-}
+bool EndsInWholeLines(const std::string& bytes) { return bytes.empty() || bytes.ends_with("\r\n"); }
 
 // The report of a failure meets a standard output whose reader has gone:
 // the write fails (no SIGPIPE ends the run), and the report goes on to
@@ -136,8 +134,7 @@ TEST(LimitsEndToEndTest, EndingSignalDuringAWriteWaitsForItsEnd) {
     ASSERT_EQ(0, mkfifo(symbol_file.c_str(), 0600));
     const int reader = open(symbol_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    DetachedProcess fixer(kFixerBinary, {}, dir.path(),
-                          DetachedOptions{"1\r\n", -1, std::nullopt});
+    DetachedProcess fixer(kFixerBinary, {}, dir.path(), DetachedOptions{"1\r\n", -1, std::nullopt});
     // The first write-out fills the pipe; taking 10,000 bytes lets the
     // second one in part of the way, and then it blocks.
     std::string got = testing_support::ReadSome(reader, 10000);

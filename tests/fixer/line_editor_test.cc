@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 namespace fixer {
 namespace {
 
@@ -126,8 +125,8 @@ TEST(LineEditorTest, KeySequences) {
       {"End from the middle", "abc{Home}{End}", "abc|", false, 0},
       {"Ctrl+Left to the start of the word", "ab cd{CtrlLeft}", "ab |cd", false, 0},
       {"Ctrl+Left from inside a word", "ab cde{Left}{CtrlLeft}", "ab |cde", false, 0},
-      {"Ctrl+Left skips non-word runs", "ab.,;cd{Home}{Right}{Right}{Right}{Right}{Right}{CtrlLeft}",
-       "|ab.,;cd", false, 0},
+      {"Ctrl+Left skips non-word runs",
+       "ab.,;cd{Home}{Right}{Right}{Right}{Right}{Right}{CtrlLeft}", "|ab.,;cd", false, 0},
       {"Ctrl+B twice", "a1 b2 c3{^B}{^B}", "a1 |b2 c3", false, 0},
       {"Ctrl+Left with no word before goes to the start", "  -{CtrlLeft}", "|  -", false, 0},
       {"Ctrl+Right to the next word", "ab cd{Home}{CtrlRight}", "ab |cd", false, 0},
@@ -161,17 +160,27 @@ TEST(LineEditorTest, WhichKeysEndInsertMode) {
     std::string_view key;
     bool stays_insert;
   } kCases[] = {
-      {"Left", "{Left}", false},         {"Right", "{Right}", false},
-      {"Home", "{Home}", false},         {"End", "{End}", false},
-      {"Ctrl+K", "{^K}", false},         {"Ctrl+N", "{^N}", false},
-      {"Ctrl+Left", "{CtrlLeft}", false}, {"Ctrl+Right", "{CtrlRight}", false},
-      {"Ctrl+B", "{^B}", false},         {"Ctrl+F", "{^F}", false},
-      {"Ctrl+End", "{CtrlEnd}", false},  {"Ctrl+E", "{^E}", false},
-      {"Esc", "{Esc}", false},           {"Ctrl+U", "{^U}", false},
+      {"Left", "{Left}", false},
+      {"Right", "{Right}", false},
+      {"Home", "{Home}", false},
+      {"End", "{End}", false},
+      {"Ctrl+K", "{^K}", false},
+      {"Ctrl+N", "{^N}", false},
+      {"Ctrl+Left", "{CtrlLeft}", false},
+      {"Ctrl+Right", "{CtrlRight}", false},
+      {"Ctrl+B", "{^B}", false},
+      {"Ctrl+F", "{^F}", false},
+      {"Ctrl+End", "{CtrlEnd}", false},
+      {"Ctrl+E", "{^E}", false},
+      {"Esc", "{Esc}", false},
+      {"Ctrl+U", "{^U}", false},
       {"Ctrl+Enter", "{CtrlEnter}", false},
-      {"Backspace", "{BS}", true},       {"Del", "{Del}", true},
-      {"Tab", "{Tab}", true},            {"a character", "x", true},
-      {"Up (a beep)", "{Up}", true},     {"F1", "{F1}", true},
+      {"Backspace", "{BS}", true},
+      {"Del", "{Del}", true},
+      {"Tab", "{Tab}", true},
+      {"a character", "x", true},
+      {"Up (a beep)", "{Up}", true},
+      {"F1", "{F1}", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

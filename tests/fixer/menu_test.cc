@@ -111,11 +111,19 @@ const std::string kFrameMiddle = "\xBA" + std::string(78, ' ') + "\xBA";
 const std::string kFrameBottom = "\xC8" + std::string(78, '\xCD') + "\xBC";
 
 enum class Outcome {
-  kCreate, kUpdate, kBatch, kShell, kBond, kNotice, kOutOfRange, kLeave, kRefused
+  kCreate,
+  kUpdate,
+  kBatch,
+  kShell,
+  kBond,
+  kNotice,
+  kOutOfRange,
+  kLeave,
+  kRefused
 };
 
 const char* OutcomeName(Outcome o) {
-  static const char* const kNames[] = {"create", "update", "batch", "shell", "bond",
+  static const char* const kNames[] = {"create", "update",       "batch", "shell",  "bond",
                                        "notice", "out of range", "leave", "refused"};
   return kNames[static_cast<int>(o)];
 }
@@ -151,23 +159,23 @@ TEST(MenuTest, ChoiceDecision) {
     std::string_view entry;
     Outcome want;
   } kCases[] = {
-      {"1", Outcome::kCreate},      {"1.0", Outcome::kCreate},
-      {"+1", Outcome::kCreate},     {"1E0", Outcome::kCreate},
-      {"0.1D1", Outcome::kCreate},  {"&H1", Outcome::kCreate},
-      {"1!", Outcome::kCreate},     {" 1 ", Outcome::kCreate},
-      {"\t1\t", Outcome::kCreate},  {"1 2", Outcome::kOutOfRange},
-      {"2", Outcome::kUpdate},      {"3", Outcome::kBatch},
-      {"4", Outcome::kShell},       {"5", Outcome::kBond},
-      {"6", Outcome::kNotice},      {"6.0", Outcome::kNotice},
-      {"2.5", Outcome::kLeave},     {"5.9", Outcome::kLeave},
-      {"1.5", Outcome::kLeave},     {"3.9999", Outcome::kLeave},
-      {"7", Outcome::kOutOfRange},  {"-3", Outcome::kOutOfRange},
-      {"0", Outcome::kOutOfRange},  {"", Outcome::kOutOfRange},
-      {"   ", Outcome::kOutOfRange}, {"0.999", Outcome::kOutOfRange},
+      {"1", Outcome::kCreate},         {"1.0", Outcome::kCreate},
+      {"+1", Outcome::kCreate},        {"1E0", Outcome::kCreate},
+      {"0.1D1", Outcome::kCreate},     {"&H1", Outcome::kCreate},
+      {"1!", Outcome::kCreate},        {" 1 ", Outcome::kCreate},
+      {"\t1\t", Outcome::kCreate},     {"1 2", Outcome::kOutOfRange},
+      {"2", Outcome::kUpdate},         {"3", Outcome::kBatch},
+      {"4", Outcome::kShell},          {"5", Outcome::kBond},
+      {"6", Outcome::kNotice},         {"6.0", Outcome::kNotice},
+      {"2.5", Outcome::kLeave},        {"5.9", Outcome::kLeave},
+      {"1.5", Outcome::kLeave},        {"3.9999", Outcome::kLeave},
+      {"7", Outcome::kOutOfRange},     {"-3", Outcome::kOutOfRange},
+      {"0", Outcome::kOutOfRange},     {"", Outcome::kOutOfRange},
+      {"   ", Outcome::kOutOfRange},   {"0.999", Outcome::kOutOfRange},
       {"6.001", Outcome::kOutOfRange}, {"&O7", Outcome::kOutOfRange},
-      {"abc", Outcome::kRefused},   {"3x", Outcome::kRefused},
-      {"3,4", Outcome::kRefused},   {"3,", Outcome::kRefused},
-      {",", Outcome::kRefused},     {"1E39", Outcome::kRefused},
+      {"abc", Outcome::kRefused},      {"3x", Outcome::kRefused},
+      {"3,4", Outcome::kRefused},      {"3,", Outcome::kRefused},
+      {",", Outcome::kRefused},        {"1E39", Outcome::kRefused},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE("entry \"" + std::string(c.entry) + "\"");
@@ -371,12 +379,21 @@ TEST(MenuTest, CommandProcessorThatCannotStart) {
     ErrorCode want;
     common::Position position;
   } kCases[] = {
-      {"no memory", common::CommandOutcome::kNoMemory, common::Position{10, 7},
-       ErrorCode::kOutOfMemory, {10, 7}},
-      {"cannot start, left on row 25", common::CommandOutcome::kCannotStart,
-       common::Position{25, 3}, ErrorCode::kIllegalFunctionCall, {24, 1}},
-      {"cannot start, cursor unknown", common::CommandOutcome::kCannotStart, std::nullopt,
-       ErrorCode::kIllegalFunctionCall, {16, 1}},
+      {"no memory",
+       common::CommandOutcome::kNoMemory,
+       common::Position{10, 7},
+       ErrorCode::kOutOfMemory,
+       {10, 7}},
+      {"cannot start, left on row 25",
+       common::CommandOutcome::kCannotStart,
+       common::Position{25, 3},
+       ErrorCode::kIllegalFunctionCall,
+       {24, 1}},
+      {"cannot start, cursor unknown",
+       common::CommandOutcome::kCannotStart,
+       std::nullopt,
+       ErrorCode::kIllegalFunctionCall,
+       {16, 1}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

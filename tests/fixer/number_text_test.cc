@@ -90,15 +90,18 @@ TEST(ParseNumberTest, FileFields) {
       {"rounded to double first", "1.00000005960464478", 0x1p+0f, 19, {}},
       // All 22 digits would round to 1.0000001; the first 18 round to 1.
       {"only 18 digits count", "1.000000059604644886413", 0x1p+0f, 23, {}},
-      {"dropped digits still move the point", "123456789012345678901234",
-       0x1.a249b2p+76f, 24, {}},
-      {"leading zeros are not significant", "0000000000000000000000000001.5",
-       0x1.8p+0f, 30, {}},
-      {"many zeros after the point", "0.000000000000000000000000000000000000000015",
-       0x1.4e8p-136f, 44, {}},
+      {"dropped digits still move the point", "123456789012345678901234", 0x1.a249b2p+76f, 24, {}},
+      {"leading zeros are not significant", "0000000000000000000000000001.5", 0x1.8p+0f, 30, {}},
+      {"many zeros after the point",
+       "0.000000000000000000000000000000000000000015",
+       0x1.4e8p-136f,
+       44,
+       {}},
       {"18 digits after many zeros",
        "0.0000000000000000000000000000000000000123456789012345678999",
-       0x1.0cdd76p-126f, 60, {}},
+       0x1.0cdd76p-126f,
+       60,
+       {}},
   };
   for (const auto& c : kCases) ExpectParses(c, FieldKind::kFile);
 }
@@ -162,15 +165,13 @@ TEST(ParseNumberTest, TypeMarks) {
       {"percent after a point", "5.5%", 0.0f, 4, ErrorCode::kTypeMismatch},
       {"percent after a bare point", "5.%", 0.0f, 3, ErrorCode::kTypeMismatch},
       {"percent after an exponent", "5E0%", 0.0f, 4, ErrorCode::kTypeMismatch},
-      {"percent after a lone exponent letter", "5D%", 0.0f, 3,
-       ErrorCode::kTypeMismatch},
+      {"percent after a lone exponent letter", "5D%", 0.0f, 3, ErrorCode::kTypeMismatch},
       {"percent with leading zeros", "00000000000000000000005%", 0x1.4p+2f, 24, {}},
       {"ampersand at the 32-bit top", "2147483647&", 0x1p+31f, 11, {}},
       {"ampersand at the 32-bit bottom", "-2147483648&", -0x1p+31f, 12, {}},
       {"ampersand beyond 32 bits", "2147483648&", 0.0f, 11, ErrorCode::kTypeMismatch},
       {"ampersand after a point", "1.5&", 0.0f, 4, ErrorCode::kTypeMismatch},
-      {"ampersand with 20 digits", "12345678901234567890&", 0.0f, 21,
-       ErrorCode::kTypeMismatch},
+      {"ampersand with 20 digits", "12345678901234567890&", 0.0f, 21, ErrorCode::kTypeMismatch},
       {"hex with percent", "&HFFFF%", -0x1p+0f, 7, {}},
       {"32-bit hex with percent", "&H10000%", 0.0f, 8, ErrorCode::kTypeMismatch},
       {"32-bit hex with ampersand", "&H10000&", 0x1p+16f, 8, {}},
@@ -280,7 +281,7 @@ TEST(FormatNumberTest, Boundaries) {
       {FLT_MAX, "3.402823E+38", " 3.402823E+38 "},
       {-FLT_MAX, "-3.402823E+38", "-3.402823E+38 "},
       {FLT_MIN, "1.175494E-38", " 1.175494E-38 "},
-      {0x1p-149f, "1.401298E-45", " 1.401298E-45 "},   // smallest subnormal
+      {0x1p-149f, "1.401298E-45", " 1.401298E-45 "},  // smallest subnormal
       {0x1p-148f, "2.802597E-45", " 2.802597E-45 "},
       {0x1.fffffcp-127f, "1.175494E-38", " 1.175494E-38 "},  // largest subnormal
       {1e-30f, "1E-30", " 1E-30 "},
@@ -494,8 +495,7 @@ void ExpectRoundTrip(float x) {
   ASSERT_EQ(text.size(), back.end) << text;
   // The nearest double, then the nearest single: never another neighbour.
   const auto want = static_cast<float>(std::strtod(text.c_str(), nullptr));
-  ASSERT_EQ(std::bit_cast<std::uint32_t>(want), std::bit_cast<std::uint32_t>(back.value))
-      << text;
+  ASSERT_EQ(std::bit_cast<std::uint32_t>(want), std::bit_cast<std::uint32_t>(back.value)) << text;
   // A fixed point: the value read back comes back again. (Not its text: 1E+28
   // reads as a single just below it, which is written 9.999999E+27.)
   const float again = ParseNumber(FormatNumber(back.value, NumberForm::kFile)).value;
@@ -593,8 +593,7 @@ TEST(ParseNumberPropertyTest, MatchesModelOnRandomDecimals) {
       continue;
     }
     ASSERT_FALSE(got.error) << field;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(want), std::bit_cast<std::uint32_t>(got.value))
-        << field;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(want), std::bit_cast<std::uint32_t>(got.value)) << field;
   }
 }
 

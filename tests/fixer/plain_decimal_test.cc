@@ -27,7 +27,7 @@ TEST(PlainDecimalTest, TakesPlainFieldsOnly) {
       {"-0", true},
       {"0.00000000000000001", true},    // 18 digits
       {"0.000000000000000001", false},  // 19: the syntax counts digits its own way
-      {"9007199254740993", false},     // above 2^53: not an exact double
+      {"9007199254740993", false},      // above 2^53: not an exact double
       {"9007199254740992", true},
       {"", false},
       {"-", false},
@@ -66,7 +66,8 @@ TEST(PlainDecimalTest, AgreesWithTheGeneralSyntaxOnRandomFields) {
     if (random() % 3 == 0) field.insert(0, "-");
     const NumberParse general = ParseGeneralNumber(field);
     const NumberParse parsed = ParseNumber(field);
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(general.value), std::bit_cast<std::uint32_t>(parsed.value))
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(general.value),
+              std::bit_cast<std::uint32_t>(parsed.value))
         << field;
     ASSERT_EQ(general.end, parsed.end) << field;
     ASSERT_EQ(general.error, parsed.error) << field;

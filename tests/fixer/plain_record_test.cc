@@ -3,6 +3,8 @@
 // record is taken in place when enough bytes follow it, else by the item
 // readers; both ways are tried, and compared on random records.
 
+#include "fixer/plain_record.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,7 +14,6 @@
 
 #include "fixer/files.h"
 #include "fixer/number_text.h"
-#include "fixer/plain_record.h"
 #include "fixer/record_text.h"
 #include "tests/support/fake_file_system.h"
 
@@ -36,8 +37,7 @@ struct Split {
     PlainQuoteRecord plain;
     std::size_t size = 0;
     return ScanPlainQuoteRecord(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), plain,
-        size);
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), plain, size);
   }
   // The line as the split writes it: the record read, its values written
   // with the texts the reading kept.
@@ -58,16 +58,16 @@ TEST(PlainRecordTest, FieldsComeOutAsTheGeneralWriterWritesThem) {
     std::string_view field;
     std::string_view written;  // the field's text in the symbol file line
   } kCases[] = {
-      {"1234567", "1234567"},            // 7 digits: copied
-      {"101.625", "101.625"},            // copied
-      {"-.5", "-.5"},                    // copied with its sign
-      {"0", "0"},                        // the lone zero
-      {"12345678", "1.234568E+07"},      // 8 digits: formatted
-      {"0.5", ".5"},                     // leading zero
-      {"-0", "0"},                       // negative zero
-      {"100.50", "100.5"},               // trailing zero
-      {"5.", "5"},                       // point without decimals
-      {".000987", "9.869999E-04"},       // below .1: the single's own digits
+      {"1234567", "1234567"},        // 7 digits: copied
+      {"101.625", "101.625"},        // copied
+      {"-.5", "-.5"},                // copied with its sign
+      {"0", "0"},                    // the lone zero
+      {"12345678", "1.234568E+07"},  // 8 digits: formatted
+      {"0.5", ".5"},                 // leading zero
+      {"-0", "0"},                   // negative zero
+      {"100.50", "100.5"},           // trailing zero
+      {"5.", "5"},                   // point without decimals
+      {".000987", "9.869999E-04"},   // below .1: the single's own digits
       {".1", ".1"},
   };
   for (const std::string& tail : kTails) {
@@ -112,8 +112,7 @@ TEST(PlainRecordTest, ScreenTextsHaveTheSignSlotAndABlank) {
   const struct {
     std::string_view field;
     std::string_view screen;
-  } kCases[] = {
-      {"101.625", " 101.625 "}, {"-.5", "-.5 "}, {"0.5", " .5 "}, {"-0", " 0 "}};
+  } kCases[] = {{"101.625", " 101.625 "}, {"-.5", "-.5 "}, {"0.5", " .5 "}, {"-0", " 0 "}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.field));
     const std::string bytes = "\"SYM\"," + std::string(c.field) + ",1,2,3,4,5,6\r\n" + kLongTail;
@@ -133,8 +132,9 @@ TEST(PlainRecordTest, ScreenTextsHaveTheSignSlotAndABlank) {
 
 // Records made of the bytes that decide the scans, mostly plain or nearly.
 std::string RandomRecord(std::mt19937& random) {
-  static const std::string_view kSymbols[] = {"\"ABC\",", "\"\",", "\"A\0B\",", "ABC,",
-                                              "\"A,B\",", "\"ABCDEFGHIJKLMNOPQRST\",", "\"ABC\" ,"};
+  static const std::string_view kSymbols[] = {"\"ABC\",", "\"\",",    "\"A\0B\",",
+                                              "ABC,",     "\"A,B\",", "\"ABCDEFGHIJKLMNOPQRST\",",
+                                              "\"ABC\" ,"};
   static const char kDigits[] = "0001123599";
   static const char kFieldBytes[] = "0159.-";
   static const char kOddBytes[] = " E\r\n\"\x1a+";

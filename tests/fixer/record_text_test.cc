@@ -89,39 +89,54 @@ TEST(ReadQuoteRecordTest, RecordsAndWhereTheReadingStops) {
       {"CR LF then byte 26", LINE_A CRLF SUB, {kA}, {}},
       {"byte 26 right after the last number", LINE_A SUB "junk" CRLF, {kA}, {}},
       {"empty last line", LINE_A CRLF CRLF, {kA}, ErrorCode::kInputPastEnd},
-      {"blanks after the last record", LINE_A CRLF "   ", {kA},
+      {"blanks after the last record", LINE_A CRLF "   ", {kA}, ErrorCode::kInputPastEnd},
+      {"empty line between records shifts them",
+       LINE_A CRLF CRLF LINE_B CRLF,
+       {kA, {"", {0, 11, 12, 13, 14, 15, 16}}},
        ErrorCode::kInputPastEnd},
-      {"empty line between records shifts them", LINE_A CRLF CRLF LINE_B CRLF,
-       {kA, {"", {0, 11, 12, 13, 14, 15, 16}}}, ErrorCode::kInputPastEnd},
-      {"nine items", "A,1,2,3,4,5,6,7,X" CRLF LINE_B CRLF,
-       {kA, {"X", {0, 11, 12, 13, 14, 15, 16}}}, ErrorCode::kInputPastEnd},
-      {"seven items", "A,1,2,3,4,5,6" CRLF LINE_B CRLF,
-       {{"A", {1, 2, 3, 4, 5, 6, 0}}}, ErrorCode::kInputPastEnd},
-      {"byte 26 in the middle of a record", "A,1,2,3" SUB "4,5,6,7" CRLF, {},
+      {"nine items",
+       "A,1,2,3,4,5,6,7,X" CRLF LINE_B CRLF,
+       {kA, {"X", {0, 11, 12, 13, 14, 15, 16}}},
+       ErrorCode::kInputPastEnd},
+      {"seven items",
+       "A,1,2,3,4,5,6" CRLF LINE_B CRLF,
+       {{"A", {1, 2, 3, 4, 5, 6, 0}}},
+       ErrorCode::kInputPastEnd},
+      {"byte 26 in the middle of a record",
+       "A,1,2,3" SUB "4,5,6,7" CRLF,
+       {},
        ErrorCode::kInputPastEnd},
       {"lone CR ends lines", LINE_A CR LINE_B CR, {kA, kB}, {}},
-      {"quoted symbol holds a comma", "\"A,B\",1,2,3,4,5,6,7" CRLF,
-       {{"A,B", {1, 2, 3, 4, 5, 6, 7}}}, {}},
+      {"quoted symbol holds a comma",
+       "\"A,B\",1,2,3,4,5,6,7" CRLF,
+       {{"A,B", {1, 2, 3, 4, 5, 6, 7}}},
+       {}},
       {"blanks between items", "  \"A\"  ,  1 ,2  3,4 , 5,6 ,7  " CRLF, {kA}, {}},
-      {"blanks before the comma of a symbol", "ABC   ,1,2,3,4,5,6,7" CRLF,
-       {{"ABC", {1, 2, 3, 4, 5, 6, 7}}}, {}},
-      {"quoted symbol then a blank, not a comma", "\"A\" 1,2,3,4,5,6,7" CRLF,
-       {kA}, {}},
+      {"blanks before the comma of a symbol",
+       "ABC   ,1,2,3,4,5,6,7" CRLF,
+       {{"ABC", {1, 2, 3, 4, 5, 6, 7}}},
+       {}},
+      {"quoted symbol then a blank, not a comma", "\"A\" 1,2,3,4,5,6,7" CRLF, {kA}, {}},
       // LF alone is a line end, so files from this platform split cleanly.
       {"LF-only lines", LINE_A LF LINE_B LF, {kA, kB}, {}},
       {"LF-only lines, last without line end", LINE_A LF LINE_B, {kA, kB}, {}},
       {"LF-only lines then byte 26", LINE_A LF SUB, {kA}, {}},
       {"LF after a quoted symbol", "\"A\"" LF "1,2,3,4,5,6,7" LF, {kA}, {}},
-      {"LF after blanks after a number", "A,1,2,3,4,5,6,7  " LF LINE_B LF,
-       {kA, kB}, {}},
-      {"empty LF line shifts the records", LINE_A LF LF LINE_B LF,
-       {kA, {"", {0, 11, 12, 13, 14, 15, 16}}}, ErrorCode::kInputPastEnd},
+      {"LF after blanks after a number", "A,1,2,3,4,5,6,7  " LF LINE_B LF, {kA, kB}, {}},
+      {"empty LF line shifts the records",
+       LINE_A LF LF LINE_B LF,
+       {kA, {"", {0, 11, 12, 13, 14, 15, 16}}},
+       ErrorCode::kInputPastEnd},
       // An LF takes no CR after it: LF CR LF is a line end and an empty line.
-      {"LF then CR LF is an empty line", LINE_A LF CRLF LINE_B CRLF,
-       {kA, {"", {0, 11, 12, 13, 14, 15, 16}}}, ErrorCode::kInputPastEnd},
-      {"NUL bytes never enter an item", "\"A\0B\",1\0" "2,3,4,5,6,7,8" CRLF
-       "C\0D,1,2,3,4,5,6,7" CRLF ""sv,
-       {{"AB", {12, 3, 4, 5, 6, 7, 8}}, {"CD", {1, 2, 3, 4, 5, 6, 7}}}, {}},
+      {"LF then CR LF is an empty line",
+       LINE_A LF CRLF LINE_B CRLF,
+       {kA, {"", {0, 11, 12, 13, 14, 15, 16}}},
+       ErrorCode::kInputPastEnd},
+      {"NUL bytes never enter an item",
+       "\"A\0B\",1\0"
+       "2,3,4,5,6,7,8" CRLF "C\0D,1,2,3,4,5,6,7" CRLF ""sv,
+       {{"AB", {12, 3, 4, 5, 6, 7, 8}}, {"CD", {1, 2, 3, 4, 5, 6, 7}}},
+       {}},
   };
   for (const auto& c : kCases) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
@@ -140,14 +155,13 @@ TEST(ReadTextItemTest, QuotedAndUnquotedText) {
     std::vector<std::string> want;  // the items read until the data ends
   } kCases[] = {
       {"unquoted", "ABC,DEF" CRLF, {"ABC", "DEF"}},
-      {"leading blanks and tabs go, trailing blanks go",
-       " \t \tA B \t  ,C" CRLF, {"A B \t", "C"}},
+      {"leading blanks and tabs go, trailing blanks go", " \t \tA B \t  ,C" CRLF, {"A B \t", "C"}},
       {"inner quote stays in unquoted text", "A\"B\",C", {"A\"B\"", "C"}},
       {"tab before a quote makes it unquoted", "\t\"A\",B", {"\"A\"", "B"}},
       {"quoted keeps commas, blanks and line ends",
-       "\" A, B" CRLF "C \",D", {" A, B" CRLF "C ", "D"}},
-      {"quoted then other bytes: left for the next item", "\"A\"BC,D",
-       {"A", "BC", "D"}},
+       "\" A, B" CRLF "C \",D",
+       {" A, B" CRLF "C ", "D"}},
+      {"quoted then other bytes: left for the next item", "\"A\"BC,D", {"A", "BC", "D"}},
       {"quote left open ends at the data's end", "\"AB,C" CRLF, {"AB,C" CRLF}},
       {"quote left open ends at a byte 26", "\"AB" SUB "C\"", {"AB"}},
       {"empty items at a comma and at a line end", ",," CRLF "X", {"", "", "", "X"}},
@@ -188,8 +202,9 @@ void CheckNumbers(const NumberCase& c, std::size_t chunk) {
   SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
   InputFile in = Input(c.in, chunk);
   std::vector<float> got;
-  const std::optional<ErrorCode> error =
-      RunAndCatch([&] { while (!AtEndOfData(in)) got.push_back(ReadNumberItem(in)); });
+  const std::optional<ErrorCode> error = RunAndCatch([&] {
+    while (!AtEndOfData(in)) got.push_back(ReadNumberItem(in));
+  });
   EXPECT_EQ(c.want, got);
   EXPECT_EQ(c.error, error);
 }
@@ -218,19 +233,27 @@ TEST(ReadNumberItemTest, NumberFields) {
       {"integer mark on a fraction", "5.5%" CRLF, {}, ErrorCode::kTypeMismatch},
       {"beyond single range", "1E39" CRLF, {}, ErrorCode::kOverflow},
       {"tiny", "1E-50" CRLF, {0.0f}, {}},
-      {"quoted number reads 0 and the quote is in the field",
-       "\"5\",6" CRLF, {0.0f, 6.0f}, {}},
-      {"NUL dropped", "1\0" "2" CRLF ""sv, {12.0f}, {}},
+      {"quoted number reads 0 and the quote is in the field", "\"5\",6" CRLF, {0.0f, 6.0f}, {}},
+      {"NUL dropped",
+       "1\0"
+       "2" CRLF ""sv,
+       {12.0f},
+       {}},
       {"LF ends a field", "1" LF "2" LF, {1.0f, 2.0f}, {}},
       {"CR without LF ends a field", "1" CR "2", {1.0f, 2.0f}, {}},
       {"byte 26 ends a field", "12" SUB "34", {12.0f}, {}},
       {"only blanks left", "1,   ", {1.0f}, ErrorCode::kInputPastEnd},
-      {"blank-ended field leaves a letter for the next item", "1 x,2",
-       {1.0f, 0.0f, 2.0f}, {}},
-      {"long run of leading zeros", "0000000000000000000000000000000000000000"
-       "0000000000000000000000000000000000000000101.5" CRLF, {101.5f}, {}},
-      {"long field counts in full", "1000000000000000000000000000000000000000"
-       "0000000000000000000000000000000000000000" CRLF, {}, ErrorCode::kOverflow},
+      {"blank-ended field leaves a letter for the next item", "1 x,2", {1.0f, 0.0f, 2.0f}, {}},
+      {"long run of leading zeros",
+       "0000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000000101.5" CRLF,
+       {101.5f},
+       {}},
+      {"long field counts in full",
+       "1000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000000" CRLF,
+       {},
+       ErrorCode::kOverflow},
   };
   for (const auto& c : kCases) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
@@ -243,7 +266,9 @@ TEST(ReadNumberItemTest, RaisesFromTheCallersLine) {
   InputFile in = Input("   ");
   std::uint32_t line = 0;
   try {
-    line = Where::current().line(); ReadNumberItem(in);
+    // The place of the call on the next line.
+    line = Where::current().line() + 1;
+    ReadNumberItem(in);
     FAIL() << "no error";
   } catch (const FatalError& e) {
     EXPECT_EQ(ErrorCode::kInputPastEnd, e.code());
@@ -256,7 +281,9 @@ TEST(ReadQuoteRecordTest, RaisesFromTheCallersLine) {
   QuoteRecord record;
   std::uint32_t line = 0;
   try {
-    line = Where::current().line(); ReadQuoteRecord(in, record);
+    // The place of the call on the next line.
+    line = Where::current().line() + 1;
+    ReadQuoteRecord(in, record);
     FAIL() << "no error";
   } catch (const FatalError& e) {
     EXPECT_EQ(ErrorCode::kTypeMismatch, e.code());
@@ -286,16 +313,15 @@ TEST_F(SymbolRecordTest, WritesTheValuesInFileFormWithCommasAndCrLf) {
 
 TEST_F(SymbolRecordTest, ReadBackGivesTheValuesRoundedToSevenDigits) {
   OutputFile out = Create("tr.asc");
-  WriteSymbolRecord(out, {101.5f, 12345678, 0.0001f, -3, 0x1.fffffep+127f,
-                          0x1p-149f, 1.0f / 3.0f});
+  WriteSymbolRecord(out, {101.5f, 12345678, 0.0001f, -3, 0x1.fffffep+127f, 0x1p-149f, 1.0f / 3.0f});
   out.Close();
   auto opened = fs_.Open("tr.asc", common::OpenMode::kRead);
   ASSERT_TRUE(opened.ok());
   InputFile in(std::move(opened.value));
   const SymbolRecord want = {101.5f,           0x1.78c2ap+23f,  // 12345680
                              0x1.a36e2ep-14f,  -3.0f,
-                             0x1.fffffap+127f,  // 3.402823E+38
-                             0x1p-149f,         0x1.555554p-2f};  // .3333333
+                             0x1.fffffap+127f,                   // 3.402823E+38
+                             0x1p-149f,        0x1.555554p-2f};  // .3333333
   EXPECT_EQ(want, ReadSymbolRecord(in));
   EXPECT_TRUE(AtEndOfData(in));
 }
@@ -315,8 +341,8 @@ std::string Row(std::vector<std::pair<int, std::string>> placed) {
 
 TEST(PrintItemsTest, TwoLinesInPrintZones) {
   Screen screen;
-  const PrintItem items[] = {"ABC", 930301.0f, 12345678.0f, 0.25f,
-                             -3.0f, 1234567.0f, 101.5f,     0.0001f};
+  const PrintItem items[] = {"ABC", 930301.0f,  12345678.0f, 0.25f,
+                             -3.0f, 1234567.0f, 101.5f,      0.0001f};
   PrintItems(screen, items);
   EXPECT_EQ(Row({{1, "ABC"}, {15, " 930301 "}, {29, " 1.234568E+07 "}, {57, " .25 "}}),
             screen.RowText(1));
@@ -332,14 +358,12 @@ TEST(PrintItemsTest, TwoLinesInPrintZones) {
 TEST(PrintItemsTest, EchoOfAnUpdatedRecord) {
   Screen screen;
   screen.SetPosition(10, 1);
-  const PrintItem items[] = {"ABC", 930301.0f, 101.5f,      0.25f,
+  const PrintItem items[] = {"ABC", 930301.0f,  101.5f,      0.25f,
                              -3.0f, 1234567.0f, 12345678.0f, 0.0001f};
   PrintItems(screen, items);
-  EXPECT_EQ(Row({{1, "ABC"}, {15, " 930301 "}, {29, " 101.5 "}, {43, " .25 "},
-                 {57, "-3 "}}),
+  EXPECT_EQ(Row({{1, "ABC"}, {15, " 930301 "}, {29, " 101.5 "}, {43, " .25 "}, {57, "-3 "}}),
             screen.RowText(10));
-  EXPECT_EQ(Row({{1, " 1234567 "}, {15, " 1.234568E+07 "}, {43, " .0001 "}}),
-            screen.RowText(11));
+  EXPECT_EQ(Row({{1, " 1234567 "}, {15, " 1.234568E+07 "}, {43, " .0001 "}}), screen.RowText(11));
   EXPECT_EQ(12, screen.row());
   EXPECT_EQ(1, screen.column());
 }
@@ -367,24 +391,22 @@ TEST(PrintItemsTest, ZoneRules) {
        Row({{1, "ABCDEFGHIJKLM"}, {15, "x"}}),
        Row({}),
        2},
-      {"an empty item still takes a zone",
-       {"", "x"},
-       Row({{15, "x"}}),
-       Row({}),
-       2},
+      {"an empty item still takes a zone", {"", "x"}, Row({{15, "x"}}), Row({}), 2},
       {"an item longer than the rest of the row starts a new line",
        {"A", std::string_view("0123456789012345678901234567890123456789"
                               "0123456789012345678901234567")},
        Row({{1, "A"}}),
-       Row({{1, "0123456789012345678901234567890123456789"
-                "0123456789012345678901234567"}}),
+       Row({{1,
+             "0123456789012345678901234567890123456789"
+             "0123456789012345678901234567"}}),
        3},
       {"an item that just fits stays on the row",
        {"A", std::string_view("0123456789012345678901234567890123456789"
                               "01234567890123456789012345")},
        Row({{1, "A"},
-            {15, "0123456789012345678901234567890123456789"
-                 "01234567890123456789012345"}}),
+            {15,
+             "0123456789012345678901234567890123456789"
+             "01234567890123456789012345"}}),
        Row({}),
        2},
   };
@@ -433,8 +455,8 @@ TEST(PrintItemsTest, ScrollsAtTheFootAndLeavesRow25) {
   screen.SetPosition(1, 1);
   screen.Write("top");
   screen.SetPosition(24, 1);
-  const PrintItem items[] = {"ABC", 930301.0f, 12345678.0f, 0.25f,
-                             -3.0f, 1234567.0f, 101.5f,     0.0001f};
+  const PrintItem items[] = {"ABC", 930301.0f,  12345678.0f, 0.25f,
+                             -3.0f, 1234567.0f, 101.5f,      0.0001f};
   PrintItems(screen, items);
   EXPECT_EQ(Row({{1, "ABC"}, {15, " 930301 "}, {29, " 1.234568E+07 "}, {57, " .25 "}}),
             screen.RowText(22));
@@ -517,8 +539,8 @@ TEST(NextPrintZoneTest, FromEachKindOfColumn) {
     int row;
     int column;
   } kCases[] = {
-      {1, 1, 15}, {2, 1, 15}, {14, 1, 15}, {15, 1, 29}, {43, 1, 57},
-      {44, 1, 57}, {57, 2, 1}, {58, 2, 1}, {80, 2, 1},
+      {1, 1, 15},  {2, 1, 15}, {14, 1, 15}, {15, 1, 29}, {43, 1, 57},
+      {44, 1, 57}, {57, 2, 1}, {58, 2, 1},  {80, 2, 1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.from);
@@ -610,16 +632,14 @@ Outcome ByItems(const std::string& bytes) {
 // make the general reader take over mixed in.
 std::string RandomQuotes(std::mt19937& random, int records) {
   using namespace std::string_view_literals;
-  static const std::string_view kSymbols[] = {"\"ABC\""sv, "\"A,B\""sv, "ABC"sv, "\"\""sv,
+  static const std::string_view kSymbols[] = {"\"ABC\""sv,  "\"A,B\""sv,  "ABC"sv, "\"\""sv,
                                               "\"X\0Y\""sv, "  \"Q\" "sv, "\0Z"sv};
   static const std::string_view kNumbers[] = {
-      "101.5"sv, "930301"sv, "-3"sv, ".25"sv, "1E39"sv, "5.5%"sv, "&HFFFF"sv, "1 2"sv,
-      "\t7"sv, "12abc"sv, ""sv, "1.2.3"sv, "0.0001"sv, "\"9\""sv, "4\0"sv};
-  static const std::string_view kEnds[] = {"\r\n"sv, "\r\n"sv, "\r\n"sv, "\r"sv, "\n"sv,
-                                           " \r\n"sv, "\r\n\r\n"sv, "\x1a"sv};
-  auto pick = [&](auto& table) {
-    return std::string(table[random() % std::size(table)]);
-  };
+      "101.5"sv, "930301"sv, "-3"sv, ".25"sv,   "1E39"sv,   "5.5%"sv,  "&HFFFF"sv, "1 2"sv,
+      "\t7"sv,   "12abc"sv,  ""sv,   "1.2.3"sv, "0.0001"sv, "\"9\""sv, "4\0"sv};
+  static const std::string_view kEnds[] = {"\r\n"sv, "\r\n"sv,  "\r\n"sv,     "\r"sv,
+                                           "\n"sv,   " \r\n"sv, "\r\n\r\n"sv, "\x1a"sv};
+  auto pick = [&](auto& table) { return std::string(table[random() % std::size(table)]); };
   std::string bytes;
   for (int r = 0; r < records; ++r) {
     bytes += pick(kSymbols);

@@ -6,6 +6,7 @@
 // and its own colours, and the symbol files hold only whole lines.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -13,8 +14,6 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,8 +34,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::kDefaultColor;
 using testing_support::ExpectTerminalGivenBack;
+using testing_support::kDefaultColor;
 using testing_support::kFixerBinary;
 using testing_support::PaneIn;
 using testing_support::RunThenShowTerminal;
@@ -47,8 +46,8 @@ using testing_support::TmuxTerminal;
 
 // The framed menu with the cursor waiting at the entry.
 bool ShowsMenu(const TmuxScreen& s) {
-  return s.rows == 25 && s.columns == 80 && s.at(1, 1).ch == "╔" &&
-         s.at(25, 80).ch == "╝" && s.Span(5, 31, 19) == "Tallyquin Convertor" &&
+  return s.rows == 25 && s.columns == 80 && s.at(1, 1).ch == "╔" && s.at(25, 80).ch == "╝" &&
+         s.Span(5, 31, 19) == "Tallyquin Convertor" &&
          s.Span(14, 32, 21) == " --- Exit ---     6.)" && s.cursor == TmuxCursor{14, 55, true};
 }
 
@@ -96,8 +95,8 @@ TEST(SignalsEndToEndTest, SignalAtTheMenuGivesTheTerminalBack) {
     ASSERT_TRUE(term.Signal(signal_number));
     ExpectGivenBack(term, signal_number);
     // Nothing was written.
-    EXPECT_EQ(std::vector<fs::path>{}, std::vector<fs::path>(fs::directory_iterator(dir.path()),
-                                                             fs::directory_iterator()));
+    EXPECT_EQ(std::vector<fs::path>{},
+              std::vector<fs::path>(fs::directory_iterator(dir.path()), fs::directory_iterator()));
   }
 }
 
@@ -418,12 +417,13 @@ TEST(SignalsEndToEndTest, ReportOfARunEndedInASmallWindowIsWrittenAfterTheEnd) {
   TmuxTerminal::Options options = PaneIn(dir.path());
   options.rows = 20;
   options.columns = 60;
-  const std::string command =
-      std::string("sleep 0.5; printf '2\\r\\n' | '") + kFixerBinary + "'; echo \"status $?\"; sleep 30";
+  const std::string command = std::string("sleep 0.5; printf '2\\r\\n' | '") + kFixerBinary +
+                              "'; echo \"status $?\"; sleep 30";
   TmuxTerminal term({"/bin/sh", "-c", command}, options);
   ASSERT_TRUE(term.WaitForText("status 1")) << term.last().Text();
   const TmuxScreen screen = term.WaitStable();
-  EXPECT_EQ(0u, screen.Row(1).find("File not found in module FIXER    at address ")) << screen.Text();
+  EXPECT_EQ(0u, screen.Row(1).find("File not found in module FIXER    at address "))
+      << screen.Text();
   EXPECT_EQ(0u, screen.Row(2).find("status 1")) << screen.Text();
   EXPECT_FALSE(screen.Contains("Please enlarge")) << screen.Text();
 }

@@ -50,9 +50,8 @@ struct Rig : FixerRig {
   // Runs `action`; the code it raised, if any. After a failure the files
   // are closed the way the fatal report closes them.
   std::optional<ErrorCode> Run(void (*action)(Context&)) {
-    const std::optional<ErrorCode> code =
-        RunAndCatch([&] { action(context); },
-                    [&](const FatalError&) { context.files.CloseAllForReport(); });
+    const std::optional<ErrorCode> code = RunAndCatch(
+        [&] { action(context); }, [&](const FatalError&) { context.files.CloseAllForReport(); });
     if (!code) {
       EXPECT_EQ(files.open_files(), 0) << "files left open";
     }
@@ -94,8 +93,7 @@ TEST(SymbolSplitTest, RecordsGoToTheFileOfTheirSymbol) {
 
 TEST(SymbolSplitTest, WorkedExampleLine) {
   Rig rig;
-  rig.files.SetFile("data.out",
-                    "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n");
+  rig.files.SetFile("data.out", "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n");
   EXPECT_EQ(rig.Run(&CreateFiles), std::nullopt);
   EXPECT_EQ(rig.File("ABC.ASC"), "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n");
 }
@@ -108,10 +106,10 @@ TEST(SymbolSplitTest, ReopenedFilesKeepTheRunsRecords) {
     std::string file;
     std::string create_want;
   } kCases[] = {
-      {"symbol comes back", Record("ABC", 1) + Record("DEF", 11) + Record("ABC", 21),
-       "ABC.ASC", Line(1) + Line(21)},
-      {"same six-character prefix", Record("ABCDEFG", 1) + Record("ABCDEFH", 11),
-       "ABCDEF.ASC", Line(1) + Line(11)},
+      {"symbol comes back", Record("ABC", 1) + Record("DEF", 11) + Record("ABC", 21), "ABC.ASC",
+       Line(1) + Line(21)},
+      {"same six-character prefix", Record("ABCDEFG", 1) + Record("ABCDEFH", 11), "ABCDEF.ASC",
+       Line(1) + Line(11)},
       {"letter case", Record("abc", 1) + Record("ABC", 11) + Record("aBc", 21), "ABC.ASC",
        Line(1) + Line(11) + Line(21)},
   };
@@ -142,7 +140,11 @@ TEST(SymbolSplitTest, FileNames) {
       {"a point after the prefix", "ABCDEF.G", "ABCDEF.ASC"},
       {"digits and signs kept", "1-a_b$", "1-A_B$.ASC"},
       {"inner blank kept", "A B", "A B.ASC"},
-      {"code page 437 bytes as UTF-8", "\x81" "bc\xE1", "\xC3\xBC" "BC\xC3\x9F.ASC"},
+      {"code page 437 bytes as UTF-8",
+       "\x81"
+       "bc\xE1",
+       "\xC3\xBC"
+       "BC\xC3\x9F.ASC"},
       {"a seventh byte not taken", "ABCDE\x82Z", "ABCDE\xC3\xA9.ASC"},
   };
   for (const auto& c : kCases) {
@@ -157,8 +159,28 @@ TEST(SymbolSplitTest, FileNames) {
 
 TEST(SymbolSplitTest, RefusedNamesAreBadFileName) {
   const std::string_view kSymbols[] = {
-      "ES.H", "../x", "a/b", "/etc", "a\\b", "C:AB", "x:", "A\"B", "A+", "A,B", "A;B",
-      "A<B", "A=B", "A>B", "A[B", "A]B", "A|B", "A*", "A?", "\x01" "AB", "A\x1f",
+      "ES.H",
+      "../x",
+      "a/b",
+      "/etc",
+      "a\\b",
+      "C:AB",
+      "x:",
+      "A\"B",
+      "A+",
+      "A,B",
+      "A;B",
+      "A<B",
+      "A=B",
+      "A>B",
+      "A[B",
+      "A]B",
+      "A|B",
+      "A*",
+      "A?",
+      "\x01"
+      "AB",
+      "A\x1f",
   };
   for (std::string_view symbol : kSymbols) {
     SCOPED_TRACE(testing::PrintToString(std::string(symbol)));
@@ -209,10 +231,9 @@ TEST(SymbolSplitTest, UpdateAppendsAfterOldData) {
       {"no final line end", "1,2", "1,2\r\n"},
       {"ends with LF alone", "1,2\n", "1,2\n"},
       {"byte 26 at the end", std::string("1,2\r\n") + kSub, "1,2\r\n"},
-      {"byte 26 with old bytes after it",
-       std::string("1,2\r\n") + kSub + "stale stale stale", "1,2\r\n"},
-      {"byte 26 right after data without a line end", std::string("1,2") + kSub + "xx",
+      {"byte 26 with old bytes after it", std::string("1,2\r\n") + kSub + "stale stale stale",
        "1,2\r\n"},
+      {"byte 26 right after data without a line end", std::string("1,2") + kSub + "xx", "1,2\r\n"},
       {"empty file", "", ""},
   };
   for (const auto& c : kCases) {
@@ -256,11 +277,11 @@ TEST(SymbolSplitTest, UpdateEchoLayout) {
   EXPECT_EQ(rig.Run(&UpdateFiles), std::nullopt);
   // The worked example: each item at the column it starts in (the blank
   // of the sign slot included).
-  EXPECT_EQ(screen.RowText(15), Row({{1, "ABC"}, {15, " 930301 "}, {29, " 101.5 "},
-                                     {43, " .25 "}, {57, "-3 "}}));
+  EXPECT_EQ(screen.RowText(15),
+            Row({{1, "ABC"}, {15, " 930301 "}, {29, " 101.5 "}, {43, " .25 "}, {57, "-3 "}}));
   EXPECT_EQ(screen.RowText(16), Row({{1, " 1234567 "}, {15, " 1.234568E+07 "}, {43, " .0001 "}}));
-  EXPECT_EQ(screen.RowText(17), Row({{1, "DEF"}, {15, " 1 "}, {29, " 6 "}, {43, " 3 "},
-                                     {57, " 4 "}}));
+  EXPECT_EQ(screen.RowText(17),
+            Row({{1, "DEF"}, {15, " 1 "}, {29, " 6 "}, {43, " 3 "}, {57, " 4 "}}));
   EXPECT_EQ(screen.RowText(18), Row({{1, " 5 "}, {15, " 2 "}, {29, " 7 "}}));
   EXPECT_EQ(screen.row(), 19);
   EXPECT_EQ(screen.column(), 1);

@@ -9,9 +9,9 @@
 // back gives each value as its own text reads (the line holds the seven
 // texts, separated and ended as the reader expects).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/screen.h"
 #include "common/posix_console.h"
+#include "common/screen.h"
 
 extern char** environ;
 
@@ -42,9 +42,13 @@ void DrawFrame(common::Screen& screen) {
     screen.SetPosition(row, common::kColumns);
     screen.WriteChar(186);
   }
-  const struct { int row, column; std::uint8_t ch; } kCorners[] = {
-      {1, 1, 201}, {1, common::kColumns, 187},
-      {common::kRows, 1, 200}, {common::kRows, common::kColumns, 188}};
+  const struct {
+    int row, column;
+    std::uint8_t ch;
+  } kCorners[] = {{1, 1, 201},
+                  {1, common::kColumns, 187},
+                  {common::kRows, 1, 200},
+                  {common::kRows, common::kColumns, 188}};
   for (const auto& corner : kCorners) {
     screen.SetPosition(corner.row, corner.column);
     screen.WriteChar(corner.ch);
@@ -84,10 +88,10 @@ int ShowKeys(common::TerminalConsole& console) {
       console.BeginHandOver();
       RunChild();
       const std::optional<common::Position> where = console.EndHandOver();
-      ShowText(screen, 13,
-               where ? "child left " + std::to_string(where->row) + "," +
-                           std::to_string(where->column)
-                     : std::string("child left unknown"));
+      ShowText(
+          screen, 13,
+          where ? "child left " + std::to_string(where->row) + "," + std::to_string(where->column)
+                : std::string("child left unknown"));
       continue;
     }
     ShowText(screen, 12, "Key: " + common::KeyName(*key));
@@ -99,8 +103,7 @@ int ShowKeys(common::TerminalConsole& console) {
 int main(int argc, char** argv) {
   const bool wait = argc > 1 && std::string_view(argv[1]) == "--wait";
   auto tty = common::Tty::OpenControlling();
-  common::TerminalSession session(tty.get(),
-                                  common::TerminalSession::Mode::kRawKeys);
+  common::TerminalSession session(tty.get(), common::TerminalSession::Mode::kRawKeys);
   common::TerminalConsole console(tty.get(), session);
   DrawFrame(console.screen());
   if (!wait) return ShowKeys(console);

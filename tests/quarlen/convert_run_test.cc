@@ -28,7 +28,6 @@ using common::OpenMode;
 #define CR "\r"
 #define LF "\n"
 
-
 Command Convert(std::string in, std::string out) {
   return Command{CommandAction::kConvert, {std::move(in), std::move(out)}};
 }
@@ -43,9 +42,11 @@ TEST(CommandLineTest, Table) {
   } kCases[] = {
       {"none", {}, kPrompt},
       {"two names", {"in.csv", "out.txt"}, Convert("in.csv", "out.txt")},
-      {"a name with a blank stays one word", {"my quotes.csv", "out.txt"},
+      {"a name with a blank stays one word",
+       {"my quotes.csv", "out.txt"},
        Convert("my quotes.csv", "out.txt")},
-      {"blanks, tabs and quotes are part of the names", {" in.csv", "\"o\tut\" "},
+      {"blanks, tabs and quotes are part of the names",
+       {" in.csv", "\"o\tut\" "},
        Convert(" in.csv", "\"o\tut\" ")},
       {"letters keep their case", {"In.CSV", "OUT.txt"}, Convert("In.CSV", "OUT.txt")},
       {"the standard streams", {"-", "-"}, Convert("-", "-")},
@@ -61,10 +62,9 @@ TEST(CommandLineTest, Table) {
 }
 
 TEST(UsageTest, ThreeLines) {
-  EXPECT_EQ(
-      "Must have 0 or 2 parameters -" CR LF "0 will give prompts:" CR LF
-      "for 2, give input file, output file" CR LF,
-      UsageText());
+  EXPECT_EQ("Must have 0 or 2 parameters -" CR LF "0 will give prompts:" CR LF
+            "for 2, give input file, output file" CR LF,
+            UsageText());
   std::string shown;
   EXPECT_EQ(2, ShowUsage([&](std::string_view s) { shown += s; }));
   EXPECT_EQ(UsageText(), shown);
@@ -91,16 +91,15 @@ TEST(PromptTest, QuestionsAndAnswersAsTyped) {
       answers, [&](std::string_view s) { shown += s; }, /*echo_answers=*/false);
   EXPECT_EQ((FileNames{" My Data.csv ", "OUT.TXT"}), names);
   // The terminal shows the answers itself, each on the line below.
-  EXPECT_EQ("Name of CSV file to be converted?" CR LF
-            "Name of tab-separated file to create?" CR LF,
+  EXPECT_EQ("Name of CSV file to be converted?" CR LF "Name of tab-separated file to create?" CR LF,
             shown);
 }
 
 TEST(PromptTest, AnswersNotFromATerminalAreWrittenBack) {
   ScriptedLines answers({"in.csv", ""});
   std::string shown;
-  const FileNames names =
-      PromptFileNames(answers, [&](std::string_view s) { shown += s; }, true);
+  const FileNames names = PromptFileNames(
+      answers, [&](std::string_view s) { shown += s; }, true);
   EXPECT_EQ((FileNames{"in.csv", ""}), names);
   EXPECT_EQ("Name of CSV file to be converted?" CR LF "in.csv" CR LF
             "Name of tab-separated file to create?" CR LF CR LF,
@@ -110,7 +109,8 @@ TEST(PromptTest, AnswersNotFromATerminalAreWrittenBack) {
 TEST(PromptTest, LongAnswerKeeps127CharactersAndEndOfInputGivesEmpty) {
   const std::string long_answer = std::string(127, 'a') + "bcd";
   ScriptedLines answers({long_answer});
-  const FileNames names = PromptFileNames(answers, [](std::string_view) {}, false);
+  const FileNames names = PromptFileNames(
+      answers, [](std::string_view) {}, false);
   EXPECT_EQ(std::string(127, 'a'), names.input);
   EXPECT_EQ("", names.output);
 }
@@ -159,17 +159,16 @@ TEST(ConvertTest, ReportsForNineTenAndTwentyFiveLines) {
     std::vector<std::string> want;
   } kCases[] = {
       // The tenth pass meets the end: 10 shows, and at once the final 9.
-      {"9 lines", Lines(9),
-       {" 10 records processed ", " 9 records processed - End of File. "}},
-      {"10 lines", Lines(10),
-       {" 10 records processed ", " 10 records processed - End of File. "}},
-      {"25 lines", Lines(25),
+      {"9 lines", Lines(9), {" 10 records processed ", " 9 records processed - End of File. "}},
+      {"10 lines", Lines(10), {" 10 records processed ", " 10 records processed - End of File. "}},
+      {"25 lines",
+       Lines(25),
        {" 10 records processed ", " 20 records processed ",
         " 25 records processed - End of File. "}},
       // The last line has no line end: its pass writes it and meets the end.
-      {"9 lines, the last unended", Lines(9, false),
-       {" 9 records processed - End of File. "}},
-      {"10 lines, the last unended", Lines(10, false),
+      {"9 lines, the last unended", Lines(9, false), {" 9 records processed - End of File. "}},
+      {"10 lines, the last unended",
+       Lines(10, false),
        {" 10 records processed ", " 10 records processed - End of File. "}},
       {"empty", "", {" 0 records processed - End of File. "}},
   };
@@ -311,19 +310,16 @@ TEST(ConvertTest, ReadAndCloseFailuresStopTheRun) {
 
 TEST(ConvertTest, FailureMessagesNameTheFileAndTheReason) {
   const FileNames names{"in.csv", "out.txt"};
-  EXPECT_EQ(
-      "quarlen: cannot open input file \"in.csv\": No such file or directory\n",
-      FailureMessage({RunFailure::kOpenInput, FileFault::kNotFound, 0}, names));
+  EXPECT_EQ("quarlen: cannot open input file \"in.csv\": No such file or directory\n",
+            FailureMessage({RunFailure::kOpenInput, FileFault::kNotFound, 0}, names));
   EXPECT_EQ("quarlen: cannot create output file \"out.txt\": Permission denied\n",
-            FailureMessage({RunFailure::kCreateOutput, FileFault::kAccessDenied, 0},
-                           names));
+            FailureMessage({RunFailure::kCreateOutput, FileFault::kAccessDenied, 0}, names));
   EXPECT_EQ(
       "quarlen: input file \"in.csv\" and output file \"out.txt\" are the same "
       "file: creating the output would empty the input\n",
       FailureMessage({RunFailure::kSameFile, FileFault::kNone, 0}, names));
-  EXPECT_EQ(
-      "quarlen: cannot read input file \"in.csv\": input changed while it was read\n",
-      FailureMessage({RunFailure::kInputChanged, FileFault::kNone, 0}, names));
+  EXPECT_EQ("quarlen: cannot read input file \"in.csv\": input changed while it was read\n",
+            FailureMessage({RunFailure::kInputChanged, FileFault::kNone, 0}, names));
   EXPECT_EQ("quarlen: output file \"out.txt\" is in use by another program\n",
             FailureMessage({RunFailure::kOutputLocked, FileFault::kLocked, 0}, names));
   EXPECT_EQ("quarlen: out of memory\n",

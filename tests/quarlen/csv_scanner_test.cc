@@ -33,8 +33,8 @@ Converted Scan(std::string_view input, const std::vector<std::size_t>& cuts = {}
   std::vector<std::byte> out;
   auto feed = [&](std::string_view piece) {
     out.assign(CsvOutputBound(piece.size()), std::byte{0xEE});
-    const std::size_t n = ReadCsvRecordVia(
-        path, state, std::as_bytes(std::span(piece.data(), piece.size())), out);
+    const std::size_t n =
+        ReadCsvRecordVia(path, state, std::as_bytes(std::span(piece.data(), piece.size())), out);
     EXPECT_LE(n, CsvOutputBound(piece.size()) - kCsvOutputSlack);
     result.output.append(reinterpret_cast<const char*>(out.data()), n);
   };

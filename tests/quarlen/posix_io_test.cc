@@ -1,7 +1,7 @@
 #include "quarlen/posix_io.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,10 +59,10 @@ TEST(OpenFilesTest, TheInputUnderAnotherNameIsRefused) {
     std::string input;
     std::string output;
   } kCases[] = {
-      {dir / "in.csv", dir / "in.csv"},       {dir / "in.csv", dir / "./in.csv"},
+      {dir / "in.csv", dir / "in.csv"},        {dir / "in.csv", dir / "./in.csv"},
       {dir / "in.csv", dir / "sub/../in.csv"}, {dir / "in.csv", dir / "hard.csv"},
-      {dir / "in.csv", dir / "soft.csv"},     {dir / "fifo", dir / "fifo"},
-      {dir / "fifo", dir / "fifo-link"},      {pipe_name, pipe_name},
+      {dir / "in.csv", dir / "soft.csv"},      {dir / "fifo", dir / "fifo"},
+      {dir / "fifo", dir / "fifo-link"},       {pipe_name, pipe_name},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.input + " as " + c.output);
@@ -153,8 +153,8 @@ TEST(OpenFilesTest, AFileOfSeveralBlocksAndAPipeGiveTheSameLines) {
   const quarlen_testing::Converted want = quarlen_testing::ReferenceConvert(input);
   TempDir dir;
   WriteFile(dir / "in.csv", input);
-  testing_support::ExpectConvertedLikeTheModel({dir / "in.csv", dir / "out.txt"},
-                                                dir / "out.txt", want, "a file");
+  testing_support::ExpectConvertedLikeTheModel({dir / "in.csv", dir / "out.txt"}, dir / "out.txt",
+                                               want, "a file");
   {
     int fds[2];
     ASSERT_EQ(0, pipe(fds));
@@ -167,8 +167,8 @@ TEST(OpenFilesTest, AFileOfSeveralBlocksAndAPipeGiveTheSameLines) {
       }
       close(fds[1]);
     });
-    OpenedFiles files = OpenConversionFiles(
-        {"/dev/fd/" + std::to_string(fds[0]), dir / "piped.txt"});
+    OpenedFiles files =
+        OpenConversionFiles({"/dev/fd/" + std::to_string(fds[0]), dir / "piped.txt"});
     ASSERT_TRUE(files.outcome.ok());
     EXPECT_EQ(1u, files.buffers.shape.threads);  // a pipe is read as it comes
     NoBoard board;

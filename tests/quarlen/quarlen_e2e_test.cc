@@ -22,9 +22,8 @@ using testing_support::WriteFile;
 // Runs quarlen with `args` in `dir`, standard input from `input`, in a
 // session of its own, so that it has no controlling terminal.
 DetachedRun RunQuarlen(const TempDir& dir, const std::vector<std::string>& args,
-                    const std::string& input = "") {
-  return testing_support::RunDetached(testing_support::kQuarlenBinary, args, dir.path(),
-                                      input);
+                       const std::string& input = "") {
+  return testing_support::RunDetached(testing_support::kQuarlenBinary, args, dir.path(), input);
 }
 
 // Runs the shell command line `script` in `dir` away from any terminal;
@@ -93,8 +92,7 @@ TEST(QuarlenProgramTest, TheStandardStreamsInAPipeline) {
 // answers: nothing of it was read with them.
 TEST(QuarlenProgramTest, TheStandardInputAfterTheAnswers) {
   TempDir dir;
-  const DetachedRun run =
-      RunShell(dir, "printf -- '-\\r\\nout.txt\\r\\na,b\\r\\nc,d\\r\\n' | Q");
+  const DetachedRun run = RunShell(dir, "printf -- '-\\r\\nout.txt\\r\\na,b\\r\\nc,d\\r\\n' | Q");
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ("a\tb\r\nc\td\r\n", ReadFile(dir / "out.txt"));
 }
@@ -242,8 +240,7 @@ TEST(QuarlenProgramTest, UsageForAnyOtherNumberOfNames) {
 
 TEST(QuarlenProgramTest, AnswersHelpAndVersion) {
   TempDir dir;
-  testing_support::ExpectHelpAndVersion(testing_support::kQuarlenBinary, "quarlen",
-                                        dir.path());
+  testing_support::ExpectHelpAndVersion(testing_support::kQuarlenBinary, "quarlen", dir.path());
   // Asked for among the names, help is given and no file is touched.
   WriteFile(dir / "in.csv", "a,b\r\n");
   const DetachedRun run = RunQuarlen(dir, {"in.csv", "--help"});
@@ -295,9 +292,7 @@ TEST(QuarlenProgramTest, FailuresAreReported) {
     // An empty answer names no file.
     const DetachedRun run = RunQuarlen(dir, {}, "\n\n");
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(
-        "quarlen: cannot open input file \"\": No such file or directory\n",
-        run.err);
+    EXPECT_EQ("quarlen: cannot open input file \"\": No such file or directory\n", run.err);
   }
 }
 

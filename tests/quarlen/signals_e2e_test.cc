@@ -2,11 +2,11 @@
 // middle of a conversion (a named pipe as its input keeps it running): the
 // terminal is back in its normal mode with the cursor visible and its own
 // colours, and the output holds the lines converted so far, whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,8 +89,8 @@ TEST(QuarlenSignalsTest, EndingSignalDuringAWriteWaitsForItsEnd) {
     ASSERT_EQ(0, mkfifo(out_path.c_str(), 0600));
     const int reader = open(out_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    testing_support::DetachedProcess quarlen(testing_support::kQuarlenBinary,
-                                             {"in.csv", "out"}, dir.path());
+    testing_support::DetachedProcess quarlen(testing_support::kQuarlenBinary, {"in.csv", "out"},
+                                             dir.path());
     std::string got = testing_support::ReadSome(reader, 10000);
     ASSERT_EQ(10000u, got.size());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the write blocks

@@ -18,14 +18,14 @@
 
 namespace {
 
+using testing_support::kDefaultColor;
 using testing_support::OpenPipeWriter;
 using testing_support::ReadFile;
 using testing_support::TempDir;
-using testing_support::WriteFile;
-using testing_support::kDefaultColor;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
+using testing_support::WriteFile;
 
 std::string Lines(int from, int to) {
   std::string s;
@@ -92,8 +92,7 @@ TEST(QuarlenTerminalTest, QuestionsThenTheFinalReportBelowTheAnswers) {
   ASSERT_TRUE(term.WaitForText("Name of CSV file to be converted?")) << term.last().Text();
   term.SendText("in.csv");
   term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitForText("Name of tab-separated file to create?"))
-      << term.last().Text();
+  ASSERT_TRUE(term.WaitForText("Name of tab-separated file to create?")) << term.last().Text();
   term.SendText("out.txt");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
@@ -104,8 +103,7 @@ TEST(QuarlenTerminalTest, QuestionsThenTheFinalReportBelowTheAnswers) {
   EXPECT_EQ(0u, screen.Row(2).find("in.csv ")) << screen.Text();
   EXPECT_EQ(0u, screen.Row(3).find("Name of tab-separated file to create?"));
   EXPECT_EQ(0u, screen.Row(4).find("out.txt "));
-  EXPECT_TRUE(ShowsReport(screen, 5, " 25 records processed - End of File. "))
-      << screen.Text();
+  EXPECT_TRUE(ShowsReport(screen, 5, " 25 records processed - End of File. ")) << screen.Text();
   // The report stands: the cursor has gone on to the next line.
   EXPECT_EQ((TmuxCursor{6, 1, true}), screen.cursor);
   EXPECT_EQ(Converted(1, 25), ReadFile(dir / "out.txt"));
@@ -120,8 +118,8 @@ TEST(QuarlenTerminalTest, ProgressWhileRunningWithTheCursorHidden) {
   options.working_directory = dir.path().string();
   // A line of the shell's first, so that the cursor stands on row 2.
   TmuxTerminal term({"sh", "-c",
-                     std::string("printf 'before\\r\\n'; exec ") +
-                         testing_support::kQuarlenBinary + " in.csv out.txt"},
+                     std::string("printf 'before\\r\\n'; exec ") + testing_support::kQuarlenBinary +
+                         " in.csv out.txt"},
                     options);
   ASSERT_TRUE(term.started());
   const int writer = OpenPipeWriter(pipe_path);
@@ -138,8 +136,7 @@ TEST(QuarlenTerminalTest, ProgressWhileRunningWithTheCursorHidden) {
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
   EXPECT_EQ(0, term.exit_status());
   const TmuxScreen screen = term.Capture();
-  EXPECT_TRUE(ShowsReport(screen, 2, " 25 records processed - End of File. "))
-      << screen.Text();
+  EXPECT_TRUE(ShowsReport(screen, 2, " 25 records processed - End of File. ")) << screen.Text();
   EXPECT_EQ(0u, screen.Row(1).find("before "));
   EXPECT_EQ((TmuxCursor{3, 1, true}), screen.cursor);
 }
@@ -149,11 +146,10 @@ TEST(QuarlenTerminalTest, ProgressWhileRunningWithTheCursorHidden) {
 TEST(QuarlenTerminalTest, TheFinalReportStaysWhenTheShellsPromptComesBack) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  const TmuxScreen screen = ScreenOnceDone(
-      dir, 12, "printf 'before\\r\\n'; ", "; printf '\\r$ \\033[K'",
-      [](const TmuxScreen& s) { return s.Row(3).find("$ ") == 0; });
-  EXPECT_TRUE(ShowsReport(screen, 2, " 12 records processed - End of File. "))
-      << screen.Text();
+  const TmuxScreen screen =
+      ScreenOnceDone(dir, 12, "printf 'before\\r\\n'; ", "; printf '\\r$ \\033[K'",
+                     [](const TmuxScreen& s) { return s.Row(3).find("$ ") == 0; });
+  EXPECT_TRUE(ShowsReport(screen, 2, " 12 records processed - End of File. ")) << screen.Text();
   EXPECT_EQ((TmuxCursor{3, 3, true}), screen.cursor);
 }
 
@@ -178,8 +174,7 @@ TEST(QuarlenTerminalTest, KeysTypedAheadAreLeftForTheShell) {
   WriteAll(writer, "go\n");
   close(writer);
   EXPECT_TRUE(term.WaitForText("got:ahead")) << term.last().Text();
-  EXPECT_TRUE(term.last().Contains(" 3 records processed - End of File. "))
-      << term.last().Text();
+  EXPECT_TRUE(term.last().Contains(" 3 records processed - End of File. ")) << term.last().Text();
 }
 
 // A background job (its own process group, not the terminal's foreground

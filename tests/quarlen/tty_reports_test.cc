@@ -11,8 +11,11 @@ using std::chrono::milliseconds;
 
 TEST(TtyReportsTest, PaintsOnTheCursorsRowFromColumnFourWithoutMovingTheCursor) {
   // No row in the bytes: the terminal is never asked where the cursor is.
-  EXPECT_EQ("\x1b" "7\x1b[4G\x1b[30;42m 10 records processed \x1b[0m\x1b" "8",
-            PaintAtCursorRow(" 10 records processed "));
+  EXPECT_EQ(
+      "\x1b"
+      "7\x1b[4G\x1b[30;42m 10 records processed \x1b[0m\x1b"
+      "8",
+      PaintAtCursorRow(" 10 records processed "));
 }
 
 struct Screen {
@@ -43,11 +46,11 @@ TEST(TtyReportsTest, ProgressAtABoundedRateTheFinalReportAlwaysThenALineEnd) {
   board.Final(31);  // always, however soon
   board.End();
   board.End();  // once only
-  EXPECT_EQ((std::vector<std::string>{
-                PaintAtCursorRow(" 10 records processed "),
-                PaintAtCursorRow(" 30 records processed "),
-                PaintAtCursorRow(" 31 records processed - End of File. "), "\r\n"}),
-            screen.written);
+  EXPECT_EQ(
+      (std::vector<std::string>{PaintAtCursorRow(" 10 records processed "),
+                                PaintAtCursorRow(" 30 records processed "),
+                                PaintAtCursorRow(" 31 records processed - End of File. "), "\r\n"}),
+      screen.written);
 }
 
 TEST(TtyReportsTest, TheLineEndFollowsOnlyAReportThatWasShown) {
@@ -78,8 +81,8 @@ TEST(TtyReportsTest, TheLineEndFollowsOnlyAReportThatWasShown) {
       board.Progress(10);
       board.Final(12);
     }
-    EXPECT_EQ((std::vector<std::string>{
-                  PaintAtCursorRow(" 12 records processed - End of File. "), "\r\n"}),
+    EXPECT_EQ((std::vector<std::string>{PaintAtCursorRow(" 12 records processed - End of File. "),
+                                        "\r\n"}),
               screen.written);
   }
 }

@@ -23,19 +23,13 @@ struct Reader {
         case 26:
           end_of_data = true;  // nothing after the SUB is read
           return record;
-        case 34:
-          in_quotes = !in_quotes;
-          break;
-        case 44:
-          record += in_quotes ? ',' : '\t';
-          break;
+        case 34: in_quotes = !in_quotes; break;
+        case 44: record += in_quotes ? ',' : '\t'; break;
         case 13:
         case 10:
           if (!record.empty()) return record;
           break;
-        default:
-          record += static_cast<char>(byte);
-          break;
+        default: record += static_cast<char>(byte); break;
       }
     }
   }

@@ -1,11 +1,10 @@
 #include "tests/support/detached_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
@@ -15,21 +14,18 @@
 
 namespace testing_support {
 
-DetachedRun RunDetached(const std::string& binary,
-                        const std::vector<std::string>& args,
+DetachedRun RunDetached(const std::string& binary, const std::vector<std::string>& args,
                         const std::filesystem::path& folder,
                         std::optional<std::string_view> input) {
   return DetachedProcess(binary, args, folder, input).Wait();
 }
 
-DetachedProcess::DetachedProcess(const std::string& binary,
-                                 const std::vector<std::string>& args,
+DetachedProcess::DetachedProcess(const std::string& binary, const std::vector<std::string>& args,
                                  const std::filesystem::path& folder,
                                  std::optional<std::string_view> input)
     : DetachedProcess(binary, args, folder, DetachedOptions{input, -1, std::nullopt}) {}
 
-DetachedProcess::DetachedProcess(const std::string& binary,
-                                 const std::vector<std::string>& args,
+DetachedProcess::DetachedProcess(const std::string& binary, const std::vector<std::string>& args,
                                  const std::filesystem::path& folder,
                                  const DetachedOptions& options)
     : binary_(binary), streams_(std::make_unique<TempDir>()) {
@@ -100,7 +96,7 @@ DetachedRun DetachedProcess::Wait() {
   }
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  // ru_maxrss counts KiB on Linux and the BSDs, bytes on macOS.
+    // ru_maxrss counts KiB on Linux and the BSDs, bytes on macOS.
 #if defined(__APPLE__)
   run.peak_kb = usage.ru_maxrss / 1024;
 #else

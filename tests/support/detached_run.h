@@ -21,10 +21,10 @@
 namespace testing_support {
 
 struct DetachedRun {
-  int status = -1;  // the exit status; -1 when it did not exit (a signal)
-  int signal = 0;   // the signal that ended it; 0 when it exited
-  std::string out;  // standard output
-  std::string err;  // standard error
+  int status = -1;   // the exit status; -1 when it did not exit (a signal)
+  int signal = 0;    // the signal that ended it; 0 when it exited
+  std::string out;   // standard output
+  std::string err;   // standard error
   long peak_kb = 0;  // the largest resident size it reached, in KiB
 };
 
@@ -33,8 +33,7 @@ struct DetachedRun {
 // holds `input`, or is /dev/null without it. Standard output and error are
 // gathered in files outside `folder`, which holds only what the program
 // leaves there. A failure to start or to wait for it is a test failure.
-DetachedRun RunDetached(const std::string& binary,
-                        const std::vector<std::string>& args,
+DetachedRun RunDetached(const std::string& binary, const std::vector<std::string>& args,
                         const std::filesystem::path& folder,
                         std::optional<std::string_view> input = std::nullopt);
 

@@ -4,11 +4,9 @@
 
 namespace testing_support {
 
-FakeConsole::FakeConsole(std::vector<common::Key> keys)
-    : keys_(keys.begin(), keys.end()) {}
+FakeConsole::FakeConsole(std::vector<common::Key> keys) : keys_(keys.begin(), keys.end()) {}
 
-FakeConsole FakeConsole::Redirected(std::vector<std::string> lines,
-                                    bool output_redirected) {
+FakeConsole FakeConsole::Redirected(std::vector<std::string> lines, bool output_redirected) {
   FakeConsole console;
   console.input_redirected_ = true;
   console.output_redirected_ = output_redirected;

@@ -17,8 +17,7 @@ class FakeConsole : public common::Console {
   // Keys come from `keys` (the console is a terminal) ...
   explicit FakeConsole(std::vector<common::Key> keys = {});
   // ... or, redirected, lines come from `lines`.
-  static FakeConsole Redirected(std::vector<std::string> lines,
-                                bool output_redirected = false);
+  static FakeConsole Redirected(std::vector<std::string> lines, bool output_redirected = false);
 
   common::Screen& screen() override { return screen_; }
   void Show(bool exact) override;
@@ -28,9 +27,7 @@ class FakeConsole : public common::Console {
   std::optional<std::string> ReadLine() override;
   void DiscardTypeAhead() override;
   void Beep() override { ++beeps_; }
-  void WriteStandardOutput(std::string_view bytes) override {
-    standard_output_.append(bytes);
-  }
+  void WriteStandardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
   void SetEndLines(std::string_view lines) override { end_lines_ = lines; }
   void BeginHandOver() override;
   std::optional<common::Position> EndHandOver() override;
@@ -47,9 +44,7 @@ class FakeConsole : public common::Console {
   const std::string& standard_output() const { return standard_output_; }
   const std::string& end_lines() const { return end_lines_; }
   // Where EndHandOver says the child left the cursor (default: unknown).
-  void set_child_cursor(std::optional<common::Position> position) {
-    child_cursor_ = position;
-  }
+  void set_child_cursor(std::optional<common::Position> position) { child_cursor_ = position; }
   // Cursor visibility and shape while the last key was awaited.
   bool cursor_visible_at_read() const { return cursor_visible_at_read_; }
   common::CursorShape cursor_shape_at_read() const { return cursor_shape_at_read_; }

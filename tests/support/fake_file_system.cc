@@ -17,12 +17,9 @@ namespace {
 
 const char* ModeWord(OpenMode mode) {
   switch (mode) {
-    case OpenMode::kRead:
-      return "open-read";
-    case OpenMode::kCreate:
-      return "create";
-    case OpenMode::kReadWrite:
-      return "open-readwrite";
+    case OpenMode::kRead: return "open-read";
+    case OpenMode::kCreate: return "create";
+    case OpenMode::kReadWrite: return "open-readwrite";
   }
   return "open";
 }
@@ -74,8 +71,7 @@ struct FakeFileSystem::State {
   }
 
   template <typename T>
-  static const T* Rule(const std::map<std::string, T>& rules,
-                       std::string_view name) {
+  static const T* Rule(const std::map<std::string, T>& rules, std::string_view name) {
     auto it = rules.find(FoldNameCase(name));
     return it == rules.end() ? nullptr : &it->second;
   }
@@ -115,8 +111,8 @@ class FakeFile : public common::File {
     }
     if (limit != nullptr && limit->offset < end) end = limit->offset;
     if (position_ >= end) return {0, FileFault::kNone};
-    const std::size_t count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(buffer.size(), end - position_));
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - position_));
     std::memcpy(buffer.data(), data_->data() + position_, count);
     position_ += count;
     return {count, FileFault::kNone};
@@ -133,8 +129,7 @@ class FakeFile : public common::File {
     }
     std::uint64_t allowed = bytes.size();
     FileFault fault = FileFault::kNone;
-    WriteLimit* limits[2] = {
-        state_->write_limit ? &*state_->write_limit : nullptr, nullptr};
+    WriteLimit* limits[2] = {state_->write_limit ? &*state_->write_limit : nullptr, nullptr};
     auto it = state_->file_write_limits.find(FoldNameCase(name_));
     if (it != state_->file_write_limits.end()) limits[1] = &it->second;
     for (WriteLimit* limit : limits) {
@@ -228,8 +223,8 @@ class FakeFile : public common::File {
 FakeFileSystem::FakeFileSystem() : state_(std::make_shared<State>()) {}
 FakeFileSystem::~FakeFileSystem() = default;
 
-FileResult<std::unique_ptr<common::File>> FakeFileSystem::Open(
-    std::string_view name, OpenMode mode) {
+FileResult<std::unique_ptr<common::File>> FakeFileSystem::Open(std::string_view name,
+                                                               OpenMode mode) {
   const std::optional<std::string> found = state_->Find(name);
   const std::string stored = found ? *found : std::string(name);
   const std::string call = std::string(ModeWord(mode)) + " " + stored;
@@ -257,8 +252,7 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::Open(
   return {std::make_unique<FakeFile>(state_, stored, data, mode), FileFault::kNone};
 }
 
-FileResult<std::unique_ptr<common::File>> FakeFileSystem::OpenReplacement(
-    std::string_view name) {
+FileResult<std::unique_ptr<common::File>> FakeFileSystem::OpenReplacement(std::string_view name) {
   const std::string stored = state_->Find(name).value_or(std::string(name));
   FileFault fault = FileFault::kNone;
   auto rule = state_->open_faults.find({FoldNameCase(name), OpenMode::kCreate});
@@ -310,9 +304,7 @@ std::optional<std::string> FakeFileSystem::Contents(std::string_view name) const
   return *state_->files.at(*found);
 }
 
-bool FakeFileSystem::Exists(std::string_view name) const {
-  return state_->Find(name).has_value();
-}
+bool FakeFileSystem::Exists(std::string_view name) const { return state_->Find(name).has_value(); }
 
 std::vector<std::string> FakeFileSystem::Names() const {
   std::vector<std::string> names;
@@ -333,8 +325,7 @@ void FakeFileSystem::SetDevice(std::string_view name) {
   state_->devices.insert(FoldNameCase(name));
 }
 
-void FakeFileSystem::FailOpen(std::string_view name, OpenMode mode,
-                              FileFault fault) {
+void FakeFileSystem::FailOpen(std::string_view name, OpenMode mode, FileFault fault) {
   state_->open_faults[{FoldNameCase(name), mode}] = fault;
 }
 
@@ -346,13 +337,11 @@ void FakeFileSystem::FailWritesAfter(std::uint64_t bytes, FileFault fault) {
   state_->write_limit = WriteLimit{bytes, fault};
 }
 
-void FakeFileSystem::FailWritesAfter(std::string_view name, std::uint64_t bytes,
-                                     FileFault fault) {
+void FakeFileSystem::FailWritesAfter(std::string_view name, std::uint64_t bytes, FileFault fault) {
   state_->file_write_limits[FoldNameCase(name)] = WriteLimit{bytes, fault};
 }
 
-void FakeFileSystem::FailReadsAfter(std::string_view name, std::uint64_t bytes,
-                                    FileFault fault) {
+void FakeFileSystem::FailReadsAfter(std::string_view name, std::uint64_t bytes, FileFault fault) {
   state_->read_limits[FoldNameCase(name)] = ReadLimit{bytes, fault};
 }
 
@@ -360,21 +349,15 @@ void FakeFileSystem::FailClose(std::string_view name, FileFault fault) {
   state_->close_faults[FoldNameCase(name)] = fault;
 }
 
-int FakeFileSystem::open_files() const {
-  return static_cast<int>(state_->open_names.size());
-}
+int FakeFileSystem::open_files() const { return static_cast<int>(state_->open_names.size()); }
 
 std::vector<std::string> FakeFileSystem::OpenNames() const {
   return {state_->open_names.begin(), state_->open_names.end()};
 }
 
-const std::vector<std::string>& FakeFileSystem::calls() const {
-  return state_->calls;
-}
+const std::vector<std::string>& FakeFileSystem::calls() const { return state_->calls; }
 
-std::uint64_t FakeFileSystem::bytes_written() const {
-  return state_->bytes_written;
-}
+std::uint64_t FakeFileSystem::bytes_written() const { return state_->bytes_written; }
 
 FileResult<std::size_t> MemoryFile::Read(std::span<std::byte> buffer) {
   if (closed_) {

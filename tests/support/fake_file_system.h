@@ -37,10 +37,9 @@ class FakeFileSystem : public common::FileSystem {
   FakeFileSystem();
   ~FakeFileSystem() override;
 
-  common::FileResult<std::unique_ptr<common::File>> Open(
-      std::string_view name, common::OpenMode mode) override;
-  common::FileResult<std::unique_ptr<common::File>> OpenReplacement(
-      std::string_view name) override;
+  common::FileResult<std::unique_ptr<common::File>> Open(std::string_view name,
+                                                         common::OpenMode mode) override;
+  common::FileResult<std::unique_ptr<common::File>> OpenReplacement(std::string_view name) override;
   common::FileKind KindOf(std::string_view name) override;
   common::FileFault Remove(std::string_view name) override;
   std::string Resolve(std::string_view name) override;
@@ -60,20 +59,17 @@ class FakeFileSystem : public common::FileSystem {
   void SetDevice(std::string_view name);
 
   // Faults on request.
-  void FailOpen(std::string_view name, common::OpenMode mode,
-                common::FileFault fault);
+  void FailOpen(std::string_view name, common::OpenMode mode, common::FileFault fault);
   void FailRemove(std::string_view name, common::FileFault fault);
   // After `bytes` more bytes written to any file, writes fail with `fault`:
   // the write that passes the limit writes the bytes that fit and reports
   // the fault (a short write).
-  void FailWritesAfter(std::uint64_t bytes,
-                       common::FileFault fault = common::FileFault::kNoSpace);
+  void FailWritesAfter(std::uint64_t bytes, common::FileFault fault = common::FileFault::kNoSpace);
   // The same for the writes to one file.
   void FailWritesAfter(std::string_view name, std::uint64_t bytes,
                        common::FileFault fault = common::FileFault::kNoSpace);
   // Reads of `name` deliver the bytes before offset `bytes`, then fail.
-  void FailReadsAfter(std::string_view name, std::uint64_t bytes,
-                      common::FileFault fault);
+  void FailReadsAfter(std::string_view name, std::uint64_t bytes, common::FileFault fault);
   // Closing `name` reports `fault` (the file is closed all the same).
   void FailClose(std::string_view name, common::FileFault fault);
 

@@ -4,14 +4,14 @@
 // in-memory one, or one of the caller's) and the Context over them; and
 // the run-and-catch that turns a raised FatalError into its code.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
-
-#include <gtest/gtest.h>
 
 #include "common/command.h"
 #include "common/file_system.h"
@@ -77,8 +77,9 @@ class ContextRig {
   auto RunToReport(Action action) {
     return RunAndCatch([&] { return action(context); },
                        [&](const fixer::FatalError& error) {
-                         EXPECT_EQ(fixer::kFatalExitStatus,
-                                   fixer::FatalReport(context, error, std::chrono::milliseconds(0)));
+                         EXPECT_EQ(
+                             fixer::kFatalExitStatus,
+                             fixer::FatalReport(context, error, std::chrono::milliseconds(0)));
                        });
   }
 

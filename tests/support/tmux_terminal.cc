@@ -63,8 +63,7 @@ RunResult Run(const std::vector<std::string>& argv) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr,
-                                   args.data(), envp.data());
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   if (spawned != 0) {
@@ -172,8 +171,7 @@ std::string TmuxScreen::Span(int row, int column, int length) const {
   return out;
 }
 
-bool TmuxScreen::SpanColors(int row, int column, int length, int fg,
-                            int bg) const {
+bool TmuxScreen::SpanColors(int row, int column, int length, int fg, int bg) const {
   for (int c = column; c < column + length; ++c) {
     if (c > columns || at(row, c).fg != fg || at(row, c).bg != bg) return false;
   }
@@ -229,8 +227,7 @@ TmuxScreen ParseCapture(std::string_view capture, int rows, int columns) {
       if (j < capture.size() && capture[j] == '[') {
         ++j;
         const std::size_t params = j;
-        while (j < capture.size() &&
-               !(capture[j] >= 0x40 && capture[j] <= 0x7e)) {
+        while (j < capture.size() && !(capture[j] >= 0x40 && capture[j] <= 0x7e)) {
           ++j;
         }
         if (j < capture.size() && capture[j] == 'm') {
@@ -243,8 +240,7 @@ TmuxScreen ParseCapture(std::string_view capture, int rows, int columns) {
     } else {
       const std::size_t length = std::min(Utf8Length(byte), capture.size() - i);
       if (column <= columns) {
-        TmuxCell& cell =
-            screen.cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
+        TmuxCell& cell = screen.cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
         cell.ch = std::string(capture.substr(i, length));
         cell.fg = fg;
         cell.bg = bg;
@@ -267,26 +263,34 @@ TmuxOptions PaneIn(const std::filesystem::path& folder) {
   return options;
 }
 
-TmuxTerminal::TmuxTerminal(const std::vector<std::string>& argv,
-                           const Options& options)
-    : socket_(UniqueSocketName()),
-      target_("h"),
-      rows_(options.rows),
-      columns_(options.columns) {
+TmuxTerminal::TmuxTerminal(const std::vector<std::string>& argv, const Options& options)
+    : socket_(UniqueSocketName()), target_("h"), rows_(options.rows), columns_(options.columns) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                    "/tmux-terminal-XXXXXX";
+  std::string dir =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tmux-terminal-XXXXXX";
   if (mkdtemp(dir.data()) == nullptr || argv.empty()) return;
   status_dir_ = dir;
   status_file_ = dir + "/status";
   // remain-on-exit keeps the pane should the wrapper itself be killed; an
   // empty remain-on-exit-format keeps tmux from writing (and scrolling) a
   // notice into the screen then.
-  std::vector<std::string> args = {"set-option", "-g", "remain-on-exit", "on",
-                                   ";", "set-option", "-g",
-                                   "remain-on-exit-format", "", ";",
-                                   "new-session", "-d", "-s", target_, "-x",
-                                   std::to_string(columns_), "-y",
+  std::vector<std::string> args = {"set-option",
+                                   "-g",
+                                   "remain-on-exit",
+                                   "on",
+                                   ";",
+                                   "set-option",
+                                   "-g",
+                                   "remain-on-exit-format",
+                                   "",
+                                   ";",
+                                   "new-session",
+                                   "-d",
+                                   "-s",
+                                   target_,
+                                   "-x",
+                                   std::to_string(columns_),
+                                   "-y",
                                    std::to_string(rows_)};
   if (!options.working_directory.empty()) {
     args.push_back("-c");
@@ -299,11 +303,10 @@ TmuxTerminal::TmuxTerminal(const std::vector<std::string>& argv,
   // The wrapper: runs the program in the foreground of the pane, writes its
   // status ($0 is the status file), then holds the pane without a trace on
   // the screen.
-  args.insert(args.end(),
-              {"--", "/bin/sh", "-c",
-               "\"$@\"; echo $? > \"$0.new\"; mv \"$0.new\" \"$0\"; "
-               "exec sleep 2147483647",
-               status_file_});
+  args.insert(args.end(), {"--", "/bin/sh", "-c",
+                           "\"$@\"; echo $? > \"$0.new\"; mv \"$0.new\" \"$0\"; "
+                           "exec sleep 2147483647",
+                           status_file_});
   for (const std::string& a : argv) args.push_back(a);
   started_ = Tmux(args).has_value();
 }
@@ -331,8 +334,7 @@ TmuxTerminal::~TmuxTerminal() {
   }
 }
 
-std::optional<std::string> TmuxTerminal::Tmux(
-    const std::vector<std::string>& args) {
+std::optional<std::string> TmuxTerminal::Tmux(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
   argv.insert(argv.end(), args.begin(), args.end());
   RunResult result = Run(argv);
@@ -341,8 +343,7 @@ std::optional<std::string> TmuxTerminal::Tmux(
 }
 
 std::string TmuxTerminal::Format(const std::string& format) {
-  std::string out = Tmux({"display-message", "-p", "-t", target_, format})
-                        .value_or("");
+  std::string out = Tmux({"display-message", "-p", "-t", target_, format}).value_or("");
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -358,14 +359,13 @@ void TmuxTerminal::SendKeys(const std::vector<std::string>& names) {
 }
 
 TmuxScreen TmuxTerminal::Capture() {
-  const std::string state = Format(
-      "#{pane_height} #{pane_width} #{cursor_y} #{cursor_x} #{cursor_flag}");
+  const std::string state =
+      Format("#{pane_height} #{pane_width} #{cursor_y} #{cursor_x} #{cursor_flag}");
   int height = rows_, width = columns_, y = 0, x = 0, flag = 1;
   std::istringstream(state) >> height >> width >> y >> x >> flag;
   rows_ = height;
   columns_ = width;
-  const std::string capture =
-      Tmux({"capture-pane", "-p", "-e", "-N", "-t", target_}).value_or("");
+  const std::string capture = Tmux({"capture-pane", "-p", "-e", "-N", "-t", target_}).value_or("");
   last_ = ParseCapture(capture, rows_, columns_);
   last_.cursor = TmuxCursor{y + 1, x + 1, flag != 0};
   return last_;
@@ -381,10 +381,8 @@ bool TmuxTerminal::WaitFor(const std::function<bool(const TmuxScreen&)>& done,
   }
 }
 
-bool TmuxTerminal::WaitForText(std::string_view text,
-                               std::chrono::milliseconds timeout) {
-  return WaitFor([&](const TmuxScreen& s) { return s.Contains(text); },
-                 timeout);
+bool TmuxTerminal::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitFor([&](const TmuxScreen& s) { return s.Contains(text); }, timeout);
 }
 
 TmuxScreen TmuxTerminal::WaitStable(std::chrono::milliseconds quiet,
@@ -435,8 +433,8 @@ namespace {
 // in /proc where Linux keeps one, else from pgrep (macOS, the BSDs).
 int FirstChild(int pid) {
   if (pid <= 0) return 0;
-  const std::string path = "/proc/" + std::to_string(pid) + "/task/" +
-                           std::to_string(pid) + "/children";
+  const std::string path =
+      "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::atoi(Run({"pgrep", "-P", std::to_string(pid)}).output.c_str());
   char buffer[256];
@@ -463,8 +461,7 @@ bool TmuxTerminal::Signal(int signal_number) {
 }
 
 void TmuxTerminal::Resize(int rows, int columns) {
-  Tmux({"resize-window", "-t", target_, "-x", std::to_string(columns), "-y",
-        std::to_string(rows)});
+  Tmux({"resize-window", "-t", target_, "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
 std::vector<std::string> RunThenShowTerminal(std::string_view command) {
@@ -473,15 +470,13 @@ std::vector<std::string> RunThenShowTerminal(std::string_view command) {
               "; echo \"status=$?\"; stty -a; printf 'AFTER'; exec sleep 2147483647"};
 }
 
-void ExpectTerminalGivenBack(TmuxTerminal& term,
-                             std::optional<int> signal_number,
+void ExpectTerminalGivenBack(TmuxTerminal& term, std::optional<int> signal_number,
                              TmuxScreen* screen_out) {
   ASSERT_TRUE(term.WaitForText("AFTER")) << term.last().Text();
   const TmuxScreen screen = term.WaitStable();
   if (screen_out != nullptr) *screen_out = screen;
   if (signal_number) {
-    EXPECT_TRUE(screen.Contains("status=" + std::to_string(128 + *signal_number)))
-        << screen.Text();
+    EXPECT_TRUE(screen.Contains("status=" + std::to_string(128 + *signal_number))) << screen.Text();
   }
   for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost", "ixon"}) {
     EXPECT_TRUE(screen.HasWord(flag)) << flag << "\n" << screen.Text();

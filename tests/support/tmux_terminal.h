@@ -39,6 +39,8 @@
 // TERM is tmux's default. Keys go through tmux as a user's would, so a key's
 // bytes are those of a VT/xterm-compatible terminal.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -47,8 +49,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace testing_support {
 
@@ -127,8 +127,7 @@ class TmuxTerminal {
   // Starts the server and the program `argv` (run directly, no shell; for a
   // shell command use {"sh", "-c", "..."}). started() tells whether that
   // worked.
-  explicit TmuxTerminal(const std::vector<std::string>& argv,
-                        const Options& options = Options());
+  explicit TmuxTerminal(const std::vector<std::string>& argv, const Options& options = Options());
   ~TmuxTerminal();
   TmuxTerminal(const TmuxTerminal&) = delete;
   TmuxTerminal& operator=(const TmuxTerminal&) = delete;
@@ -155,9 +154,8 @@ class TmuxTerminal {
                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Waits until the screen (cells and cursor) has stayed the same for
   // `quiet`, and returns it. On timeout returns the last capture.
-  TmuxScreen WaitStable(
-      std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
-      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  TmuxScreen WaitStable(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
+                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
   // True once the pane's program has ended.
   bool Exited();
@@ -192,7 +190,7 @@ class TmuxTerminal {
 
   std::string socket_;
   std::string target_;
-  std::string status_dir_;   // holds the file of the exit status
+  std::string status_dir_;  // holds the file of the exit status
   std::string status_file_;
   bool started_ = false;
   int rows_;
@@ -219,16 +217,15 @@ std::vector<std::string> RunThenShowTerminal(std::string_view command);
 // terminal's own colours; given `signal_number`, also that this signal
 // ended the program. The screen checked goes to `screen`, when given, for
 // the test's own checks.
-void ExpectTerminalGivenBack(TmuxTerminal& term,
-                             std::optional<int> signal_number,
+void ExpectTerminalGivenBack(TmuxTerminal& term, std::optional<int> signal_number,
                              TmuxScreen* screen = nullptr);
 
 }  // namespace testing_support
 
 // Skips the test when tmux is not installed.
-#define SKIP_WITHOUT_TMUX()                                   \
-  do {                                                        \
-    if (!::testing_support::TmuxAvailable()) {                \
-      GTEST_SKIP() << "tmux is not installed";                \
-    }                                                         \
+#define SKIP_WITHOUT_TMUX()                    \
+  do {                                         \
+    if (!::testing_support::TmuxAvailable()) { \
+      GTEST_SKIP() << "tmux is not installed"; \
+    }                                          \
   } while (false)
