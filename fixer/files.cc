@@ -115,10 +115,10 @@ OutputFile::OutputFile(std::unique_ptr<common::File> file, std::uint64_t length)
       length_(length) {}
 
 bool OutputFile::Grow(std::size_t room, Where where) {
-  if (used_ + room > kFileBufferSize) return false;
+  if (used_ + room > limit_) return false;
   std::size_t capacity = std::max(capacity_, kFirstOutputBufferSize);
   while (capacity < used_ + room) capacity *= 2;
-  capacity = std::min(capacity, kFileBufferSize);
+  capacity = std::min(capacity, limit_);
   try {
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
     if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
@@ -128,6 +128,10 @@ bool OutputFile::Grow(std::size_t room, Where where) {
   }
   capacity_ = capacity;
   return true;
+}
+
+void OutputFile::LimitBuffer(std::size_t limit) {
+  limit_ = std::clamp(limit, kFirstOutputBufferSize, kFileBufferSize);
 }
 
 void OutputFile::ReleaseBuffer(Where where) {
@@ -161,8 +165,8 @@ void OutputFile::Write(std::string_view bytes, Where where) {
   // written out before a write that would not fit, and a write larger than
   // the buffer goes out by itself. A line is one write, so however the run
   // ends (a signal included) the file holds only whole lines.
-  if (used_ + bytes.size() > kFileBufferSize) Flush(where);
-  if (bytes.size() >= kFileBufferSize) {
+  if (used_ + bytes.size() > limit_) Flush(where);
+  if (bytes.size() >= limit_) {
     RaiseFault(FileOp::kWrite, WriteOut(bytes), where);
     return;
   }

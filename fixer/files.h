@@ -97,10 +97,14 @@ class OutputFile {
   void ReleaseBuffer(Where where = Where::current());
   // The memory the buffer holds.
   std::size_t buffer_capacity() const { return capacity_; }
+  // From now on the buffer is written out rather than grown past `limit`
+  // bytes (kept between kFirstOutputBufferSize and kFileBufferSize): for a
+  // file that shares the memory of kept files with many others.
+  void LimitBuffer(std::size_t limit);
 
  private:
   // True when `room` more bytes fit in the buffer, grown if need be; false
-  // when they would not fit in kFileBufferSize. No memory raises.
+  // when they would not fit in the limit. No memory raises.
   bool HasRoom(std::size_t room, Where where) {
     return capacity_ - used_ >= room || Grow(room, where);
   }
@@ -112,6 +116,7 @@ class OutputFile {
   std::unique_ptr<common::File> file_;
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes, at most kFileBufferSize
   std::size_t capacity_ = 0;
+  std::size_t limit_ = kFileBufferSize;  // of capacity_
   std::size_t used_ = 0;
   std::uint64_t length_ = 0;  // the bytes of whole writes in the file
 };

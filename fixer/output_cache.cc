@@ -14,6 +14,16 @@ OutputCache::OutputCache(std::size_t max_files, std::size_t max_buffered)
 
 OutputCache::~OutputCache() { CloseAllQuietly(); }
 
+// A file's share with the files kept now and one more. Files that take
+// turns ask for it with the same count again and again.
+std::size_t OutputCache::Share() {
+  if (share_files_ != open_files_ + 1) {
+    share_files_ = open_files_ + 1;
+    share_ = max_buffered_ / share_files_;
+  }
+  return share_;
+}
+
 void OutputCache::Link(Slot slot) {
   Entry& entry = entries_[slot];
   entry.newer = kNone;
@@ -36,7 +46,11 @@ std::unique_ptr<OutputFile> OutputCache::Unlink(Slot slot) {
 
 std::unique_ptr<OutputFile> OutputCache::Take(Slot slot) {
   if (slot >= entries_.size() || entries_[slot].file == nullptr) return nullptr;
-  return Unlink(slot);
+  std::unique_ptr<OutputFile> file = Unlink(slot);
+  // While it is file 2 its buffer stays within its share, so that it comes
+  // back without being written out.
+  file->LimitBuffer(Share());
+  return file;
 }
 
 void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, Where where) {
@@ -45,7 +59,7 @@ void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, Where where)
   // one that the memory left cannot take, is written out and starts small
   // again. Shares taken while fewer files were kept shrink as those files
   // come back, so the kept buffers pass max_buffered only for a round.
-  const std::size_t share = max_buffered_ / (open_files_ + 1);
+  const std::size_t share = Share();
   if (file->buffer_capacity() > share || buffered_ + file->buffer_capacity() > max_buffered_) {
     try {
       file->ReleaseBuffer(where);

@@ -55,13 +55,16 @@ class OutputCache {
     Slot newer = kNone;
     Slot older = kNone;
   };
+  std::size_t Share();
   void Link(Slot slot);
   std::unique_ptr<OutputFile> Unlink(Slot slot);
 
   std::size_t max_files_;
   std::size_t max_buffered_;
   std::size_t open_files_ = 0;
-  std::size_t buffered_ = 0;  // the buffers of the kept files
+  std::size_t buffered_ = 0;     // the buffers of the kept files
+  std::size_t share_files_ = 0;  // the count the share was last taken for
+  std::size_t share_ = 0;
   std::vector<Entry> entries_;
   Slot newest_ = kNone;
   Slot oldest_ = kNone;

@@ -172,13 +172,17 @@ namespace {
 // for any other record.
 bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values,
                           const Where& where) {
-  PlainQuoteRecord plain;
+  PlainQuoteRecord& plain = record.plain;
   std::size_t size = 0;
   if (!ScanPlainQuoteRecord(in.Buffered(where), plain, size)) return false;
-  record.symbol.assign(plain.symbol);
+  // The texts are copied by their parts: the scan has just stored them part
+  // by part, and a copy of a whole text would wait for both stores.
+  record.symbol = std::string_view(plain.symbol.data(), plain.symbol.size());
   for (std::size_t i = 0; i < plain.numbers.size(); ++i) {
     const PlainField& field = plain.numbers[i];
-    record.file_texts[i] = field.written_form ? field.text : std::string_view();
+    record.file_texts[i] = field.written_form
+                               ? std::string_view(field.text.data(), field.text.size())
+                               : std::string_view();
     // Reading a value costs more than the rest of the record's scan.
     record.numbers[i] = field.written_form && values == RecordValues::kWithoutFileText
                             ? 0.0f
@@ -193,7 +197,8 @@ bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues value
 void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values, Where where) {
   if (ReadPlainQuoteRecord(in, record, values, where)) return;
   record.file_texts = {};
-  ReadTextItemInto(in, record.symbol, where);
+  ReadTextItemInto(in, record.symbol_text, where);
+  record.symbol = record.symbol_text;
   std::string field;
   for (float& number : record.numbers) number = ReadNumber(in, field, where);
 }

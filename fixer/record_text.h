@@ -22,6 +22,7 @@
 #include "common/screen.h"
 #include "fixer/files.h"
 #include "fixer/number_text.h"
+#include "fixer/plain_record.h"
 
 namespace fixer {
 
@@ -31,12 +32,18 @@ namespace fixer {
 using NumberTexts = std::array<std::string_view, 7>;
 
 struct QuoteRecord {
-  std::string symbol;
+  // In the file's buffer, as the file texts, or in symbol_text for a record
+  // read by the item readers.
+  std::string_view symbol;
+  std::string symbol_text;
   std::array<float, 7> numbers{};  // columns 2 to 8
   // The fields of the numbers as they stand in the file, where that is
   // their text in file form; they point into the file's buffer and hold
   // until its next read.
   NumberTexts file_texts{};
+  // The in-place reading's own room, kept with the record so that it is not
+  // cleared again for every record.
+  PlainQuoteRecord plain;
 };
 
 using SymbolRecord = std::array<float, 7>;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -81,6 +82,35 @@ void Echo(common::Screen& screen, const QuoteRecord& record, const Line& line) {
   PrintItems(screen, items);
 }
 
+// Loads the `Word` at `at` of `text`, which holds a Word's bytes from there.
+template <typename Word>
+Word WordAt(std::string_view text, std::size_t at) {
+  Word word;
+  std::memcpy(&word, text.data() + at, sizeof word);
+  return word;
+}
+
+// Symbols are a few bytes, for which a call of the library's compare costs
+// more than the bytes: up to 16 are compared as two fixed loads that
+// overlap, from the start and to the end.
+template <typename Word>
+bool SameAsTwoWords(std::string_view a, std::string_view b) {
+  const std::size_t tail = a.size() - sizeof(Word);
+  return WordAt<Word>(a, 0) == WordAt<Word>(b, 0) && WordAt<Word>(a, tail) == WordAt<Word>(b, tail);
+}
+
+bool SameSymbol(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n > 16) return a == b;
+  if (n >= 8) return SameAsTwoWords<std::uint64_t>(a, b);
+  if (n >= 4) return SameAsTwoWords<std::uint32_t>(a, b);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // FNV-1a: symbol file names are a few bytes, for which the library's
 // general string hash costs more than the rest of a change of file.
 struct NameHash {
@@ -108,7 +138,7 @@ class Splitter {
   // open from then on, with its buffered lines, until the end of the run
   // or until the kept files are too many.
   void Select(std::string_view symbol) {
-    if (symbol == previous_) return;
+    if (SameSymbol(symbol, current_symbol())) return;
     if (met_again_) {
       files_.KeepOutput(slot_);
     } else {
@@ -118,15 +148,15 @@ class Splitter {
     // Downloads sorted by date meet the symbols in the same turn every
     // day: the file that followed this one last time is tried first, by
     // its symbol, before the name is built and looked up.
-    if (from != kNoSlot && met_[from].next != kNoSlot && met_[met_[from].next].symbol == symbol) {
+    if (from != kNoSlot && met_[from].next != kNoSlot &&
+        SameSymbol(met_[met_[from].next].symbol, symbol)) {
       slot_ = met_[from].next;
       Resume();
     } else {
       Find(symbol);
     }
     if (from != kNoSlot) met_[from].next = slot_;
-    met_[slot_].symbol.assign(symbol);
-    previous_.assign(symbol);
+    if (!SameSymbol(met_[slot_].symbol, symbol)) met_[slot_].symbol.assign(symbol);
   }
 
  private:
@@ -139,6 +169,12 @@ class Splitter {
     std::string symbol;          // of its latest records
     std::size_t next = kNoSlot;  // the file that followed it last time
   };
+
+  // The symbol of the current file 2's latest records; none before the
+  // first file.
+  std::string_view current_symbol() const {
+    return slot_ == kNoSlot ? std::string_view() : std::string_view(met_[slot_].symbol);
+  }
 
   void Find(std::string_view symbol) {
     BuildSymbolFileName(symbol, name_);
@@ -175,7 +211,6 @@ class Splitter {
   std::unordered_map<std::string, std::size_t, NameHash> slots_;
   bool met_again_ = false;      // of the current file 2
   std::size_t slot_ = kNoSlot;  // of the current file 2
-  std::string previous_;
   std::string name_;
 };
 

@@ -67,6 +67,34 @@ TEST(OutputCacheTest, BoundedByMemoryAndByFiles) {
   EXPECT_EQ(fs.Contents("B.ASC"), long_line);
 }
 
+// A file taken out again writes out what passes its share while it is
+// file 2, in whole lines, so its buffer stays within the share and it is
+// put back without a write-out of its own.
+TEST(OutputCacheTest, AFileTakenOutStaysWithinItsShare) {
+  FakeFileSystem fs;
+  const std::size_t share = 3 * kFirstOutputBufferSize;
+  OutputCache cache(/*max_files=*/8, /*max_buffered=*/2 * share);
+  cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
+  cache.Keep(1, Created(fs, "B.ASC", "b\r\n"));
+  std::unique_ptr<OutputFile> b = cache.Take(1);
+  const std::string line = std::string(98, 'b') + "\r\n";
+  std::string written = "b\r\n";
+  for (int i = 0; i < 100; ++i) {
+    b->Write(line);
+    written += line;
+    ASSERT_LE(b->buffer_capacity(), share) << "line " << i;
+  }
+  const std::string reached = *fs.Contents("B.ASC");
+  EXPECT_GT(reached.size(), 0u) << "written out at the share";
+  EXPECT_LE(written.size() - reached.size(), share);
+  EXPECT_EQ(reached, written.substr(0, reached.size()));
+  EXPECT_EQ(reached.back(), '\n') << "whole lines";
+  cache.Keep(1, std::move(b));
+  EXPECT_EQ(fs.Contents("B.ASC"), reached) << "put back within its share";
+  EXPECT_TRUE(cache.CloseAllQuietly().empty());
+  EXPECT_EQ(fs.Contents("B.ASC"), written);
+}
+
 TEST(OutputCacheTest, AFailedCloseOfTheOldestRaisesAndClosesIt) {
   FakeFileSystem fs;
   fs.FailClose("A.ASC", FileFault::kIoError);

@@ -181,7 +181,8 @@ TEST(PlainRecordTest, TheScanInPlaceAgreesWithTheGeneralReader) {
     InputFile in(std::make_unique<testing_support::MemoryFile>(bytes));
     // The record as its items, which the scan does not read.
     QuoteRecord general;
-    general.symbol = ReadTextItem(in);
+    general.symbol_text = ReadTextItem(in);
+    general.symbol = general.symbol_text;
     for (float& number : general.numbers) number = ReadNumberItem(in);
     ASSERT_EQ(general.symbol, plain.symbol) << record;
     ASSERT_EQ(record.size(), size) << record;

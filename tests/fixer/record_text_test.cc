@@ -64,7 +64,7 @@ Outcome ReadQuotes(std::string_view bytes, std::size_t chunk = 4096) {
   outcome.error = RunAndCatch([&] {
     while (!AtEndOfData(in)) {
       ReadQuoteRecord(in, record);
-      outcome.records.push_back({record.symbol, record.numbers});
+      outcome.records.push_back({std::string(record.symbol), record.numbers});
     }
   });
   return outcome;
@@ -564,8 +564,8 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-std::string Describe(const std::string& symbol, const std::array<float, 7>& numbers) {
-  std::string text = symbol;
+std::string Describe(std::string_view symbol, const std::array<float, 7>& numbers) {
+  std::string text(symbol);
   for (float n : numbers) text += "|" + std::to_string(std::bit_cast<std::uint32_t>(n));
   return text;
 }
@@ -594,7 +594,7 @@ Outcome ByRecordsForACopyingWriter(const std::string& bytes) {
   QuoteRecord record;
   return ReadAll(bytes, [&](InputFile& in) {
     ReadQuoteRecord(in, record, RecordValues::kWithoutFileText);
-    std::string text = record.symbol;
+    std::string text(record.symbol);
     for (std::size_t i = 0; i < 7; ++i) {
       text += record.file_texts[i].empty()
                   ? "|" + std::to_string(std::bit_cast<std::uint32_t>(record.numbers[i]))
@@ -609,7 +609,7 @@ Outcome ByRecordsAsWritten(const std::string& bytes) {
   QuoteRecord record;
   return ReadAll(bytes, [&](InputFile& in) {
     ReadQuoteRecord(in, record);
-    std::string text = record.symbol;
+    std::string text(record.symbol);
     for (std::size_t i = 0; i < 7; ++i) {
       text += record.file_texts[i].empty()
                   ? "|" + std::to_string(std::bit_cast<std::uint32_t>(record.numbers[i]))

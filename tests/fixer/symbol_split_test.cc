@@ -91,6 +91,41 @@ TEST(SymbolSplitTest, RecordsGoToTheFileOfTheirSymbol) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "create ABC.ASC"), 1);
 }
 
+// Symbols of every length that differ in one byte, taking turns: each
+// record goes to the file of its own symbol, and where the two share a
+// file name (a difference past the sixth byte) the change of symbol still
+// opens the file again.
+TEST(SymbolSplitTest, SymbolsThatDifferInOneByteTakeTurns) {
+  for (std::size_t length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 24}) {
+    for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      std::string first(length, 'A');
+      std::string second = first;
+      second[at] = 'B';
+      SCOPED_TRACE(first + " " + second);
+      Rig rig;
+      rig.files.SetFile("data.out", Record(first, 1) + Record(second, 11) + Record(first, 21) +
+                                        Record(second, 31));
+      EXPECT_EQ(rig.Run(&CreateFiles), std::nullopt);
+      const std::string first_file = first.substr(0, 6) + ".ASC";
+      const std::string second_file = second.substr(0, 6) + ".ASC";
+      if (first_file != second_file) {
+        EXPECT_EQ(rig.File(first_file), Line(1) + Line(21));
+        EXPECT_EQ(rig.File(second_file), Line(11) + Line(31));
+      } else {
+        EXPECT_EQ(rig.File(first_file), Line(1) + Line(11) + Line(21) + Line(31));
+        const auto& calls = rig.files.calls();
+        EXPECT_GT(std::count_if(calls.begin(), calls.end(),
+                                [&](const std::string& call) {
+                                  return call.find(first_file) != std::string::npos &&
+                                         call.rfind("open", 0) == 0;
+                                }),
+                  0)
+            << "opened again for the other symbol";
+      }
+    }
+  }
+}
+
 TEST(SymbolSplitTest, WorkedExampleLine) {
   Rig rig;
   rig.files.SetFile("data.out", "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n");

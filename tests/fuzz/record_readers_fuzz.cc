@@ -65,8 +65,8 @@ std::string ReadAll(std::string_view bytes, ReadOne read_one) {
   return seen;
 }
 
-std::string Describe(const std::string& symbol, const std::array<float, 7>& numbers) {
-  std::string text = symbol;
+std::string Describe(std::string_view symbol, const std::array<float, 7>& numbers) {
+  std::string text(symbol);
   text.push_back('\0');
   text.append(reinterpret_cast<const char*>(numbers.data()), sizeof numbers);
   return text;
