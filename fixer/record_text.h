@@ -31,7 +31,13 @@ namespace fixer {
 // copy them; an empty text where not known.
 using NumberTexts = std::array<std::string_view, 7>;
 
+// Read into again and again (ReadQuoteRecord); not copied or moved, as its
+// symbol may stand in its own symbol_text.
 struct QuoteRecord {
+  QuoteRecord() = default;
+  QuoteRecord(const QuoteRecord&) = delete;
+  QuoteRecord& operator=(const QuoteRecord&) = delete;
+
   // In the file's buffer, as the file texts, or in symbol_text for a record
   // read by the item readers.
   std::string_view symbol;
