@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "common/ascii_case.h"
-#include "fixer/plain_decimal.h"
 #include "fixer/scientific_text.h"
 
 namespace fixer {
@@ -515,13 +514,6 @@ char* WriteMagnitude(char* out, std::uint32_t m, int e) {
 }  // namespace
 
 NumberParse ParseNumber(std::string_view field, FieldKind kind) {
-  if (const std::optional<float> plain = ParsePlainDecimal(field)) {
-    return NumberParse{*plain, field.size(), std::nullopt};
-  }
-  return ParseGeneralNumber(field, kind);
-}
-
-NumberParse ParseGeneralNumber(std::string_view field, FieldKind kind) {
   Cursor cursor(field, kind);
   cursor.SkipLeading();
   NumberParse result = cursor.Peek() == '&' ? ParseBased(cursor) : ParseDecimal(cursor);

@@ -597,5 +597,37 @@ TEST(ParseNumberPropertyTest, MatchesModelOnRandomDecimals) {
   }
 }
 
+// The plain decimals of quote files (a "-", digits, at most one point) at
+// the edges of the 18 digits that count and of exact doubles, and random
+// ones, against the model.
+TEST(ParseNumberPropertyTest, PlainDecimalsMatchTheModel) {
+  const auto check = [](const std::string& field) {
+    const bool negative = !field.empty() && field[0] == '-';
+    bool overflow = false;
+    const float model = ModelParse(field.substr(negative ? 1 : 0), 0, &overflow);
+    // Zero, and negative zero, read as +0.
+    const float want = negative && model != 0.0f ? -model : model;
+    const NumberParse got = ParseNumber(field);
+    ASSERT_FALSE(got.error) << field;
+    ASSERT_EQ(field.size(), got.end) << field;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(want), std::bit_cast<std::uint32_t>(got.value)) << field;
+  };
+  for (const char* field : {"101.5", "-.5", "5.", "-0", "0.00000000000000001",
+                            "0.000000000000000001", "9007199254740993", "9007199254740992",
+                            "123456789012345678", "1234567890123456789", "-99999999.99999999"}) {
+    check(field);
+  }
+  std::mt19937_64 random(20261225);
+  static const char kDigits[] = "0123456789990";
+  for (int n = 0; n < 400000; ++n) {
+    std::string field;
+    const std::size_t size = 1 + random() % 20;
+    for (std::size_t i = 0; i < size; ++i) field += kDigits[random() % (sizeof kDigits - 1)];
+    if (random() % 2 == 0) field.insert(random() % (field.size() + 1), ".");
+    if (random() % 3 == 0) field.insert(0, "-");
+    check(field);
+  }
+}
+
 }  // namespace
 }  // namespace fixer
