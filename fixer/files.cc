@@ -118,7 +118,8 @@ bool OutputFile::Grow(std::size_t room, Where where) {
   if (used_ + room > limit_) return false;
   std::size_t capacity = std::max(capacity_, kFirstOutputBufferSize);
   while (capacity < used_ + room) capacity *= 2;
-  capacity = std::min(capacity, limit_);
+  // A buffer held to a share takes it at once (LimitBuffer).
+  capacity = limit_ < kFileBufferSize ? limit_ : std::min(capacity, limit_);
   try {
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
     if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
@@ -130,8 +131,9 @@ bool OutputFile::Grow(std::size_t room, Where where) {
   return true;
 }
 
-void OutputFile::LimitBuffer(std::size_t limit) {
+void OutputFile::LimitBuffer(std::size_t limit, Where where) {
   limit_ = std::clamp(limit, kFirstOutputBufferSize, kFileBufferSize);
+  if (limit_ < kFileBufferSize && capacity_ < limit_) Grow(limit_ - used_, where);
 }
 
 void OutputFile::ReleaseBuffer(Where where) {
@@ -210,7 +212,7 @@ common::FileFault OutputFile::CloseQuietly() {
 // The kept files' buffers together: a few MiB, so that a split of any
 // number of symbols stays within a small memory. More memory means fewer
 // and larger write-outs when many files take turns.
-constexpr std::size_t kKeptBufferBytes = 8 * 1024 * 1024;
+constexpr std::size_t kKeptBufferBytes = 10 * 1024 * 1024;
 
 Files::Files(common::FileSystem& fs)
     : fs_(fs), kept_(std::make_unique<OutputCache>(KeptOutputFiles(), kKeptBufferBytes)) {}
@@ -246,6 +248,11 @@ void Files::AppendOutput(std::string_view name, Where where) {
   output_ = WithBuffer<OutputFile>(std::move(opened.value), where, point.offset);
   // A new line never continues an old one.
   if (point.ends_inside_line) output_->Write("\r\n", where);
+}
+
+void Files::AppendOutputToKeep(std::string_view name, Where where) {
+  AppendOutput(name, where);
+  output_->LimitBuffer(kept_->Share(), where);
 }
 
 void Files::ReplaceOutput(std::string_view name, Where where) {
@@ -288,7 +295,7 @@ void Files::KeepOutput(std::size_t slot, Where where) {
 
 bool Files::ResumeOutput(std::size_t slot, Where where) {
   CloseOutput(where);
-  output_ = kept_->Take(slot);
+  output_ = kept_->Take(slot, where);
   return output_ != nullptr;
 }
 

@@ -99,8 +99,11 @@ class OutputFile {
   std::size_t buffer_capacity() const { return capacity_; }
   // From now on the buffer is written out rather than grown past `limit`
   // bytes (kept between kFirstOutputBufferSize and kFileBufferSize): for a
-  // file that shares the memory of kept files with many others.
-  void LimitBuffer(std::size_t limit);
+  // file that shares the memory of kept files with many others. A buffer
+  // held below kFileBufferSize takes its limit at once, so that buffers
+  // kept side by side leave no memory of smaller steps between them. No
+  // memory raises.
+  void LimitBuffer(std::size_t limit, Where where = Where::current());
 
  private:
   // True when `room` more bytes fit in the buffer, grown if need be; false
@@ -139,6 +142,10 @@ class Files {
   // CR or LF, CR LF is written first, so that a new line never continues an
   // old one.
   void AppendOutput(std::string_view name, Where where = Where::current());
+  // File 2 as AppendOutput opens it, for a file kept open between its
+  // records (KeepOutput): its buffer held to its share of the kept files'
+  // memory from the start.
+  void AppendOutputToKeep(std::string_view name, Where where = Where::current());
   // File 2, a new copy that is to take the place of the file `name`
   // (common::FileSystem::OpenReplacement). Until CommitOutput the file
   // `name` stays as it was, and a run that ends before it drops the copy.

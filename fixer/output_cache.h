@@ -34,7 +34,8 @@ class OutputCache {
   OutputCache& operator=(const OutputCache&) = delete;
 
   // The open file kept in `slot`, taken out; null when none is kept there.
-  std::unique_ptr<OutputFile> Take(Slot slot);
+  // Its buffer is held to its share from then on; no memory raises.
+  std::unique_ptr<OutputFile> Take(Slot slot, Where where = Where::current());
   // Keeps `file` open in `slot`, which holds none. The least recently used
   // file is closed when more than max_files are kept. A fault raises; the
   // file that failed is closed all the same.
@@ -45,6 +46,8 @@ class OutputCache {
   std::vector<common::FileFault> CloseAllQuietly();
 
   std::size_t open_files() const { return open_files_; }
+  // The share of the memory of a file to be kept, with the files kept now.
+  std::size_t Share();
   void set_max_files(std::size_t max_files) { max_files_ = max_files; }
 
  private:
@@ -55,7 +58,6 @@ class OutputCache {
     Slot newer = kNone;
     Slot older = kNone;
   };
-  std::size_t Share();
   void Link(Slot slot);
   std::unique_ptr<OutputFile> Unlink(Slot slot);
 

@@ -199,7 +199,7 @@ class Splitter {
   // (never emptied again).
   void Resume() {
     met_again_ = true;
-    if (!files_.ResumeOutput(slot_)) files_.AppendOutput(met_[slot_].name);
+    if (!files_.ResumeOutput(slot_)) files_.AppendOutputToKeep(met_[slot_].name);
   }
 
   Files& files_;

@@ -77,6 +77,7 @@ TEST(OutputCacheTest, AFileTakenOutStaysWithinItsShare) {
   cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
   cache.Keep(1, Created(fs, "B.ASC", "b\r\n"));
   std::unique_ptr<OutputFile> b = cache.Take(1);
+  EXPECT_EQ(b->buffer_capacity(), share) << "the share at once, not in steps";
   const std::string line = std::string(98, 'b') + "\r\n";
   std::string written = "b\r\n";
   for (int i = 0; i < 100; ++i) {
