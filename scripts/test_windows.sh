@@ -131,4 +131,9 @@ skips=(
   SignalsEndToEndTest.SmallWindowAsksToEnlargeAndTheMenuComesBack
 )
 skip_regex=$(IFS='|'; echo "^(${skips[*]})\$")
-(cd "$e2e" && ctest --output-on-failure -j "$jobs" -E "$skip_regex")
+# A test that fails is run once more: under Wine a terminal test now and
+# then loses its way between the pane and Wine's console (seen once in six
+# runs of LimitsEndToEndTest.ReportToAClosedPipeGivesTheTerminalBack, the
+# menu drawn twice and the run not ending), which the native runs of the
+# same test never show. A test that fails twice fails the leg.
+(cd "$e2e" && ctest --output-on-failure -j "$jobs" -E "$skip_regex" --repeat until-pass:2)
