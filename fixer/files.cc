@@ -121,19 +121,28 @@ bool OutputFile::Grow(std::size_t room, Where where) {
   // A buffer held to a share takes it at once (LimitBuffer).
   capacity = limit_ < kFileBufferSize ? limit_ : std::min(capacity, limit_);
   try {
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
-    buffer_ = std::move(grown);
+    MoveTo(capacity);
   } catch (const std::bad_alloc&) {
     Raise(ErrorCode::kOutOfMemory, where);
   }
-  capacity_ = capacity;
   return true;
 }
 
-void OutputFile::LimitBuffer(std::size_t limit, Where where) {
+void OutputFile::MoveTo(std::size_t capacity) {
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
+}
+
+void OutputFile::LimitBuffer(std::size_t limit) {
   limit_ = std::clamp(limit, kFirstOutputBufferSize, kFileBufferSize);
-  if (limit_ < kFileBufferSize && capacity_ < limit_) Grow(limit_ - used_, where);
+  if (limit_ == kFileBufferSize || capacity_ >= limit_) return;
+  try {
+    MoveTo(limit_);
+  } catch (const std::bad_alloc&) {
+    // The buffer grows later, when it is written, and that raises.
+  }
 }
 
 void OutputFile::ReleaseBuffer(Where where) {
@@ -252,7 +261,7 @@ void Files::AppendOutput(std::string_view name, Where where) {
 
 void Files::AppendOutputToKeep(std::string_view name, Where where) {
   AppendOutput(name, where);
-  output_->LimitBuffer(kept_->Share(), where);
+  output_->LimitBuffer(kept_->Share());
 }
 
 void Files::ReplaceOutput(std::string_view name, Where where) {
@@ -295,7 +304,7 @@ void Files::KeepOutput(std::size_t slot, Where where) {
 
 bool Files::ResumeOutput(std::size_t slot, Where where) {
   CloseOutput(where);
-  output_ = kept_->Take(slot, where);
+  output_ = kept_->Take(slot);
   return output_ != nullptr;
 }
 

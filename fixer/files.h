@@ -101,9 +101,9 @@ class OutputFile {
   // bytes (kept between kFirstOutputBufferSize and kFileBufferSize): for a
   // file that shares the memory of kept files with many others. A buffer
   // held below kFileBufferSize takes its limit at once, so that buffers
-  // kept side by side leave no memory of smaller steps between them. No
-  // memory raises.
-  void LimitBuffer(std::size_t limit, Where where = Where::current());
+  // kept side by side leave no memory of smaller steps between them (where
+  // memory allows; nothing raises).
+  void LimitBuffer(std::size_t limit);
 
  private:
   // True when `room` more bytes fit in the buffer, grown if need be; false
@@ -112,6 +112,9 @@ class OutputFile {
     return capacity_ - used_ >= room || Grow(room, where);
   }
   bool Grow(std::size_t room, Where where);
+  // Moves the buffered bytes to a new buffer of `capacity`; std::bad_alloc
+  // when there is no memory for it.
+  void MoveTo(std::size_t capacity);
   // Writes `bytes` to the file. Of a write the disk completes only in part,
   // the whole lines stay and the rest is cut off, so that no part of a line
   // stays behind to be continued by a later run.

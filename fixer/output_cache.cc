@@ -44,12 +44,12 @@ std::unique_ptr<OutputFile> OutputCache::Unlink(Slot slot) {
   return std::move(entry.file);
 }
 
-std::unique_ptr<OutputFile> OutputCache::Take(Slot slot, Where where) {
+std::unique_ptr<OutputFile> OutputCache::Take(Slot slot) {
   if (slot >= entries_.size() || entries_[slot].file == nullptr) return nullptr;
   std::unique_ptr<OutputFile> file = Unlink(slot);
   // While it is file 2 its buffer stays within its share, so that it comes
   // back without being written out.
-  file->LimitBuffer(Share(), where);
+  file->LimitBuffer(Share());
   return file;
 }
 

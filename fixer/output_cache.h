@@ -34,8 +34,8 @@ class OutputCache {
   OutputCache& operator=(const OutputCache&) = delete;
 
   // The open file kept in `slot`, taken out; null when none is kept there.
-  // Its buffer is held to its share from then on; no memory raises.
-  std::unique_ptr<OutputFile> Take(Slot slot, Where where = Where::current());
+  // Its buffer is held to its share from then on.
+  std::unique_ptr<OutputFile> Take(Slot slot);
   // Keeps `file` open in `slot`, which holds none. The least recently used
   // file is closed when more than max_files are kept. A fault raises; the
   // file that failed is closed all the same.
