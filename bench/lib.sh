@@ -66,6 +66,12 @@ bench_once() {
   BENCH_KB=$(tail -1 "$BENCH_TMP/rss")
 }
 
+# The median of nanosecond figures, in seconds.
+bench_median_of() {  # ns...
+  printf '%s\n' "$@" | sort -n | mawk '{ v[NR] = $1 }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.4f", m / 1e9 }'
+}
+
 # Calls PREPARE and then RUNNER (which sets BENCH_NS and BENCH_KB) RUNS
 # times; sets BENCH_S to the median seconds and BENCH_KB to the largest
 # peak RSS of the runs. Only the runner is timed.
@@ -78,9 +84,35 @@ bench_median() {  # prepare runner [args...]
     times+=("$BENCH_NS")
     ((BENCH_KB > kb)) && kb=$BENCH_KB
   done
-  BENCH_S=$(printf '%s\n' "${times[@]}" | sort -n | mawk '{ v[NR] = $1 }
-    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.4f", m / 1e9 }')
+  BENCH_S=$(bench_median_of "${times[@]}")
   BENCH_KB=$kb
+}
+
+# The cases that a goal compares are timed in turns, one run of each in
+# every round, RUNS rounds: a machine whose speed drifts over minutes
+# then weighs on all of them alike, as it cannot on rows timed one after
+# the other. Each CASE is a function: `CASE prepare` readies its folder,
+# `CASE run` times one run (setting BENCH_NS and BENCH_KB). bench_take
+# gives a case's figures afterwards, until the case is timed again.
+declare -gA BENCH_ROUND_NS=() BENCH_ROUND_KB=()
+bench_rounds() {  # case...
+  local case run
+  for case in "$@"; do unset "BENCH_ROUND_NS[$case]" "BENCH_ROUND_KB[$case]"; done
+  for ((run = 0; run < RUNS; run++)); do
+    for case in "$@"; do
+      "$case" prepare
+      "$case" run
+      BENCH_ROUND_NS[$case]+="$BENCH_NS "
+      if ((BENCH_KB > ${BENCH_ROUND_KB[$case]:-0})); then BENCH_ROUND_KB[$case]=$BENCH_KB; fi
+    done
+  done
+}
+
+# Sets BENCH_S (median seconds) and BENCH_KB (largest peak RSS) of CASE
+# from its rounds.
+bench_take() {  # case
+  BENCH_S=$(bench_median_of ${BENCH_ROUND_NS[$1]})
+  BENCH_KB=${BENCH_ROUND_KB[$1]}
 }
 
 # The tool's name in the report: the tools that run on all cores say so.

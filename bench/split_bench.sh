@@ -2,7 +2,9 @@
 # Menu choice 1 (the symbol file split) against mawk and gawk running a
 # script that does the same split, side by side on the same generated
 # data.out; each row is the median of RUNS runs, with the peak RSS. The
-# awk outputs must equal fixer's files byte for byte. Beside them the
+# rows that a goal compares are timed in turns, a run of each per round
+# (bench_rounds in bench/lib.sh). The awk outputs must equal fixer's files
+# byte for byte. Beside them the
 # splits of the data tools, each in its own layout of files, so not
 # compared: DuckDB's COPY ... (PARTITION_BY ...) (from npm, on all cores)
 # and Miller's split verb.
@@ -83,8 +85,8 @@ generate() {  # records
 }
 
 # The runners time one run in folder DIR, which holds data.out.
-run_fixer() {
-  cd "$DIR" && bench_once sh -c "printf '1\r\n6\r\n' | '$fixer' >/dev/null 2>&1"
+run_fixer_choice() {  # choice
+  cd "$DIR" && bench_once sh -c "printf '$1\r\n6\r\n' | '$fixer' >/dev/null 2>&1"
   cd - >/dev/null
 }
 run_awk() {  # awk
@@ -115,6 +117,24 @@ run_in_tmux() {  # choice
 }
 
 clear_split() { rm -f "$DIR"/*.ASC; }
+
+# The daily file's symbol files as they were before the run.
+restore_daily() { rm -f "$DIR"/*.ASC; cp "$DIR"/old/*.ASC "$DIR/"; cp "$DIR/old/data.out" "$DIR/"; }
+
+# The cases of bench_rounds, each in a folder under $work that holds its
+# data.out, readied by PREPARER before each run.
+in_folder() {  # folder preparer prepare|run runner [args...]
+  DIR=$work/$1
+  if [[ $3 == prepare ]]; then "$2"; else "${@:4}"; fi
+}
+grouped_fixer() { in_folder fixer clear_split "$1" run_fixer_choice 1; }
+grouped_mawk() { in_folder mawk clear_split "$1" run_awk mawk; }
+sorted_fixer() { in_folder sorted_fixer clear_split "$1" run_fixer_choice 1; }
+sorted_mawk() { in_folder sorted_mawk clear_split "$1" run_keep_open_awk ">"; }
+screen_choice1() { in_folder fixer clear_split "$1" run_in_tmux 1; }
+screen_choice2() { in_folder fixer clear_split "$1" run_in_tmux 2; }
+daily_fixer() { in_folder daily_fixer restore_daily "$1" run_fixer_choice 2; }
+daily_mawk() { in_folder daily_mawk restore_daily "$1" run_keep_open_awk ">>"; }
 
 # The split as a user writes it for data in any order: `print > file`
 # creates a file the first time and keeps it open, so each file is opened
@@ -158,10 +178,6 @@ generate_daily() {  # dir
   }'
 }
 
-run_fixer_choice() {  # choice
-  cd "$DIR" && bench_once sh -c "printf '$1\r\n6\r\n' | '$fixer' >/dev/null 2>&1"
-  cd - >/dev/null
-}
 # The open files of the awk script may pass the default limit of 1,024.
 run_keep_open_awk() {  # op
   cd "$DIR" && bench_once sh -c "ulimit -n \$(ulimit -Hn); mawk -v op='$1' -f '$work/keep_open.awk' data.out"
@@ -169,18 +185,18 @@ run_keep_open_awk() {  # op
 }
 
 # Date-sorted records: choice 1 beside the keep-open script, on the sizes of
-# the grouped rows.
-bench_sorted() {  # records label
-  local n=$1 label=$2 same=same
+# the grouped rows, timed in the same rounds as those.
+make_sorted() {  # records
   mkdir -p "$work/sorted_fixer" "$work/sorted_mawk"
-  generate_sorted "$n" >"$work/sorted_fixer/data.out"
+  generate_sorted "$1" >"$work/sorted_fixer/data.out"
   cp "$work/sorted_fixer/data.out" "$work/sorted_mawk/data.out"
-  DIR=$work/sorted_fixer
-  bench_median clear_split run_fixer_choice 1
+}
+sorted_rows() {  # records label
+  local n=$1 label=$2 same=same
+  bench_take sorted_fixer
   bench_row sorted "$label" fixer ours "$n" records
   SORTED_S=$BENCH_S SORTED_KB=$BENCH_KB
-  DIR=$work/sorted_mawk
-  bench_median clear_split run_keep_open_awk ">"
+  bench_take sorted_mawk
   bench_row sorted "$label" "mawk, kept open" peer "$n" records
   SORTED_AWK_S=$BENCH_S
   diff -r -q "$work/sorted_fixer" "$work/sorted_mawk" >/dev/null || { same=DIFFER; status=1; }
@@ -195,13 +211,11 @@ bench_daily() {
     mkdir -p "$work/daily_$tool/old"
     generate_daily "$work/daily_$tool/old"
   done
-  restore_daily() { rm -f "$DIR"/*.ASC; cp "$DIR"/old/*.ASC "$DIR/"; cp "$DIR/old/data.out" "$DIR/"; }
-  DIR=$work/daily_fixer
-  bench_median restore_daily run_fixer_choice 2
+  bench_rounds daily_fixer daily_mawk
+  bench_take daily_fixer
   bench_row daily "$label" fixer ours 10000 records
   DAILY_S=$BENCH_S DAILY_KB=$BENCH_KB
-  DIR=$work/daily_mawk
-  bench_median restore_daily run_keep_open_awk ">>"
+  bench_take daily_mawk
   bench_row daily "$label" "mawk, kept open" peer 10000 records
   DAILY_AWK_S=$BENCH_S
   diff -r -q "$work/daily_fixer" "$work/daily_mawk" >/dev/null || { same=DIFFER; status=1; }
@@ -278,17 +292,23 @@ for n in $sizes; do
   echo "== the split on $label, median of $RUNS"
   for tool in fixer $awks; do mkdir -p "$work/$tool"; done
   generate "$n" >"$work/fixer/data.out"
-  DIR=$work/fixer
-  bench_median clear_split run_fixer
+  for tool in $awks; do cp "$work/fixer/data.out" "$work/$tool/data.out"; done
+  make_sorted "$n"
+  # The two sides of each goal of the size are timed in the same rounds.
+  bench_rounds grouped_fixer grouped_mawk sorted_fixer sorted_mawk
+  bench_take grouped_fixer
   bench_row split "$label" fixer ours "$n" records
   GROUPED_S=$BENCH_S
   peak "$BENCH_KB"
   for tool in $awks; do
     DIR=$work/$tool
-    cp "$work/fixer/data.out" "$DIR/data.out"
-    bench_median clear_split run_awk "$tool"
+    if [[ $tool == mawk ]]; then
+      bench_take grouped_mawk
+      MAWK_S=$BENCH_S
+    else
+      bench_median clear_split run_awk "$tool"
+    fi
     bench_row split "$label" "$tool" peer "$n" records
-    [[ $tool == mawk ]] && MAWK_S=$BENCH_S
     # The generated numbers need no reformatting, so the two must agree.
     same=same
     diff -r -q "$work/fixer" "$DIR" >/dev/null || { same=DIFFER; status=1; }
@@ -297,18 +317,18 @@ for n in $sizes; do
   done
   split_peer_rows "$label" "$n"
   if ((tmux_ok)); then
-    DIR=$work/fixer
-    bench_median clear_split run_in_tmux 1
+    bench_rounds screen_choice1 screen_choice2
+    bench_take screen_choice1
     bench_row screen "$label" "choice 1" ours "$n" records
     CHOICE1_S=$BENCH_S
     peak "$BENCH_KB"
-    bench_median clear_split run_in_tmux 2
+    bench_take screen_choice2
     bench_row screen "$label" "choice 2" peer "$n" records
     CHOICE2_S=$BENCH_S
     peak "$BENCH_KB"
   fi
   rm -rf "$work/fixer"
-  bench_sorted "$n" "$label"
+  sorted_rows "$n" "$label"
   peak "$SORTED_KB"
   size_goals "$label"
   FIRST_PEAK_KB=${FIRST_PEAK_KB:-$SIZE_PEAK_KB}
