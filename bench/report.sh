@@ -84,7 +84,9 @@ END {
         "that does the same split into the same files, DuckDB\x27s `COPY ... TO ...\n" \
         "(PARTITION_BY (f))` (from npm on Node.js, on all cores: a folder per symbol) and\n" \
         "Miller\x27s `split -g 1` (a file per symbol). The data tools write their own layout of\n" \
-        "files, so their files are not compared. `data.out` is in the page cache.")
+        "files, so their files are not compared. `data.out` is in the page cache. fixer and\n" \
+        "the mawk script are timed in turns, a run of each per round, in the same rounds as\n" \
+        "the date-sorted rows below; so are the two rows of each of the other tables.")
   table("sorted", "fixer: the split of records sorted by date (menu choice 1)", "data.out", "M records/s",
         "The records of the split above in the order of a history download, one day of every\n" \
         "symbol after another (each record goes to another file), beside a mawk script that\n" \
