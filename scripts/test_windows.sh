@@ -132,8 +132,10 @@ skips=(
 )
 skip_regex=$(IFS='|'; echo "^(${skips[*]})\$")
 # A test that fails is run once more: under Wine a terminal test now and
-# then loses its way between the pane and Wine's console (seen once in six
-# runs of LimitsEndToEndTest.ReportToAClosedPipeGivesTheTerminalBack, the
-# menu drawn twice and the run not ending), which the native runs of the
-# same test never show. A test that fails twice fails the leg.
+# then loses its way between the pane and Wine's console (seen twice in
+# LimitsEndToEndTest.ReportToAClosedPipeGivesTheTerminalBack, the choice
+# echoed by the terminal and the run not ending, when the test typed it as
+# soon as the menu's text showed; the tests now wait for the cursor at the
+# entry), which the native runs of the same test never show. A test that
+# fails twice fails the leg.
 (cd "$e2e" && ctest --output-on-failure -j "$jobs" -E "$skip_regex" --repeat until-pass:2)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/detached_run.h"
+#include "tests/support/menu_screen.h"
 #include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
@@ -149,7 +150,7 @@ TEST_F(FatalReportEndToEnd, ReportOnTheScreenWaitsForAKey) {
   options.working_directory = dir_.path().string();
   testing_support::TmuxTerminal term({kFixerBinary}, options);
   ASSERT_TRUE(term.started());
-  ASSERT_TRUE(term.WaitForText("6.)")) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(testing_support::ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("5");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
@@ -178,7 +179,7 @@ TEST_F(FatalReportEndToEnd, BreakOffAtTheMenuEntry) {
   const std::string command = std::string(kFixerBinary) + "; echo \"fixer status $?\"; stty -a";
   testing_support::TmuxTerminal term({"sh", "-c", command}, options);
   ASSERT_TRUE(term.started());
-  ASSERT_TRUE(term.WaitForText("6.)")) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(testing_support::ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("2");
   term.WaitStable();
   term.SendKeys({"C-c"});

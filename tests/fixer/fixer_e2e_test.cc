@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/detached_run.h"
+#include "tests/support/menu_screen.h"
 #include "tests/support/paths.h"
 #include "tests/support/program_answers.h"
 #include "tests/support/temp_dir.h"
@@ -19,15 +20,11 @@ using testing_support::DetachedRun;
 using testing_support::kFixerBinary;
 using testing_support::kWindowsUnderTest;
 using testing_support::PaneIn;
+using testing_support::ShowsMenuAtItsEntry;
 using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
-
-bool ShowsMenu(const TmuxScreen& s) {
-  return s.Row(14).find("Exit") != std::string::npos && s.at(1, 1).ch == "╔" &&
-         s.cursor == TmuxCursor{14, 55, true};
-}
 
 constexpr const char* kWorkedExample = "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n";
 
@@ -44,7 +41,7 @@ TEST(FixerEndToEndTest, MenuScreen) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   const TmuxScreen s = term.WaitStable();
   const struct {
     int row;
@@ -86,7 +83,7 @@ TEST(FixerEndToEndTest, RefusedEntryAndThePromptAgainBelow) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("3x");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
@@ -108,7 +105,7 @@ TEST(FixerEndToEndTest, OutOfRangeRedrawsWithoutTheFrame) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("7");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
@@ -130,7 +127,7 @@ TEST(FixerEndToEndTest, UpdateEchoesEachRecord) {
   // echo of the first stays on the screen to be read.
   dir.Write("data.out", std::string(kWorkedExample) + "\"\",1,2,3,4,5,6,7\r\n");
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("2");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
@@ -156,7 +153,7 @@ TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheCursorAtRow17) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("6");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit());
@@ -191,7 +188,7 @@ TEST(FixerEndToEndTest, LeaveCaseEndsOnAnEmptyScreen) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("2.5");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit());
@@ -207,7 +204,7 @@ TEST(FixerEndToEndTest, BreakAtThePrompt) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("2");
   term.SendKeys({"C-c"});
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
@@ -253,7 +250,7 @@ TEST(FixerEndToEndTest, EscAndTheNextKeyInOneWriteAreTwoKeys) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("7");
   term.SendKeys({"M-2"});  // Esc erases the 7, then 2
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
@@ -283,7 +280,7 @@ TEST(FixerEndToEndTest, KeypadLeftInApplicationModeTypesDigits) {
   const std::string command =
       std::string("printf '\\033='; '") + kFixerBinary + "'; echo keypad; sleep 30";
   TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   EXPECT_EQ(std::optional<std::string>("0\n"), term.Tmux({"display", "-p", "#{keypad_flag}"}));
   term.SendKeys({"KP2"});
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
@@ -312,7 +309,7 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
     options.environment = {{"COMSPEC", "/bin/sh"}, {"PS1", prompt}, {"ENV", ""}};
   }
   TmuxTerminal term({kFixerBinary}, options);
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("4");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitForText(prompt)) << term.last().Text();
@@ -330,7 +327,7 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   EXPECT_TRUE(shell.SpanColors(2, 1, 11, 15, 5)) << "its output";
   term.SendText("exit");
   term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   const TmuxScreen s = term.WaitStable();
   EXPECT_FALSE(s.Contains(prompt)) << s.Text();
   EXPECT_EQ(s.Span(8, 27, 26), "Create Files ----------1.)");
@@ -353,14 +350,14 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
     TmuxTerminal::Options options = PaneIn(dir.path());
     options.environment = {{"COMSPEC", kWindowsUnderTest ? "cmd.exe" : "/bin/sh"}};
     TmuxTerminal term({kFixerBinary}, options);
-    ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+    ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
     term.SendText("3");
     ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "3"; }))
         << term.last().Text();
     term.SendKeys({"Enter"});
     // The menu comes back with its full set-up (the entry is empty again).
     ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
-      return ShowsMenu(s) && s.Span(14, 55, 1) == " ";
+      return ShowsMenuAtItsEntry(s) && s.Span(14, 55, 1) == " ";
     })) << term.last().Text();
     EXPECT_EQ(dir.Read("ran.txt").has_value(), present);
     term.SendText("6");

@@ -22,6 +22,7 @@
 
 #include "common/posix_calls.h"
 #include "tests/support/detached_run.h"
+#include "tests/support/menu_screen.h"
 #include "tests/support/paths.h"
 #include "tests/support/pipe_reader.h"
 #include "tests/support/temp_dir.h"
@@ -36,9 +37,8 @@ using testing_support::ExpectTerminalGivenBack;
 using testing_support::kFixerBinary;
 using testing_support::PaneIn;
 using testing_support::RunThenShowTerminal;
+using testing_support::ShowsMenuAtItsEntry;
 using testing_support::TempDir;
-using testing_support::TmuxCursor;
-using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
 
 // `count` records of the symbol ABC; record i has the columns 100000 + i,
@@ -85,7 +85,7 @@ TEST(LimitsEndToEndTest, ReportToAClosedPipeGivesTheTerminalBack) {
   dir.Write("data.out", Records(3) + "\"ES.H\",1,1,1,1,1,1,1\r\n");
   TmuxTerminal term(RunThenShowTerminal(std::string("'") + kFixerBinary + "' | true"),
                     PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitForText("Exit")) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("1");
   term.SendKeys({"Enter"});
   ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, std::nullopt));
@@ -200,9 +200,7 @@ TEST(LimitsEndToEndTest, BackgroundJobsLeaveTheTerminalAlone) {
   EXPECT_FALSE(term.last().Contains("Tallyquin")) << term.last().Text();
   term.SendText("fg");
   term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
-    return s.at(1, 1).ch == "╔" && s.cursor == TmuxCursor{14, 55, true};
-  })) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("6");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitForText("Nortamp 14.5a/2")) << term.last().Text();

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/menu_screen.h"
 #include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
@@ -39,17 +40,11 @@ using testing_support::kDefaultColor;
 using testing_support::kFixerBinary;
 using testing_support::PaneIn;
 using testing_support::RunThenShowTerminal;
+using testing_support::ShowsMenuAtItsEntry;
 using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
-
-// The framed menu with the cursor waiting at the entry.
-bool ShowsMenu(const TmuxScreen& s) {
-  return s.rows == 25 && s.columns == 80 && s.at(1, 1).ch == "╔" && s.at(25, 80).ch == "╝" &&
-         s.Span(5, 31, 19) == "Tallyquin Convertor" &&
-         s.Span(14, 32, 21) == " --- Exit ---     6.)" && s.cursor == TmuxCursor{14, 55, true};
-}
 
 // Every menu text at its place, all bright white on magenta.
 void ExpectMenu(const TmuxScreen& s) {
@@ -91,7 +86,7 @@ TEST(SignalsEndToEndTest, SignalAtTheMenuGivesTheTerminalBack) {
     TempDir dir;
     TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
     ASSERT_TRUE(term.started());
-    ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+    ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
     ASSERT_TRUE(term.Signal(signal_number));
     ExpectGivenBack(term, signal_number);
     // Nothing was written.
@@ -224,7 +219,7 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
     ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
     TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
     ASSERT_TRUE(term.started());
-    ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+    ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
     DownloadFeeder feeder(pipe_path);
     term.SendText("2");
     term.SendKeys({"Enter"});
@@ -267,7 +262,7 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   ASSERT_TRUE(term.WaitForText("$")) << term.last().Text();
   term.SendText(kFixerBinary);
   term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   // Something typed before the suspend stays in the entry.
   term.SendText("7");
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "7"; }))
@@ -348,7 +343,7 @@ TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
   dir.Write("data.out", "\"ABC\",930301,1,2,3,4,5,6\r\n");
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.started());
-  ASSERT_TRUE(term.WaitFor(ShowsMenu)) << term.last().Text();
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("6");
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "6"; }))
       << term.last().Text();
