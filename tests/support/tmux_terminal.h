@@ -8,7 +8,8 @@
 //     testing_support::TmuxTerminal::Options options;
 //     options.working_directory = dir;
 //     testing_support::TmuxTerminal term({kFixerBinary}, options);
-//     ASSERT_TRUE(term.WaitForText("Exit")) << term.last().Text();
+//     // The menu waiting at its entry (tests/support/menu_screen.h):
+//     ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
 //     const auto screen = term.WaitStable();
 //     EXPECT_EQ("╔", screen.at(1, 1).ch);
 //     EXPECT_EQ(15, screen.at(1, 1).fg);
