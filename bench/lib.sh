@@ -170,14 +170,20 @@ bench_npm_peer() {  # name package
   return 1
 }
 
+# True when the C program bench/peers/SOURCE is built in BENCH_PEERS as
+# NAME, with the libraries LIBS; built again when the source is newer.
+bench_c_peer() {  # name source [libs...]
+  local program=$BENCH_PEERS/$1 source
+  source=$(dirname "${BASH_SOURCE[0]}")/peers/$2
+  [[ -x $program && $program -nt $source ]] && return 0
+  cc -O2 -o "$program" "$source" "${@:3}"
+}
+
 # True when the C program on libcsv is built in BENCH_PEERS, installing
 # libcsv-dev first when it is missing and that is allowed.
 bench_libcsv_peer() {
-  local source program=$BENCH_PEERS/libcsv_to_tsv
-  source=$(dirname "${BASH_SOURCE[0]}")/peers/libcsv_to_tsv.c
-  [[ -x $program && $program -nt $source ]] && return 0
   [[ -f /usr/include/csv.h ]] || bench_install libcsv-dev || true
-  if [[ -f /usr/include/csv.h ]] && cc -O2 -o "$program" "$source" -lcsv; then return 0; fi
+  [[ -f /usr/include/csv.h ]] && bench_c_peer libcsv_to_tsv libcsv_to_tsv.c -lcsv && return 0
   bench_note "libcsv (Debian package libcsv-dev) is not installed: the libcsv row is skipped"
   return 1
 }

@@ -81,12 +81,16 @@ END {
   table("split", "fixer: the symbol file split (menu choice 1)", "data.out", "M records/s",
         "`printf \x271\\r\\n6\\r\\n\x27 | fixer` in a folder holding `data.out` (about 2,000\n" \
         "symbols, the records of a symbol together), beside mawk and gawk running a script\n" \
-        "that does the same split into the same files, DuckDB\x27s `COPY ... TO ...\n" \
+        "that does the same split into the same files, a C program that does the least the\n" \
+        "split can do (`bench/peers/least_split.c`: the fields cut by memchr, each file\n" \
+        "created, written from one buffer and closed, no check; the floor of the machine),\n" \
+        "DuckDB\x27s `COPY ... TO ...\n" \
         "(PARTITION_BY (f))` (from npm on Node.js, on all cores: a folder per symbol) and\n" \
         "Miller\x27s `split -g 1` (a file per symbol). The data tools write their own layout of\n" \
-        "files, so their files are not compared. `data.out` is in the page cache. fixer and\n" \
-        "the mawk script are timed in turns, a run of each per round, in the same rounds as\n" \
-        "the date-sorted rows below; so are the two rows of each of the other tables.")
+        "files, so their files are not compared. `data.out` is in the page cache. fixer, the\n" \
+        "mawk script and the C program are timed in turns, a run of each per round, in the\n" \
+        "same rounds as the date-sorted rows below; so are the two rows of each of the other\n" \
+        "tables.")
   table("sorted", "fixer: the split of records sorted by date (menu choice 1)", "data.out", "M records/s",
         "The records of the split above in the order of a history download, one day of every\n" \
         "symbol after another (each record goes to another file), beside a mawk script that\n" \

@@ -4,7 +4,9 @@
 # data.out; each row is the median of RUNS runs, with the peak RSS. The
 # rows that a goal compares are timed in turns, a run of each per round
 # (bench_rounds in bench/lib.sh). The awk outputs must equal fixer's files
-# byte for byte. Beside them the
+# byte for byte, and so must those of the least split: a C program that
+# does only what the split must (bench/peers/least_split.c), the floor of
+# the machine for these records. Beside them the
 # splits of the data tools, each in its own layout of files, so not
 # compared: DuckDB's COPY ... (PARTITION_BY ...) (from npm, on all cores)
 # and Miller's split verb.
@@ -89,6 +91,10 @@ run_fixer_choice() {  # choice
   cd "$DIR" && bench_once sh -c "printf '$1\r\n6\r\n' | '$fixer' >/dev/null 2>&1"
   cd - >/dev/null
 }
+run_least() {
+  cd "$DIR" && bench_once "$BENCH_PEERS/least_split"
+  cd - >/dev/null
+}
 run_awk() {  # awk
   cd "$DIR" && bench_once "$1" -f "$work/split.awk" data.out
   cd - >/dev/null
@@ -129,6 +135,7 @@ in_folder() {  # folder preparer prepare|run runner [args...]
 }
 grouped_fixer() { in_folder fixer clear_split "$1" run_fixer_choice 1; }
 grouped_mawk() { in_folder mawk clear_split "$1" run_awk mawk; }
+grouped_least() { in_folder least clear_split "$1" run_least; }
 sorted_fixer() { in_folder sorted_fixer clear_split "$1" run_fixer_choice 1; }
 sorted_mawk() { in_folder sorted_mawk clear_split "$1" run_keep_open_awk ">"; }
 screen_choice1() { in_folder fixer clear_split "$1" run_in_tmux 1; }
@@ -253,9 +260,14 @@ PEAK_KB=0
 # (f=ABC/data_0.csv) with the columns reordered and CR LF; Miller writes
 # split_SYMBOL.csv per symbol with the columns reordered after the symbol,
 # which it keeps, and LF. Neither appends to files of an earlier run.
-split_peers=""
+split_peers="" least=""
 find_split_peers() {
   bench_peers_dir "$fixer"
+  if bench_c_peer least_split least_split.c; then
+    least=grouped_least
+  else
+    bench_note "bench/peers/least_split.c cannot be built (no C compiler): its row is skipped"
+  fi
   bench_npm_peer DuckDB @duckdb/node-api && split_peers="$split_peers DuckDB"
   bench_peer mlr miller && split_peers="$split_peers Miller"
   return 0
@@ -290,16 +302,25 @@ for n in $sizes; do
   label="$((n / 1000))k records"
   ((n % 1000000)) || label="$((n / 1000000))M records"
   echo "== the split on $label, median of $RUNS"
-  for tool in fixer $awks; do mkdir -p "$work/$tool"; done
+  for tool in fixer least $awks; do mkdir -p "$work/$tool"; done
   generate "$n" >"$work/fixer/data.out"
-  for tool in $awks; do cp "$work/fixer/data.out" "$work/$tool/data.out"; done
+  for tool in least $awks; do cp "$work/fixer/data.out" "$work/$tool/data.out"; done
   make_sorted "$n"
-  # The two sides of each goal of the size are timed in the same rounds.
-  bench_rounds grouped_fixer grouped_mawk sorted_fixer sorted_mawk
+  # The two sides of each goal of the size are timed in the same rounds,
+  # and the least split beside them.
+  bench_rounds grouped_fixer grouped_mawk $least sorted_fixer sorted_mawk
   bench_take grouped_fixer
   bench_row split "$label" fixer ours "$n" records
   GROUPED_S=$BENCH_S
   peak "$BENCH_KB"
+  if [[ -n $least ]]; then
+    bench_take grouped_least
+    bench_row split "$label" "C, least split" peer "$n" records
+    same=same
+    diff -r -q "$work/fixer" "$work/least" >/dev/null || { same=DIFFER; status=1; }
+    bench_check check "$same" "the least split's files beside fixer's on $label"
+  fi
+  rm -rf "$work/least"
   for tool in $awks; do
     DIR=$work/$tool
     if [[ $tool == mawk ]]; then
