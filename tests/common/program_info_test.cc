@@ -146,7 +146,8 @@ TEST(ProgramInfoTest, ProgramArgumentsLeaveOutTheName) {
 
 TEST(ProgramInfoTest, ThisBuildNamesAVersionAndACommit) {
   const BuildInfo build = ThisBuild();
-  EXPECT_TRUE(std::regex_match(std::string(build.version), std::regex("[0-9]+(\\.[0-9]+)*")))
+  EXPECT_TRUE(std::regex_match(std::string(build.version),
+                               std::regex("[0-9]+\\.[0-9]+\\.[0-9]+(-[0-9]+-g[0-9a-f]+)?")))
       << build.version;
   EXPECT_TRUE(std::regex_match(std::string(build.commit), std::regex("[0-9a-f]{40}|unknown")))
       << build.commit;
