@@ -20,6 +20,9 @@ function(windows_text source name)
   set(WINDOWS_TEXT_FILES ${WINDOWS_TEXT_FILES} ${target} PARENT_SCOPE)
 endfunction()
 
+# groff's output is redirected into man/, which no generator but Ninja makes
+# for it.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
 foreach(page fixer quarlen)
   if(GROFF_PROGRAM)
     # The page as it reads on a terminal, without bold or underline.
