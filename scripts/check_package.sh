@@ -4,7 +4,7 @@
 # GoogleTest or Google Benchmark, as on a machine that has neither:
 # - the manual pages format without a warning;
 # - `make run` builds and starts fixer in a new build folder where neither
-#   can be found;
+#   can be found, and CMAKE_FLAGS given later reach that folder;
 # - `make install` puts the two programs, their pages, the licence and the
 #   Debian changelog, and nothing else, under PREFIX (and DESTDIR), and
 #   `make uninstall` removes them all again, with the folders the install
@@ -147,6 +147,12 @@ printf '6\r\n' | setsid -w make --no-print-directory run BUILD="$work/run-build"
   CMAKE_FLAGS="$no_test_tools" >"$work/run.log" 2>&1 || status=$?
 [ "$status" -eq 0 ] && [ -f "$work/run-build/demo/data.out" ] ||
   { cat "$work/run.log"; fail "make run exited with $status"; }
+# Flags given later reach the folder that make run configured.
+printf '6\r\n' | setsid -w make --no-print-directory run BUILD="$work/run-build" \
+  CMAKE_FLAGS="$no_test_tools -DWARNINGS_AS_ERRORS=ON" >"$work/run.log" 2>&1 ||
+  { cat "$work/run.log"; fail "make run with CMAKE_FLAGS"; }
+grep -qx 'WARNINGS_AS_ERRORS:BOOL=ON' "$work/run-build/CMakeCache.txt" ||
+  fail "CMAKE_FLAGS did not reach a build folder that was there"
 
 step "make install with PREFIX and DESTDIR, and with the default prefix; make uninstall"
 make_in_build install PREFIX=/opt/qft DESTDIR="$work/stage" >"$work/install.log" 2>&1 ||
