@@ -1,22 +1,24 @@
-# Thin wrapper around CMake. `make run` starts fixer in a fresh demo folder;
-# `make test` builds everything and runs every test.
+# Thin wrapper around CMake. `make run` builds the programs and starts fixer
+# in a fresh demo folder; `make test` builds everything and runs every test.
+# CMAKE_FLAGS, when given, reach the build folder whether it is new or not,
+# and stay in its cache for the runs after.
 BUILD ?= build/release
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 CMAKE_FLAGS ?=
 JOBS ?= $(shell scripts/cores.sh)
 
-.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 test-windows test-tsan fuzz run bench bench-smoke screenshot install uninstall package check-package format format-check clean
+.PHONY: all setup configure build test test-sanitize test-libcxx test-arm64 test-windows test-tsan fuzz run bench bench-smoke screenshot install-build install uninstall package package-windows check-package check-package-windows format format-check clean
 
 all: build
 
 setup:
 	@scripts/setup.sh
 
-$(BUILD)/CMakeCache.txt:
-	@scripts/setup.sh
-	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-
-configure: $(BUILD)/CMakeCache.txt
+# The programs, the tests and the benchmarks; the tools they need are
+# installed (scripts/setup.sh) the first time, or when a folder made by
+# `make run` lacks them.
+configure:
+	@scripts/configure.sh $(BUILD) full $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -58,7 +60,12 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
-run: build
+# Only what running needs: a new build folder gets the programs without
+# tests or benchmarks, so neither GoogleTest nor Google Benchmark is
+# installed for it.
+run:
+	@scripts/configure.sh $(BUILD) programs $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target fixer quarlen
 	@scripts/demo.sh $(BUILD)
 
 # Every benchmark beside its peers, RUNS times each (default 3); rewrites
@@ -78,38 +85,44 @@ screenshot: build
 # licence only, with tests and benchmarks off, so that it needs neither
 # GoogleTest nor Google Benchmark.
 INSTALL_BUILD ?= build/install
-$(INSTALL_BUILD)/CMakeCache.txt:
-	@scripts/setup.sh --install
-	cmake -S . -B $(INSTALL_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
-	  -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+install-build:
+	@scripts/configure.sh $(INSTALL_BUILD) programs $(CMAKE_FLAGS)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
 
 # The two programs under PREFIX/bin, their manual pages under
 # PREFIX/share/man/man1 and the licence under PREFIX/share/doc; DESTDIR,
 # when given, is put in front of PREFIX. `make uninstall` (with the same
 # DESTDIR) removes the files that the last `make install` put there, as its
-# manifest in INSTALL_BUILD lists them.
+# manifest in INSTALL_BUILD lists them, and the folders the installs made
+# that are left empty.
 PREFIX ?= /usr/local
-install: $(INSTALL_BUILD)/CMakeCache.txt
-	cmake --build $(INSTALL_BUILD) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)"
+install: install-build
+	@DESTDIR="$(DESTDIR)" scripts/install.sh $(INSTALL_BUILD) "$(PREFIX)"
 
 uninstall:
-	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(INSTALL_BUILD)/install_manifest.txt
+	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(INSTALL_BUILD)/install_manifest.txt \
+	  $(INSTALL_BUILD)/install_folders.txt
 
-# The Debian package, written to $(INSTALL_BUILD)/packages/, and the
-# Windows ZIP (fixer.exe, quarlen.exe, the manual pages as text, the
-# README, the licence, the demo files), written to
-# build/windows-package/packages/.
-package: $(INSTALL_BUILD)/CMakeCache.txt
-	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+# The Debian package, written to $(INSTALL_BUILD)/packages/.
+package: install-build
 	cd $(INSTALL_BUILD) && cpack -G DEB
+
+# The Windows ZIP (fixer.exe, quarlen.exe, the manual pages as text, the
+# README.txt for Windows, the licence, the demo files), cross-built with
+# MinGW-w64 (installed when missing) and written to
+# build/windows-package/packages/.
+package-windows:
 	@JOBS=$(JOBS) scripts/test_windows.sh package
 
 # In a build folder of its own where GoogleTest and Google Benchmark cannot
 # be found: make install and make uninstall, then the package built,
-# inspected, installed, run and removed.
+# inspected, installed, run and removed. check-package-windows: the ZIP
+# built and its contents checked.
 check-package:
 	@scripts/check_package.sh
+
+check-package-windows:
+	@scripts/check_package.sh windows
 
 # The C++ sources in Google style (.clang-format); format-check only looks.
 format:

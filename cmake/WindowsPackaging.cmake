@@ -1,8 +1,9 @@
 # The Windows package: one ZIP holding, in one folder, fixer.exe and
 # quarlen.exe (linked statically: no DLL needs to travel with them), the
-# manual pages as plain text, the README, the licence when the source tree
-# has one, and the demo files with the batch file that cmd.exe runs. Text
-# files get CR LF line ends, as Windows programs expect them.
+# manual pages as plain text, the README for Windows users, the licence
+# when the source tree has one, and the demo files with the batch file that
+# cmd.exe runs. Text files get CR LF line ends, as Windows programs expect
+# them.
 install(TARGETS fixer quarlen RUNTIME DESTINATION .)
 
 find_program(GROFF_PROGRAM groff)
@@ -19,6 +20,9 @@ function(windows_text source name)
   set(WINDOWS_TEXT_FILES ${WINDOWS_TEXT_FILES} ${target} PARENT_SCOPE)
 endfunction()
 
+# groff's output is redirected into man/, which no generator but Ninja makes
+# for it.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
 foreach(page fixer quarlen)
   if(GROFF_PROGRAM)
     # The page as it reads on a terminal, without bold or underline.
@@ -35,7 +39,11 @@ foreach(page fixer quarlen)
     windows_text(${CMAKE_SOURCE_DIR}/man/${page}.1 ${page}.1)
   endif()
 endforeach()
-windows_text(${CMAKE_SOURCE_DIR}/README.md README.txt)
+# The README for Windows users, not the developers' README.md.
+set(VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_SOURCE_DIR}/cmake/README-windows.txt ${CMAKE_BINARY_DIR}/README-windows.txt
+               @ONLY)
+windows_text(${CMAKE_BINARY_DIR}/README-windows.txt README.txt)
 if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
   windows_text(${CMAKE_SOURCE_DIR}/LICENSE LICENSE.txt)
 endif()

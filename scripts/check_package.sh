@@ -3,9 +3,12 @@
 # of its own (under a temporary folder) in which CMake cannot find
 # GoogleTest or Google Benchmark, as on a machine that has neither:
 # - the manual pages format without a warning;
+# - `make run` builds and starts fixer in a new build folder where neither
+#   can be found, and CMAKE_FLAGS given later reach that folder;
 # - `make install` puts the two programs, their pages, the licence and the
 #   Debian changelog, and nothing else, under PREFIX (and DESTDIR), and
-#   `make uninstall` removes them all again;
+#   `make uninstall` removes them all again, with the folders the install
+#   made, and leaves a folder that was there before;
 # - the licence file is in Debian's machine-readable copyright format and
 #   holds the terms of LICENSE; the changelog names the project's version;
 # - the Debian package holds the same six files with the right modes, and
@@ -18,10 +21,15 @@
 # is already there; otherwise into a throwaway dpkg root. Needs no terminal
 # and no standard input: the programs run in a session of their own, so they
 # draw nothing on a terminal the script may have been started from.
-# Usage: scripts/check_package.sh
+# With `windows`, the Windows ZIP instead (`make package-windows`, which
+# installs MinGW-w64 when missing): its files, Windows programs, text files
+# with CR LF line ends, the README written for Windows users (not the
+# developers' README.md), and manual pages that name cmd.exe.
+# Usage: scripts/check_package.sh [windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec </dev/null
+target=${1:-debian}
 
 package=quote-file-tools
 docs=usr/share/doc/$package
@@ -79,6 +87,35 @@ fi
 version=$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 
+if [ "$target" = windows ]; then
+  step "make package-windows"
+  make --no-print-directory package-windows >"$work/zip.log" 2>&1 ||
+    { cat "$work/zip.log"; fail "make package-windows"; }
+  name=$package-$version-windows-x64
+  zip=build/windows-package/packages/$name.zip
+  [ -f "$zip" ] || fail "no $zip"
+  mkdir "$work/zip"
+  (cd "$work/zip" && cmake -E tar xf "$OLDPWD/$zip")
+  top=$work/zip/$name
+  step "the ZIP's files"
+  listing=$(files_under "$top")
+  want=$(printf '%s\n' LICENSE.txt README.txt demo/data.out demo/datafix.bat demo/tr.asc \
+    fixer.exe fixer.txt quarlen.exe quarlen.txt | sort)
+  [ "$listing" = "$want" ] || fail "the ZIP holds:"$'\n'"$listing"
+  for program in fixer.exe quarlen.exe; do
+    [ "$(head -c 2 "$top/$program")" = MZ ] || fail "$program is no Windows program"
+  done
+  for text in LICENSE.txt README.txt demo/data.out demo/datafix.bat demo/tr.asc fixer.txt quarlen.txt; do
+    [ "$(grep -c $'\r$' "$top/$text")" -eq "$(wc -l <"$top/$text")" ] ||
+      fail "$text has lines without CR LF"
+  done
+  sed "s/@VERSION@/$version/g; s/\$/\r/" cmake/README-windows.txt | cmp -s - "$top/README.txt" ||
+    fail "README.txt is not cmake/README-windows.txt: it starts $(head -3 "$top/README.txt")"
+  grep -q 'on Windows.*cmd\.exe' "$top/fixer.txt" || fail "fixer.txt does not name cmd.exe"
+  echo "check_package: OK (Windows ZIP, ${SECONDS}s)"
+  exit 0
+fi
+
 # The copyright file under a folder: Debian's format, the project's
 # holders, and the terms of LICENSE word for word in the Expat paragraph.
 check_copyright() {  # file
@@ -104,6 +141,19 @@ check_changelog() {  # file
   fi
 }
 
+step "make run without GoogleTest and Google Benchmark"
+status=0
+printf '6\r\n' | setsid -w make --no-print-directory run BUILD="$work/run-build" \
+  CMAKE_FLAGS="$no_test_tools" >"$work/run.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] && [ -f "$work/run-build/demo/data.out" ] ||
+  { cat "$work/run.log"; fail "make run exited with $status"; }
+# Flags given later reach the folder that make run configured.
+printf '6\r\n' | setsid -w make --no-print-directory run BUILD="$work/run-build" \
+  CMAKE_FLAGS="$no_test_tools -DWARNINGS_AS_ERRORS=ON" >"$work/run.log" 2>&1 ||
+  { cat "$work/run.log"; fail "make run with CMAKE_FLAGS"; }
+grep -qx 'WARNINGS_AS_ERRORS:BOOL=ON' "$work/run-build/CMakeCache.txt" ||
+  fail "CMAKE_FLAGS did not reach a build folder that was there"
+
 step "make install with PREFIX and DESTDIR, and with the default prefix; make uninstall"
 make_in_build install PREFIX=/opt/qft DESTDIR="$work/stage" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "make install without GoogleTest and Google Benchmark"; }
@@ -111,14 +161,21 @@ make_in_build install PREFIX=/opt/qft DESTDIR="$work/stage" >"$work/install.log"
   fail "make install PREFIX=/opt/qft put: $(files_under "$work/stage")"
 check_copyright "$work/stage/opt/qft/share/doc/$package/copyright"
 check_changelog "$work/stage/opt/qft/share/doc/$package/changelog.Debian.gz"
+# A second install over the first makes no folder, and the uninstall
+# still removes those of the first.
+make_in_build install PREFIX=/opt/qft DESTDIR="$work/stage" >/dev/null
 make_in_build uninstall DESTDIR="$work/stage" >/dev/null
-[ -z "$(files_under "$work/stage")" ] || fail "make uninstall left: $(files_under "$work/stage")"
-[ ! -e "$work/stage/opt/qft/share/doc/$package" ] || fail "make uninstall left the folder share/doc/$package"
+left=$(cd "$work/stage" && find . -mindepth 1 -printf '%P\n')
+[ -z "$left" ] || fail "make uninstall left:"$'\n'"$left"
+# Folders that were there before stay, empty or not.
+mkdir -p "$work/default/usr/local/bin" "$work/default/usr/local/share/man"
 make_in_build install DESTDIR="$work/default" >/dev/null
 [ "$(files_under "$work/default")" = "$(expected_under usr/local)" ] ||
   fail "make install put: $(files_under "$work/default")"
 make_in_build uninstall DESTDIR="$work/default" >/dev/null
-[ -z "$(files_under "$work/default")" ] || fail "make uninstall left: $(files_under "$work/default")"
+left=$(cd "$work/default" && find . -mindepth 1 -printf '%P\n' | sort)
+[ "$left" = "$(printf '%s\n' usr usr/local usr/local/bin usr/local/share usr/local/share/man)" ] ||
+  fail "make uninstall left, of a prefix whose bin/ and share/man/ were there:"$'\n'"$left"
 status=0
 make_in_build uninstall DESTDIR="$work/default" >/dev/null 2>&1 || status=$?
 [ "$status" -ne 0 ] || fail "a second make uninstall found something to remove"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/version_form.h"
+
 namespace common {
 namespace {
 
@@ -146,7 +148,8 @@ TEST(ProgramInfoTest, ProgramArgumentsLeaveOutTheName) {
 
 TEST(ProgramInfoTest, ThisBuildNamesAVersionAndACommit) {
   const BuildInfo build = ThisBuild();
-  EXPECT_TRUE(std::regex_match(std::string(build.version), std::regex("[0-9]+(\\.[0-9]+)*")))
+  EXPECT_TRUE(
+      std::regex_match(std::string(build.version), std::regex(testing_support::kVersionForm)))
       << build.version;
   EXPECT_TRUE(std::regex_match(std::string(build.commit), std::regex("[0-9a-f]{40}|unknown")))
       << build.commit;

@@ -5,6 +5,8 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/version_form.h"
+
 namespace testing_support {
 
 void ExpectHelpAndVersion(const std::string& binary, std::string_view name,
@@ -24,9 +26,8 @@ void ExpectHelpAndVersion(const std::string& binary, std::string_view name,
   const DetachedRun version = RunDetached(binary, {"--version"}, folder);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.err, "");
-  const std::regex form(program +
-                        " \\(quote-file-tools\\) [0-9]+(\\.[0-9]+)*\nCommit: "
-                        "([0-9a-f]{40}|unknown)\n");
+  const std::regex form(program + " \\(quote-file-tools\\) " + kVersionForm +
+                        "\nCommit: ([0-9a-f]{40}|unknown)\n");
   EXPECT_TRUE(std::regex_match(version.out, form)) << version.out;
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 }

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Checks that the documents agree with what they describe:
+# - CONTRIBUTING.md lists the commands of .ci/run, in its order (the block
+#   after "It runs, in this order"; a comment after a command is allowed);
+# - the manual pages and the package names in README.md, CONTRIBUTING.md
+#   and docs/design.md carry the project's version from CMakeLists.txt;
+# - a manual page's EXIT STATUS list is one list: no paragraph of the
+#   section's own (not an item's) stands between its first and last status;
+# - the prices of demo/data.out agree with the names README.md gives its
+#   columns: the high (column 4) is the highest of high, low, close and
+#   open (4 to 7), the low (5) the lowest.
+# Usage: scripts/check_docs.sh [SOURCE_ROOT]
+set -euo pipefail
+cd "${1:-$(dirname "$0")/..}"
+failed=0
+fail() {
+  echo "check_docs: $*" >&2
+  failed=1
+}
+
+ci=$(grep -Ev '^[[:space:]]*(#|$|set |cd )' .ci/run)
+listed=$(awk '/It runs, in this order/ { found = 1 }
+              found && /^```/ { if (inside) exit; inside = 1; next }
+              inside { sub(/[[:space:]]+#.*$/, ""); print }' CONTRIBUTING.md)
+[ -n "$listed" ] || fail "CONTRIBUTING.md has no block after \"It runs, in this order\""
+if [ "$ci" != "$listed" ]; then
+  fail "CONTRIBUTING.md's list of CI commands differs from .ci/run:"
+  diff <(echo "$ci") <(echo "$listed") | sed -n 's/^\([<>]\)/  \1/p' >&2 || true
+fi
+
+version=$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+for page in man/*.1; do
+  grep -q "^\.TH [A-Z]* 1 \"[^\"]*\" \"quote-file-tools $version\"" "$page" ||
+    fail "$page: its .TH line does not name quote-file-tools $version: $(head -1 "$page")"
+done
+if command -v groff >/dev/null; then
+  for page in man/*.1; do
+    # The section as it reads, its items' tags at 7 columns, their text
+    # further in; a line at 7 columns that is no tag is the section's own.
+    broken=$(groff -man -Tascii -P-cbou -rLL=78n "$page" 2>/dev/null |
+      awk '/^EXIT STATUS/ { inside = 1; next }
+           inside && /^[^ ]/ { exit }
+           inside && /^       [0-9]+  / { if (loose) { print loose; exit } tagged = 1; next }
+           inside && tagged && /^       [^ ]/ && !loose { loose = $0 }')
+    [ -z "$broken" ] || fail "$page: a paragraph breaks the EXIT STATUS list: $broken"
+  done
+fi
+while IFS= read -r named; do
+  fail "names a package of another version than $version: $named"
+done < <(grep -HnoE 'quote-file-tools[_-][0-9][0-9.]*[0-9]' README.md CONTRIBUTING.md docs/design.md |
+         grep -vE "quote-file-tools[_-]$version\$" || true)
+
+while IFS= read -r record; do
+  fail "demo/data.out: a high below or a low above another price: $record"
+done < <(tr -d '\r' <demo/data.out | awk -F, '{
+  for (i = 4; i <= 7; ++i) if ($i + 0 > $4 + 0 || $i + 0 < $5 + 0) { print; next } }')
+
+[ "$failed" -eq 0 ] || exit 1
+echo "check_docs: OK"
