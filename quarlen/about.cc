@@ -19,7 +19,7 @@ constexpr std::string_view kDescription =
 constexpr common::HelpRow kFiles[] = {
     {"INPUT",
      "read only, under a shared lock; any bytes, a byte 26 (Ctrl+Z)\n"
-     "ends the data"},
+     "ends the data, and data behind it is named on standard error"},
     {"OUTPUT",
      "created, or emptied when it exists, under an exclusive lock;\n"
      "never the file INPUT names"},

@@ -119,11 +119,28 @@ enum class RunFailure {
   kNoMemory,      // memory ran out
 };
 
+// An end mark (SUB) that ended the data with more data behind it: a file
+// joined from two, say, of which only the first was converted.
+struct DataBehindMark {
+  std::uint64_t mark_at = 0;       // the mark's offset in the input file
+  std::uint64_t bytes_behind = 0;  // the file's bytes after the mark
+  bool operator==(const DataBehindMark&) const = default;
+};
+
 struct RunOutcome {
   RunFailure failure = RunFailure::kNone;
   common::FileFault fault = common::FileFault::kNone;
   std::uint64_t lines = 0;  // lines written
+  // After a run that went well: data left behind the mark that ended it,
+  // where the input can be read again to tell (an ordinary file).
+  std::optional<DataBehindMark> behind_mark = std::nullopt;
   bool ok() const { return failure == RunFailure::kNone; }
+};
+
+// Where a source that can be read again stands in its file.
+struct ReadAgain {
+  std::uint64_t begun_at = 0;              // the file offset of its first byte read
+  std::optional<std::uint64_t> file_size;  // where the system knows it
 };
 
 // Where the input comes from: its bytes, read into the caller's buffer.
@@ -140,6 +157,11 @@ class BlockSource {
   // while it was read (another program truncated it): what was read is not
   // the file.
   virtual bool ChangedWhileRead() const { return false; }
+  // For the look behind the mark that ended the data, once the run's reads
+  // are over: the reads after this begin again `offset` bytes after the
+  // first byte the source read. nullopt for an input that cannot be read
+  // again (a pipe, a terminal: what follows the mark is never read).
+  virtual std::optional<ReadAgain> ReadAgainFrom(std::uint64_t /*offset*/) { return std::nullopt; }
 };
 
 // Input is read in blocks of this size.
@@ -198,14 +220,17 @@ ConversionBuffers MakeConversionBuffers(RunShape shape);
 // closes both files, and makes the final report when all went well. On a
 // failure it stops at once and makes no final report; the output then holds
 // whole lines only: it is cut back (Truncate) to the end of the last line
-// written, `output_start` being the output's size before the run (0 for a
-// file created afresh). A file that cannot be cut (a pipe, a device) keeps
-// what reached it. The bytes written are the same for every shape; with
-// more than one thread the input and the output are each used by one
-// thread at a time, and the board only by the calling thread, which does
-// all the writing.
+// written, `output_start` being where the run's output begins in the file
+// (0 for a file created afresh; nullopt for a file opened for appending:
+// its size at the first write). A file that cannot be cut (a pipe, a
+// device) keeps what reached it. The bytes written are the same for every
+// shape; with more than one thread the input and the output are each used
+// by one thread at a time, and the board only by the calling thread, which
+// does all the writing. When a mark ended the data, the input is read again
+// from the mark's block on (ReadAgainFrom), up to the first byte behind the
+// mark that is not a mark itself, to fill in `behind_mark`.
 RunOutcome ConvertFiles(BlockSource& input, common::File& output, ReportBoard& board,
-                        ConversionBuffers& buffers, std::uint64_t output_start = 0);
+                        ConversionBuffers& buffers, std::optional<std::uint64_t> output_start = 0);
 // The same with buffers of its own, for `shape`.
 RunOutcome ConvertFiles(BlockSource& input, common::File& output, ReportBoard& board,
                         RunShape shape = {});
@@ -214,7 +239,13 @@ RunOutcome ConvertFiles(BlockSource& input, common::File& output, ReportBoard& b
 // the system's reason.
 std::string FailureMessage(const RunOutcome& outcome, const FileNames& names);
 
-// 0 for a run that went well, 1 for a failure.
+// The note for a run that went well and left data behind its end mark, one
+// line ended by LF naming the input, the mark's offset and the bytes behind
+// it; empty for any other run.
+std::string BehindMarkNote(const RunOutcome& outcome, const FileNames& names);
+
+// 0 for a run that went well, 1 for a failure. A note of data behind the
+// end mark leaves it 0: the output holds what the data holds by its rules.
 int ExitStatus(const RunOutcome& outcome);
 
 }  // namespace quarlen

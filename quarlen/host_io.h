@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/file_system.h"
@@ -17,9 +18,13 @@ namespace quarlen {
 struct OpenedFiles {
   std::unique_ptr<BlockSource> input;
   std::unique_ptr<common::File> output;
-  RunOutcome outcome;              // failure kNone when both are open
-  ConversionBuffers buffers;       // the run's blocks, for its shape
-  std::uint64_t output_start = 0;  // the output's size before the run
+  RunOutcome outcome;         // failure kNone when both are open
+  ConversionBuffers buffers;  // the run's blocks, for its shape
+  // Where the run's output begins in the file: 0 for a file emptied or
+  // created afresh, the position of a standard output the shell opened, and
+  // nullopt for one opened for appending (`>>`), whose writes all go to its
+  // end: the run's output then begins at its size at the first write.
+  std::optional<std::uint64_t> output_start = 0;
 };
 
 // Opens the input for reading and reads its first block, then the output

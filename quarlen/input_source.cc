@@ -5,17 +5,31 @@
 namespace quarlen {
 
 FileReadSource::FileReadSource(std::unique_ptr<common::File> file,
-                               std::optional<std::uint64_t> size_at_open)
-    : file_(std::move(file)), size_at_open_(size_at_open) {}
+                               std::optional<OrdinaryInput> ordinary)
+    : file_(std::move(file)), ordinary_(ordinary) {}
 
 common::FileResult<std::size_t> FileReadSource::Read(std::span<std::byte> buffer) {
   const auto got = file_->Read(buffer);
   read_ += got.value;
-  if (got.ok() && got.value == 0 && size_at_open_) {
+  // What there was to read is what the file held behind the place where the
+  // reading began; a size of 0 tells nothing.
+  if (got.ok() && got.value == 0 && ordinary_ && ordinary_->size_at_open != 0 && !reading_again_) {
+    const std::uint64_t held =
+        ordinary_->size_at_open - std::min(ordinary_->start, ordinary_->size_at_open);
     const common::FileResult<std::uint64_t> now = file_->Size();
-    changed_ = read_ < *size_at_open_ || (now.ok() && now.value < read_);
+    changed_ = read_ < held || (now.ok() && now.value < ordinary_->start + read_);
   }
   return got;
+}
+
+std::optional<ReadAgain> FileReadSource::ReadAgainFrom(std::uint64_t offset) {
+  if (!ordinary_ || file_->Seek(ordinary_->start + offset) != common::FileFault::kNone) {
+    return std::nullopt;
+  }
+  reading_again_ = true;
+  ReadAgain again{ordinary_->start, std::nullopt};
+  if (const auto size = file_->Size(); size.ok() && size.value != 0) again.file_size = size.value;
+  return again;
 }
 
 FirstBlockRead::FirstBlockRead(std::unique_ptr<BlockSource> source)
@@ -31,6 +45,11 @@ common::FileResult<std::size_t> FirstBlockRead::Read(std::span<std::byte> buffer
   std::copy_n(first_.begin() + static_cast<std::ptrdiff_t>(handed_), n, buffer.begin());
   handed_ += n;
   return {n, common::FileFault::kNone};
+}
+
+std::optional<ReadAgain> FirstBlockRead::ReadAgainFrom(std::uint64_t offset) {
+  handed_ = first_.size();
+  return source_->ReadAgainFrom(offset);
 }
 
 bool ReadFirstBlock(OpenedFiles& files, unsigned threads) {

@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
     board->End();
     if (!outcome.ok()) {
       common::WriteStandardError(quarlen::FailureMessage(outcome, names));
+    } else if (outcome.behind_mark) {
+      common::WriteStandardError(quarlen::BehindMarkNote(outcome, names));
     }
     return quarlen::ExitStatus(outcome);
   } catch (const std::bad_alloc&) {

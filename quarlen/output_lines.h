@@ -3,6 +3,7 @@
 // fails can cut the output back to its last whole line.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/file_system.h"
@@ -11,8 +12,12 @@ namespace quarlen {
 
 class OutputLines {
  public:
-  // `start`: the output's size before the run (0 for a file created afresh).
-  OutputLines(common::File& output, std::uint64_t start) : output_(output), start_(start) {}
+  // `start`: where the run's output begins in the file (0 for a file
+  // created afresh); nullopt for a file opened for appending, where it
+  // begins at the file's size at the first write. When that size cannot be
+  // told, nothing is ever cut: what the file held stays whatever befalls.
+  OutputLines(common::File& output, std::optional<std::uint64_t> start)
+      : output_(output), start_(start), start_known_(start.has_value()) {}
 
   // Writes `bytes` in one write. A write that fails may have put part of
   // its bytes on disk: the file's size then tells how far it got, and the
@@ -28,7 +33,9 @@ class OutputLines {
   void Add(std::span<const std::byte> written);
 
   common::File& output_;
-  std::uint64_t start_;
+  std::optional<std::uint64_t> start_;
+  bool start_known_;  // else taken at the first write
+
   std::uint64_t bytes_ = 0;  // written by the run
   std::uint64_t whole_ = 0;  // up to and with the last LF written
   bool write_failed_ = false;

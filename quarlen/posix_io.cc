@@ -106,9 +106,15 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   const bool have_in_stat = ::fstat(in, &in_stat) == 0;
   const bool ordinary = have_in_stat && S_ISREG(in_stat.st_mode);
   const bool in_terminal = IsTerminal(in);
-  files.input = std::make_unique<FileReadSource>(
-      common::FileOfDescriptor(in),
-      ordinary ? std::optional<std::uint64_t>(in_stat.st_size) : std::nullopt);
+  std::optional<OrdinaryInput> ordinary_input;
+  if (ordinary) {
+    // A standard input may stand past its start: after the answers read
+    // from it, or behind what the shell's own reads took.
+    const off_t at = ::lseek(in, 0, SEEK_CUR);
+    ordinary_input = OrdinaryInput{at > 0 ? static_cast<std::uint64_t>(at) : 0,
+                                   static_cast<std::uint64_t>(in_stat.st_size)};
+  }
+  files.input = std::make_unique<FileReadSource>(common::FileOfDescriptor(in), ordinary_input);
   if (ordinary && common::LockOpenFile(in, false) != FileFault::kNone) {
     files.outcome = Failed(RunFailure::kInputLocked, FileFault::kLocked);
     return files;
@@ -145,10 +151,16 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
       return files;
     }
     if (to_standard_output) {
-      // The shell opened it: written on from where it stands (after `>>`,
-      // at its end), never emptied.
+      // The shell opened it: written on from where it stands, never
+      // emptied. After `>>` (O_APPEND) it stands at 0 and every write goes
+      // to the end: the run's output begins at the end, as the first write
+      // finds it.
+      const int flags = ::fcntl(out, F_GETFL);
       const off_t at = ::lseek(out, 0, SEEK_CUR);
-      files.output_start = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+      files.output_start =
+          flags >= 0 && (flags & O_APPEND) != 0
+              ? std::nullopt
+              : std::optional<std::uint64_t>(at > 0 ? static_cast<std::uint64_t>(at) : 0);
     } else if (const FileFault fault =
                    // An empty file is left alone: on ext4 a cut to length 0
                    // marks the file for writing out at its close, which held

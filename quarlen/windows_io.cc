@@ -55,6 +55,36 @@ std::optional<WindowsFileIdentity> IdentityOfName(const std::string& name) {
 
 bool IsDisk(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
+// Where the next read or write of `handle` goes.
+std::optional<std::uint64_t> PositionOf(HANDLE handle) {
+  LARGE_INTEGER zero{}, at{};
+  if (!SetFilePointerEx(handle, zero, &at, FILE_CURRENT)) return std::nullopt;
+  return static_cast<std::uint64_t>(at.QuadPart);
+}
+
+// True for a handle granted the right to append but not to write in place:
+// the system puts every write at the file's end. The granted rights come
+// from the file's access information (NtQueryInformationFile, class 8).
+bool OnlyAppends(HANDLE handle) {
+  struct IoStatus {
+    void* status_or_pointer;
+    ULONG_PTR information;
+  };
+  using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+  constexpr int kFileAccessInformation = 8;
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto query = ntdll == nullptr ? nullptr
+                                      : reinterpret_cast<Query>(reinterpret_cast<void*>(
+                                            GetProcAddress(ntdll, "NtQueryInformationFile")));
+  IoStatus status{};
+  ACCESS_MASK granted = 0;
+  if (query == nullptr ||
+      query(handle, &status, &granted, sizeof granted, kFileAccessInformation) < 0) {
+    return false;
+  }
+  return (granted & FILE_APPEND_DATA) != 0 && (granted & FILE_WRITE_DATA) == 0;
+}
+
 // A name in the device namespace, \\.\NAME or \\?\NAME (pipes among them).
 bool IsDeviceName(const std::string& name) {
   return name.size() >= 4 && (name[0] == '\\' || name[0] == '/') &&
@@ -104,9 +134,14 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   const bool ordinary = IsDisk(in) && GetFileSizeEx(in, &size);
   const std::optional<WindowsFileIdentity> in_identity =
       ordinary ? common::IdentityOfHandle(in) : std::nullopt;
-  files.input = std::make_unique<FileReadSource>(
-      common::FileOfHandle(in),
-      ordinary ? std::optional<std::uint64_t>(size.QuadPart) : std::nullopt);
+  std::optional<OrdinaryInput> ordinary_input;
+  if (ordinary) {
+    // A standard input may stand past its start: after the answers read
+    // from it, or behind what the command processor's own reads took.
+    const std::optional<std::uint64_t> at = PositionOf(in);
+    ordinary_input = OrdinaryInput{at.value_or(0), static_cast<std::uint64_t>(size.QuadPart)};
+  }
+  files.input = std::make_unique<FileReadSource>(common::FileOfHandle(in), ordinary_input);
   // Looked at before the output is opened: the input's sharing would refuse
   // that open as a lock, not as the same file. A device's name (a pipe's)
   // is not opened for the look, which would take the pipe's one end.
@@ -136,12 +171,11 @@ OpenedFiles OpenConversionFiles(const FileNames& names) {
   }
   if (IsDisk(out)) {
     if (IsStandardStream(names.output)) {
-      // The shell opened it: written on from where it stands (after `>>`,
-      // at its end), never emptied.
-      LARGE_INTEGER zero{}, at{};
-      if (SetFilePointerEx(out, zero, &at, FILE_CURRENT)) {
-        files.output_start = static_cast<std::uint64_t>(at.QuadPart);
-      }
+      // The shell opened it: written on from where it stands, never
+      // emptied. A handle that may only append (`>>` of a shell that opens
+      // it so) writes at the end wherever it stands: the run's output
+      // begins at the end, as the first write finds it.
+      files.output_start = OnlyAppends(out) ? std::nullopt : PositionOf(out);
     } else if (const FileFault fault = files.output->Truncate(0); fault != FileFault::kNone) {
       files.output.reset();
       files.outcome = Failed(RunFailure::kCreateOutput, fault);

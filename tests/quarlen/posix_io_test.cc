@@ -180,6 +180,47 @@ TEST(OpenFilesTest, AFileOfSeveralBlocksAndAPipeGiveTheSameLines) {
   }
 }
 
+// The mark that ended the data is found again wherever it lies among the
+// blocks, in every shape of the run: in the first block (handed out from the
+// block read at the open), on either side of a block's edge, far behind the
+// first block, and with a run of marks across an edge before the data.
+TEST(OpenFilesTest, DataBehindTheMarkIsFoundInEveryShape) {
+  constexpr std::size_t kBlock = 4096;
+  const struct {
+    const char* name;
+    std::size_t mark_at;
+    std::string behind;  // the bytes after the mark
+    std::optional<DataBehindMark> want;
+  } kCases[] = {
+      {"in the first block", 10, "z,z\r\n", DataBehindMark{10, 5}},
+      {"a block's last byte", kBlock - 1, "z,z\r\n", DataBehindMark{kBlock - 1, 5}},
+      {"a block's first byte", kBlock, "z,z\r\n", DataBehindMark{kBlock, 5}},
+      {"behind the first block read", kReadSize + 3 * kBlock + 7, "z",
+       DataBehindMark{kReadSize + 3 * kBlock + 7, 1}},
+      {"marks across an edge, then data", kBlock - 6, std::string(20, '\x1a') + "z",
+       DataBehindMark{kBlock - 6, 21}},
+      {"marks only", kBlock - 6, std::string(20, '\x1a'), std::nullopt},
+      {"nothing", 5000, "", std::nullopt},
+  };
+  TempDir dir;
+  for (const RunShape shape : {RunShape{1, kBlock}, RunShape{2, kBlock}, RunShape{2, kReadSize}}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(shape.threads) +
+                   ", blocks of " + std::to_string(shape.block_size));
+      std::string input;
+      for (int i = 0; input.size() < c.mark_at; ++i) input += "r" + std::to_string(i) + ",x\r\n";
+      input.resize(c.mark_at);
+      WriteFile(dir / "in.csv", input + '\x1a' + c.behind);
+      OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
+      ASSERT_TRUE(files.outcome.ok());
+      NoBoard board;
+      const RunOutcome outcome = ConvertFiles(*files.input, *files.output, board, shape);
+      EXPECT_TRUE(outcome.ok());
+      EXPECT_EQ(c.want, outcome.behind_mark);
+    }
+  }
+}
+
 TEST(OpenFilesTest, OutputThatCannotBeCreated) {
   TempDir dir;
   WriteFile(dir / "in.csv", "a,b\r\n");

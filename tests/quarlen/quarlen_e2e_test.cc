@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,79 @@ TEST(QuarlenProgramTest, TheStandardInputAfterTheAnswers) {
   EXPECT_EQ("a\tb\r\nc\td\r\n", ReadFile(dir / "out.txt"));
 }
 
+// An input that did not change is never taken for one that did: a standard
+// input that stands past its start when quarlen gets it (a line the shell
+// read, the answers in one file with the data), and a file whose size the
+// system gives as 0.
+TEST(QuarlenProgramTest, AnInputReadFromWhereItStandsIsNoChangedInput) {
+  TempDir dir;
+  WriteFile(dir / "in.csv", "names\r\n" + Records(3));
+  WriteFile(dir / "answers.txt", "-\r\nout.txt\r\n" + Records(3));
+  const struct {
+    const char* script;
+    std::optional<std::string> out;  // nullopt: any lines
+  } kCases[] = {
+      {"{ read names; Q - out.txt; } < in.csv", Converted(3)},
+      {"Q < answers.txt > /dev/null", Converted(3)},
+      {"Q /proc/self/mounts out.txt", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.script);
+    std::filesystem::remove(dir / "out.txt");
+    const DetachedRun run = RunShell(dir, c.script);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.err);
+    const std::string out = ReadFile(dir / "out.txt").value_or("");
+    if (c.out) {
+      EXPECT_EQ(*c.out, out);
+    } else {
+      EXPECT_NE("", out);
+    }
+  }
+}
+
+// A byte 26 ends the data; what lies behind it but further marks (a file
+// joined from two) is named in one line on standard error, and the run
+// still ends with status 0. A pipe is not read past the mark.
+TEST(QuarlenProgramTest, DataBehindTheEndMarkIsNamed) {
+  TempDir dir;
+  const std::string joined = Records(3) + "\x1a" + Records(5);
+  WriteFile(dir / "joined.asc", joined);
+  WriteFile(dir / "marks.asc", Records(3) + "\x1a\x1a");
+  WriteFile(dir / "named.asc", "names\r\n" + joined);
+  const std::string big = Records(200000);
+  WriteFile(dir / "big.asc", big + "\x1a\x1a" + "tail,x\r\n");
+  auto note = [](const char* name, std::size_t at, std::size_t behind) {
+    return "quarlen: input file \"" + std::string(name) + "\": the end mark (byte 26) at offset " +
+           std::to_string(at) + " ends the data; " + std::to_string(behind) +
+           " bytes behind it were not converted\n";
+  };
+  const std::size_t three = Records(3).size();
+  const struct {
+    const char* name;
+    const char* script;
+    std::string err;
+    std::string out;
+  } kCases[] = {
+      {"a file joined from two", "Q joined.asc out.txt",
+       note("joined.asc", three, Records(5).size()), Converted(3)},
+      {"only marks behind it", "Q marks.asc out.txt", "", Converted(3)},
+      {"a standard input past its start, the offset the file's",
+       "{ read names; Q - out.txt; } < named.asc", note("-", 7 + three, Records(5).size()),
+       Converted(3)},
+      {"a pipe", "cat joined.asc | Q - out.txt", "", Converted(3)},
+      {"blocks into the file", "Q big.asc out.txt", note("big.asc", big.size(), 9),
+       Converted(200000)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const DetachedRun run = RunShell(dir, c.script);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.err, run.err);
+    EXPECT_TRUE(c.out == ReadFile(dir / "out.txt")) << "output differs";
+  }
+}
+
 // The output is never the input: standard output appending to the input
 // file, /dev/stdin twice on a pipe (without the refusal both would read
 // back their own output for ever; `timeout` ends such a run).
@@ -161,17 +235,26 @@ TEST(QuarlenProgramTest, SurroundingsThatStopTheRunAreReported) {
   TempDir dir;
   WriteFile(dir / "big.csv", Records(200000));
   std::filesystem::create_directory(dir.path() / "adir");
+  // 1 MB of old lines in out.txt, more than a run appending to it writes
+  // before the limit, which a cut back to 0 + the run's bytes would lose.
+  std::string old_lines;
+  for (int i = 0; old_lines.size() < 1000000; ++i) old_lines += "old" + std::to_string(i) + "\r\n";
   const struct {
     const char* name;
     const char* script;
     std::string err;
     bool lines_kept = false;  // lines that fitted stay in the output
+    std::string before = "";  // out.txt before the run
   } kCases[] = {
       // The reader of the pipe is gone before quarlen has written 64 KiB.
       {"a closed pipe", "(Q big.csv -; echo $? >&2) | true",
        "quarlen: cannot write output file \"-\": Broken pipe\n1\n"},
       {"a file size limit", "ulimit -f 1; Q big.csv out.txt",
        "quarlen: cannot write output file \"out.txt\": File too large\n", true},
+      // The shell opens out.txt with O_APPEND at offset 0: the lines it held
+      // stay, and the run's own are cut back to whole ones behind them.
+      {"a file size limit behind the shell's >>", "ulimit -f 2600; Q big.csv - >> out.txt",
+       "quarlen: cannot write output file \"-\": File too large\n", true, old_lines},
       {"a directory as the input", "Q adir out.txt",
        "quarlen: cannot read input file \"adir\": Is a directory\n"},
       {"a directory as the output", "Q big.csv adir",
@@ -180,15 +263,21 @@ TEST(QuarlenProgramTest, SurroundingsThatStopTheRunAreReported) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir / "out.txt");
+    if (!c.before.empty()) WriteFile(dir / "out.txt", c.before);
     const DetachedRun run = RunShell(dir, c.script);
     EXPECT_EQ(c.err, run.err);
-    const auto out = ReadFile(dir / "out.txt");
-    if (!out) continue;
+    const auto file = ReadFile(dir / "out.txt");
+    if (!file) continue;
     EXPECT_EQ(1, run.status);
-    // Whole lines, and all of them within the limit of 512 bytes.
-    EXPECT_EQ(Converted(static_cast<int>(out->size() / 6)).substr(0, out->size()), *out);
-    EXPECT_TRUE(out->empty() || out->back() == '\n');
-    EXPECT_EQ(c.lines_kept, !out->empty());
+    // (Compared as booleans: a diff of a megabyte would take minutes.)
+    ASSERT_TRUE(file->compare(0, c.before.size(), c.before) == 0)
+        << "what the output held is lost: " << file->size() << " bytes left";
+    const std::string out = file->substr(c.before.size());
+    // Whole lines, and all of them within the limit.
+    EXPECT_TRUE(Converted(static_cast<int>(out.size() / 6)).substr(0, out.size()) == out)
+        << "the run's lines differ: " << out.size() << " bytes";
+    EXPECT_TRUE(out.empty() || out.back() == '\n');
+    EXPECT_EQ(c.lines_kept, !out.empty());
   }
 }
 
