@@ -138,10 +138,9 @@ TEST(SharingEndToEndTest, TwoUpdatesAtOnceNeitherMergeNorLose) {
       << lines->size() << " bytes, " << Lines(1, kCount).size() << " expected";
 }
 
-// "tr.asc" of 100,000 records, each of prices 98.5, converted once and
-// twice.
+// "tr.asc" of 100,000 records, each of prices 98.5, and converted.
 struct BondFiles {
-  std::string original, once, twice;
+  std::string original, once;
 };
 
 BondFiles BondRecords() {
@@ -150,14 +149,14 @@ BondFiles BondRecords() {
     const std::string date = std::to_string(900000 + i);
     files.original += date + ",98.5,98.5,98,98,1,2\r\n";
     files.once += date + ",98.16,98.16,98,98,1,2\r\n";
-    files.twice += date + ",98.0512,98.0512,98,98,1,2\r\n";
   }
   return files;
 }
 
 // A run killed at any moment leaves "tr.asc" whole, old or new; the next
-// choice 5 converts it once more and ends with both files equal. Before, a
-// kill during the copy-back left "tr.asc" cut short, and the next choice 5
+// choice 5 ends with both files equal and every record converted once,
+// whatever "tr1.asc" was left holding (a line cut inside included). Before,
+// a kill during the copy-back left "tr.asc" cut short, and the next choice 5
 // emptied "tr1.asc", the only complete copy. The kills fall at fractions of
 // a clean run's time, so that they cover both passes on any machine.
 TEST(SharingEndToEndTest, AKilledBondFixLeavesTrAscWhole) {
@@ -183,9 +182,8 @@ TEST(SharingEndToEndTest, AKilledBondFixLeavesTrAscWhole) {
     const bool old = left == files.original;
     ASSERT_TRUE(old || left == files.once) << "tr.asc is neither the old nor the new file";
     EXPECT_EQ(0, RunDetached(kFixerBinary, {}, dir.path(), kBondFixThenLeave).status);
-    const std::string& want = old ? files.once : files.twice;
-    EXPECT_TRUE(dir.Read("tr.asc") == want);
-    EXPECT_TRUE(dir.Read("tr1.asc") == want);
+    EXPECT_TRUE(dir.Read("tr.asc") == files.once) << (old ? "from the old file" : "from the new");
+    EXPECT_TRUE(dir.Read("tr1.asc") == files.once);
     EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), dir.Names());
   }
 }
