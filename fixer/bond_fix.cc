@@ -179,7 +179,8 @@ LastOutput CompareLastOutput(InputFile& in, std::string_view last, Where where =
   return found;
 }
 
-// The bytes of the work file, or none when it does not exist.
+// The data of the work file (up to a byte 26, as any file read), or none
+// when it does not exist.
 std::string ReadLastOutput(common::FileSystem& fs, const std::string& name,
                            Where where = Where::current()) {
   if (fs.KindOf(name) == common::FileKind::kAbsent) return {};
@@ -189,6 +190,10 @@ std::string ReadLastOutput(common::FileSystem& fs, const std::string& name,
   InputFile in(std::move(opened.value));
   std::string bytes = ReadRest(in, where);
   in.Close();
+  if (const std::size_t mark = bytes.find(static_cast<char>(kEndOfFileMark));
+      mark != std::string::npos) {
+    bytes.resize(mark);
+  }
   return bytes;
 }
 

@@ -185,7 +185,12 @@ TEST_F(BondFixTest, BytesBehindTheEndOfDataStay) {
     EXPECT_EQ(converted + c.behind, rig.files.Contents("tr.asc"));
     EXPECT_EQ(converted, rig.files.Contents("tr1.asc"));
     EXPECT_EQ(PaddedRow(""), rig.console.screen().RowText(3));
-    // The next run finds its own lines and converts nothing again.
+    // The next run finds its own lines and converts nothing again; nor
+    // does one whose tr1.asc is a copy of tr.asc, its end of data at the
+    // same mark.
+    EXPECT_EQ(std::nullopt, rig.RunToReport(BondFix));
+    EXPECT_EQ(converted + c.behind, rig.files.Contents("tr.asc"));
+    rig.files.SetFile("tr1.asc", converted + c.behind);
     EXPECT_EQ(std::nullopt, rig.RunToReport(BondFix));
     EXPECT_EQ(converted + c.behind, rig.files.Contents("tr.asc"));
   }
