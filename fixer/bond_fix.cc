@@ -1,7 +1,6 @@
 #include "fixer/bond_fix.h"
 
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -48,22 +47,12 @@ void EchoRecord(common::Screen& screen, const SymbolRecord& record) {
   screen.LineEnd();
 }
 
-// Memory for a file's bytes held whole; none left is "Out of memory".
-template <typename Append>
-void AppendOrRaise(Append append, Where where) {
-  try {
-    append();
-  } catch (const std::bad_alloc&) {
-    Raise(ErrorCode::kOutOfMemory, where);
-  }
-}
-
 // The bytes of `in` from where it stands to the end of the file, the byte
 // 26 and what follows it included.
 std::string ReadRest(InputFile& in, Where where = Where::current()) {
   std::string bytes;
   for (auto chunk = in.Buffered(where); !chunk.empty(); chunk = in.Buffered(where)) {
-    AppendOrRaise([&] { bytes.append(chunk.begin(), chunk.end()); }, where);
+    bytes.append(chunk.begin(), chunk.end());
     in.Skip(chunk.size());
   }
   return bytes;
@@ -79,7 +68,7 @@ std::string ReadDataLine(InputFile& in, Where where = Where::current()) {
     while (n < chunk.size() && chunk[n] != '\n' && chunk[n] != kEndOfFileMark) ++n;
     const bool ended = n < chunk.size();
     if (ended && chunk[n] == '\n') ++n;
-    AppendOrRaise([&] { line.append(chunk.begin(), chunk.begin() + n); }, where);
+    line.append(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
     in.Skip(n);
     if (ended) break;
   }
@@ -118,12 +107,8 @@ class RecordLines {
   RecordLines() : out_(std::make_unique<TextSink>(text_)) {}
   std::string_view Line(const SymbolRecord& record, Where where = Where::current()) {
     text_.clear();
-    AppendOrRaise(
-        [&] {
-          WriteSymbolRecord(out_, record, {}, where);
-          out_.Flush(where);
-        },
-        where);
+    WriteSymbolRecord(out_, record, {}, where);
+    out_.Flush(where);
     return text_;
   }
 
