@@ -1,11 +1,13 @@
 // The bond price fix: the conversion of one price, its "###.##" field, and
 // the whole of choice 5 over a tr.asc of many records on disk (both passes,
-// the echo into a screen model that is never painted).
+// the echo into a screen model that is never painted), on a first day and
+// on a day after it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,7 +76,12 @@ class NoCommand : public common::CommandProcessor {
   }
 };
 
-void BM_BondFixOnDisk(benchmark::State& state) {
+// Choice 5 in a folder of its own over a tr.asc of `records` lines of
+// decimal prices. With `converted` true, the lines but the last are those
+// of a converted tr.asc that tr1.asc holds, as on a day after the first:
+// they are compared and copied through, and only the last is converted.
+// Otherwise tr1.asc is absent, as on the first day: every line converted.
+void RunBondFixOnDisk(benchmark::State& state, bool converted) {
   namespace fs = std::filesystem;
   const auto records = static_cast<std::size_t>(state.range(0));
   const fs::path dir = fs::temp_directory_path() / ("bond_fix_bench_" + std::to_string(getpid()));
@@ -95,18 +102,40 @@ void BM_BondFixOnDisk(benchmark::State& state) {
   QuietConsole console;
   NoCommand command;
   fixer::Context context(console, *files, command);
+  std::string user = contents;
+  std::string work;
+  if (converted) {
+    // The first run's output, then one more day.
+    const std::size_t last = contents.rfind("\r\n", contents.size() - 3) + 2;
+    std::ofstream("tr.asc", std::ios::binary) << contents.substr(0, last);
+    fs::remove("tr1.asc");
+    fixer::BondFix(context);
+    std::ifstream in("tr1.asc", std::ios::binary);
+    work.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    user = work + contents.substr(last);
+  }
   for (auto _ : state) {
     state.PauseTiming();
-    std::ofstream("tr.asc", std::ios::binary) << contents;
+    std::ofstream("tr.asc", std::ios::binary) << user;
+    if (converted) {
+      std::ofstream("tr1.asc", std::ios::binary) << work;
+    } else {
+      fs::remove("tr1.asc");
+    }
     state.ResumeTiming();
     fixer::BondFix(context);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records));
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(contents.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(user.size()));
   fs::current_path(previous);
   fs::remove_all(dir);
 }
+
+void BM_BondFixOnDisk(benchmark::State& state) { RunBondFixOnDisk(state, false); }
 BENCHMARK(BM_BondFixOnDisk)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_BondFixNextDayOnDisk(benchmark::State& state) { RunBondFixOnDisk(state, true); }
+BENCHMARK(BM_BondFixNextDayOnDisk)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -77,6 +77,11 @@ class File {
   // other file has nothing to put in place: kNone. A fault leaves the old
   // file where it was.
   virtual FileFault Commit() { return FileFault::kNone; }
+  // For a replacement: the size of the file it is to take the place of, as
+  // that file is now (0 when there is none). The replacement holds that
+  // file locked, so no other run changes it before the Commit. Any other
+  // file replaces none: 0.
+  virtual FileResult<std::uint64_t> ReplacedSize() { return {}; }
   // Closes the file; later calls do nothing. The destructor closes too. A
   // replacement closed before its Commit is dropped, and the file it was to
   // replace stays as it was.

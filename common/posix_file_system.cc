@@ -193,6 +193,13 @@ class ReplacementFile : public PosixFile {
     return FileFault::kNone;
   }
 
+  FileResult<std::uint64_t> ReplacedSize() override {
+    struct stat st;
+    if (old_fd_ < 0) return {};
+    if (::fstat(old_fd_, &st) != 0) return {0, FaultFromErrno(errno)};
+    return {static_cast<std::uint64_t>(st.st_size), FileFault::kNone};
+  }
+
   FileFault Close() override {
     const bool open = fd() >= 0;
     const FileFault fault = PosixFile::Close();

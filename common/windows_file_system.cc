@@ -165,6 +165,13 @@ class ReplacementFile : public WindowsFile {
     return FileFault::kNone;
   }
 
+  FileResult<std::uint64_t> ReplacedSize() override {
+    LARGE_INTEGER size;
+    if (old_ == INVALID_HANDLE_VALUE) return {};
+    if (!GetFileSizeEx(old_, &size)) return {0, LastFault()};
+    return {static_cast<std::uint64_t>(size.QuadPart), FileFault::kNone};
+  }
+
   FileFault Close() override {
     const bool open = handle() != INVALID_HANDLE_VALUE;
     const FileFault fault = WindowsFile::Close();

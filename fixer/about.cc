@@ -13,15 +13,18 @@ constexpr std::string_view kDescription =
     "comma-separated file per symbol (choice 1 writes them afresh, 2 appends\n"
     "and echoes each record), runs datafix.bat (3) or a shell (4) through\n"
     "$COMSPEC (else /bin/sh), rewrites the prices of tr.asc into points and\n"
-    "32nds (5), and ends (6). It works on the files of the current directory\n"
-    "and takes no arguments; with standard input redirected, each line of it\n"
-    "is one menu choice.\n";
+    "32nds (5; the records its last run converted, which tr1.asc holds, are\n"
+    "copied through, so each is converted once), and ends (6). It works on\n"
+    "the files of the current directory and takes no arguments; with\n"
+    "standard input redirected, each line of it is one menu choice.\n";
 
 constexpr common::HelpRow kFiles[] = {
     {"data.out", "the download file, read by choices 1 and 2"},
     {"SYMBOL.ASC", "a symbol file: written afresh by choice 1, appended to by 2"},
     {"tr.asc", "rewritten in place by choice 5"},
-    {"tr1.asc", "the work file of choice 5; it stays on disk"},
+    {"tr1.asc",
+     "the work file of choice 5, kept as the record of what it\n"
+     "converted; one that choice 5 did not write is refused"},
     {"datafix.bat", "the user's commands, run by choice 3"},
 };
 

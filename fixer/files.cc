@@ -100,6 +100,20 @@ bool InputFile::Fill(Where where) {
   return end_ > 0;
 }
 
+std::uint64_t InputFile::Size(Where where) {
+  if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
+  const auto size = file_->Size();
+  RaiseFault(FileOp::kRead, size.fault, where);
+  return size.value;
+}
+
+void InputFile::Rewind(Where where) {
+  if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
+  RaiseFault(FileOp::kRead, file_->Seek(0), where);
+  pos_ = end_ = 0;
+  at_end_ = false;
+}
+
 void InputFile::Close() {
   // Nothing was written through the file, so its closing has nothing to lose.
   if (file_ != nullptr) file_->Close();
@@ -200,6 +214,13 @@ void OutputFile::Commit(Where where) {
   RaiseFault(FileOp::kRemove, file_->Commit(), where);
 }
 
+std::uint64_t OutputFile::ReplacedSize(Where where) {
+  if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
+  const auto size = file_->ReplacedSize();
+  RaiseFault(FileOp::kRead, size.fault, where);
+  return size.value;
+}
+
 void OutputFile::Close(Where where) {
   const FileFault fault = CloseQuietly();
   // CloseQuietly cannot tell a failed write-out from a failed close; both
@@ -262,6 +283,16 @@ void Files::AppendOutput(std::string_view name, Where where) {
 void Files::AppendOutputToKeep(std::string_view name, Where where) {
   AppendOutput(name, where);
   output_->LimitBuffer(kept_->Share());
+}
+
+void Files::RewriteOutputFrom(std::string_view name, std::uint64_t length, Where where) {
+  CloseOutput(where);
+  auto opened = fs_.Open(name, common::OpenMode::kReadWrite);
+  RaiseFault(FileOp::kAppend, opened.fault, where);
+  common::File& file = *opened.value;
+  RaiseFault(FileOp::kWrite, file.Truncate(length), where);
+  RaiseFault(FileOp::kAppend, file.Seek(length), where);
+  output_ = WithBuffer<OutputFile>(std::move(opened.value), where, length);
 }
 
 void Files::ReplaceOutput(std::string_view name, Where where) {

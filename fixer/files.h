@@ -43,6 +43,11 @@ class InputFile {
     return {buffer_.data() + pos_, end_ - pos_};
   }
   void Skip(std::size_t n) { pos_ += n; }
+  // The bytes the file holds. A fault raises.
+  std::uint64_t Size(Where where = Where::current());
+  // Goes back to the file's first byte, for another reading of it under
+  // the same lock. A fault raises.
+  void Rewind(Where where = Where::current());
   void Close();
 
  private:
@@ -88,6 +93,9 @@ class OutputFile {
   // Flushes and puts a replacement in the place of the file it replaces
   // (common::File::Commit). A fault raises; the old file then stays.
   void Commit(Where where = Where::current());
+  // For a replacement: the bytes of the file it is to take the place of,
+  // as that file is now (common::File::ReplacedSize). A fault raises.
+  std::uint64_t ReplacedSize(Where where = Where::current());
   // Flushes and closes. A fault raises after the file is closed.
   void Close(Where where = Where::current());
   // Closes without raising; the fault of writing the buffer out, if any.
@@ -149,6 +157,10 @@ class Files {
   // records (KeepOutput): its buffer held to its share of the kept files'
   // memory from the start.
   void AppendOutputToKeep(std::string_view name, Where where = Where::current());
+  // File 2, the existing file `name` kept up to its first `length` bytes
+  // and cut there, for writing on from that point.
+  void RewriteOutputFrom(std::string_view name, std::uint64_t length,
+                         Where where = Where::current());
   // File 2, a new copy that is to take the place of the file `name`
   // (common::FileSystem::OpenReplacement). Until CommitOutput the file
   // `name` stays as it was, and a run that ends before it drops the copy.

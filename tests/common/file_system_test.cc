@@ -122,15 +122,17 @@ TEST(FakeFileSystem, AReplacementTakesThePlaceOfTheFileOnCommit) {
   EXPECT_EQ("old", fs.Contents("tr.asc"));
 
   auto copy = fs.OpenReplacement("TR.ASC");
-  EXPECT_EQ(FileFault::kNone, WriteText(*copy.value, "new"));
+  EXPECT_EQ(FileFault::kNone, WriteText(*copy.value, "new!"));
   EXPECT_EQ("old", fs.Contents("tr.asc"));
+  EXPECT_EQ(3u, copy.value->ReplacedSize().value);
+  EXPECT_EQ(0u, reader.value->ReplacedSize().value);
   fs.FailRemove("tr.asc", FileFault::kAccessDenied);
   EXPECT_EQ(FileFault::kAccessDenied, copy.value->Commit());
   EXPECT_EQ("old", fs.Contents("tr.asc"));
   fs.FailRemove("tr.asc", FileFault::kNone);
   EXPECT_EQ(FileFault::kNone, copy.value->Commit());
   copy.value->Close();
-  EXPECT_EQ("new", fs.Contents("tr.asc"));
+  EXPECT_EQ("new!", fs.Contents("tr.asc"));
   EXPECT_EQ("old", ReadAll(*reader.value, kReadChunk));  // the old bytes stay readable
   fs.FailOpen("tr.asc", OpenMode::kCreate, FileFault::kNoSpace);
   EXPECT_EQ(FileFault::kNoSpace, fs.OpenReplacement("tr.asc").fault);

@@ -299,11 +299,12 @@ TEST_F(PosixFileSystemTest, AReplacementTakesThePlaceOfTheOldFileWhole) {
 
   auto copy = fs_.OpenReplacement(Path("TR.ASC"));
   ASSERT_TRUE(copy.ok());
-  EXPECT_EQ(FileFault::kNone, WriteText(*copy.value, "new\r\n"));
+  EXPECT_EQ(FileFault::kNone, WriteText(*copy.value, "new!\r\n"));
   EXPECT_EQ("old\r\n", Get("tr.asc"));
+  EXPECT_EQ(5u, copy.value->ReplacedSize().value);  // the file the link names
   EXPECT_EQ(FileFault::kNone, copy.value->Commit());
   EXPECT_EQ(FileFault::kNone, copy.value->Close());
-  EXPECT_EQ("new\r\n", Get("tr.asc"));
+  EXPECT_EQ("new!\r\n", Get("tr.asc"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "tr.asc"));
   struct stat st;
   ASSERT_EQ(0, ::stat(Path("real/tr.asc").c_str(), &st));

@@ -154,10 +154,11 @@ TEST_F(WindowsFileSystemTest, AReplacementTakesThePlaceOnlyWhenCommitted) {
 
   auto kept = fs_.OpenReplacement(Path("TR.ASC"));
   ASSERT_TRUE(kept.ok());
-  EXPECT_EQ(FileFault::kNone, WriteText(*kept.value, "new\r\n"));
+  EXPECT_EQ(FileFault::kNone, WriteText(*kept.value, "new!\r\n"));
+  EXPECT_EQ(5u, kept.value->ReplacedSize().value);
   EXPECT_EQ(FileFault::kNone, kept.value->Commit());
   EXPECT_EQ(FileFault::kNone, kept.value->Close());
-  EXPECT_EQ("new\r\n", Get("tr.asc"));
+  EXPECT_EQ("new!\r\n", Get("tr.asc"));
   EXPECT_EQ((std::vector<std::string>{"tr.asc"}), dir_.Names());
 
   // A file read by this run is not replaced.

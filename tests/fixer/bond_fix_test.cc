@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "common/host.h"
+#include "fixer/symbol_split.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fixer_rig.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace fixer {
@@ -125,31 +128,72 @@ TEST_F(BondFixTest, EchoScrollsRowsOneTo24) {
   EXPECT_EQ(24, screen().row());
 }
 
-TEST_F(BondFixTest, TwoRunsConvertTwice) {
-  fs_.SetFile("tr.asc", "940103,98.5,98.16,0,0,1,2" CRLF);
+// The day's use: choice 2 appends the day's records, choice 5 converts
+// them, and the lines converted on earlier days, which "tr1.asc" holds as
+// they are now, are copied through without their echo. A run with nothing
+// new converts nothing. Before, every run converted every line again.
+TEST_F(BondFixTest, EachDaysRecordIsConvertedOnce) {
+  fs_.SetFile("tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF);
   EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ("940103,98.16,98.0512,0,0,1,2" CRLF, fs_.Contents("tr.asc"));
+  EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF, fs_.Contents("tr.asc"));
+
+  fs_.SetFile("tr.asc", *fs_.Contents("tr.asc") + "940104,99.5,99.96875,99,99.5,3,4" CRLF);
   EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ("940103,98.0512,98.01639,0,0,1,2" CRLF, fs_.Contents("tr.asc"));
-  EXPECT_EQ("940103,98.0512,98.01639,0,0,1,2" CRLF, fs_.Contents("tr1.asc"));
-  EXPECT_EQ(PaddedRow(" 940103        98.05 98.02  0.00  0.00"), screen().RowText(1));
+  const std::string two_days =
+      "940103,98.16,99.08,98,99,1,2" CRLF "940104,99.16,99.31,99,99.16,3,4" CRLF;
+  EXPECT_EQ(two_days, fs_.Contents("tr.asc"));
+  EXPECT_EQ(two_days, fs_.Contents("tr1.asc"));
+  EXPECT_EQ(PaddedRow(" 940104        99.16 99.31 99.00 99.16"), screen().RowText(1));
+  EXPECT_EQ(PaddedRow(""), screen().RowText(2));
+
+  EXPECT_EQ(std::nullopt, Run());
+  EXPECT_EQ(two_days, fs_.Contents("tr.asc"));
+  EXPECT_EQ(two_days, fs_.Contents("tr1.asc"));
+  EXPECT_EQ(PaddedRow(""), screen().RowText(1));
 }
 
 TEST_F(BondFixTest, EmptyFileGivesTwoEmptyFiles) {
   fs_.SetFile("tr.asc", "");
-  fs_.SetFile("tr1.asc", "left from an earlier run" CRLF);
   EXPECT_EQ(std::nullopt, Run());
   EXPECT_EQ("", fs_.Contents("tr.asc"));
   EXPECT_EQ("", fs_.Contents("tr1.asc"));
   EXPECT_EQ(PaddedRow(""), screen().RowText(1));
 }
 
-TEST_F(BondFixTest, DataEndsAtByte26) {
-  fs_.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF
-                        "\x1a"
-                        "garbage");
-  EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs_.Contents("tr.asc"));
+// The data ends at the byte 26; what follows it is no record but stays in
+// "tr.asc", behind the converted lines, as it was (a file joined from two,
+// as a copy of both leaves it). Before, it was dropped.
+TEST_F(BondFixTest, BytesBehindTheEndOfDataStay) {
+  const struct {
+    const char* name;
+    std::string behind;
+  } kCases[] = {
+      {"a mark at the end", "\x1a"},
+      {"lines of a second file",
+       "\x1a"
+       "1,2.5,3,4,5,6,7" CRLF "8,9.5,10,11,12,13,14" CRLF},
+      {"bytes of no line",
+       "\x1a"
+       "garbage"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BondRig rig;
+    rig.files.SetFile("tr.asc", "1,2.5,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF + c.behind);
+    EXPECT_EQ(std::nullopt, rig.RunToReport(BondFix));
+    const std::string converted = "1,2.16,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF;
+    EXPECT_EQ(converted + c.behind, rig.files.Contents("tr.asc"));
+    EXPECT_EQ(converted, rig.files.Contents("tr1.asc"));
+    EXPECT_EQ(PaddedRow(""), rig.console.screen().RowText(3));
+    // The next run finds its own lines and converts nothing again; nor
+    // does one whose tr1.asc is a copy of tr.asc, its end of data at the
+    // same mark.
+    EXPECT_EQ(std::nullopt, rig.RunToReport(BondFix));
+    EXPECT_EQ(converted + c.behind, rig.files.Contents("tr.asc"));
+    rig.files.SetFile("tr1.asc", converted + c.behind);
+    EXPECT_EQ(std::nullopt, rig.RunToReport(BondFix));
+    EXPECT_EQ(converted + c.behind, rig.files.Contents("tr.asc"));
+  }
 }
 
 TEST_F(BondFixTest, FilesKeepTheirSpelling) {
@@ -167,7 +211,7 @@ TEST_F(BondFixTest, FilesKeepTheirSpelling) {
     BondRig rig;
     FakeFileSystem& fs = rig.files;
     fs.SetFile(c.user, "1,2.5,3,4,5,6,7" CRLF);
-    if (c.work != nullptr) fs.SetFile(c.work, "old" CRLF);
+    if (c.work != nullptr) fs.SetFile(c.work, "");
     BondFix(rig.context);
     EXPECT_EQ(c.names, fs.Names());
     EXPECT_EQ("1,2.16,3,4,5,6,7" CRLF, fs.Contents(c.user));
@@ -283,6 +327,152 @@ TEST_F(BondFixTest, TrAscStaysWholeWhateverFails) {
   }
 }
 
+// Two days converted by the last run (and so in "tr1.asc" as they are), two
+// new days appended since, and those two converted.
+#define DAY1 "940103,98.16,99.08,98,99,1,2" CRLF
+#define DAY2 "940104,99.16,99.31,99,99.16,3,4" CRLF
+#define DAY3 "940105,98.5,99.25,98.75,99,5,6" CRLF
+#define DAY3_CONVERTED "940105,98.16,99.08,98.24,99,5,6" CRLF
+#define DAY4 "940106,97.5,98.5,97.25,98.25,7,8" CRLF
+#define DAY4_CONVERTED "940106,97.16,98.16,97.08,98.08,7,8" CRLF
+
+// A "tr1.asc" that is not what the last choice 5 left (a symbol TR1's
+// history, which choice 1 and 2 write to TR1.ASC too; a file edited or put
+// there) would be emptied by the first pass: the run is refused before
+// anything is written. Before, its lines were lost with a success.
+TEST_F(BondFixTest, AWorkFileOfOtherLinesIsRefused) {
+  const std::string days = DAY1 DAY2 DAY3;
+  const struct {
+    const char* name;
+    std::string user;
+    std::string work;
+  } kCases[] = {
+      {"a symbol TR1's history", days, "930301,1,2,3,4,5,6" CRLF "930302,1,2,3,4,5,6" CRLF},
+      {"the last output, then a TR1 record", days, DAY1 DAY2 "930302,1,2,3,4,5,6" CRLF},
+      {"a line edited", days, DAY1 "940104,99.17,99.31,99,99.16,3,4" CRLF},
+      {"more lines than tr.asc holds", days, DAY1 DAY2 DAY3_CONVERTED DAY4_CONVERTED},
+      {"lines of an earlier tr.asc, since emptied", "", DAY1},
+      {"a last line cut that starts no conversion", days, DAY1 DAY2 "930302,1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BondRig rig;
+    FakeFileSystem& fs = rig.files;
+    fs.SetFile("tr.asc", c.user);
+    fs.SetFile("tr1.asc", c.work);
+    EXPECT_EQ(ErrorCode::kPermissionDenied, rig.RunToReport(BondFix));
+    EXPECT_EQ(0u, rig.console.standard_output().find(
+                      "\r\nPermission denied in module FIXER    at address "));
+    EXPECT_EQ(c.user, fs.Contents("tr.asc"));
+    EXPECT_EQ(c.work, fs.Contents("tr1.asc"));
+    EXPECT_EQ(0u, fs.bytes_written());
+    EXPECT_EQ(PaddedRow(""), rig.console.screen().RowText(1));
+    EXPECT_EQ(0, fs.open_files());
+  }
+}
+
+// A run cut off anywhere leaves "tr1.asc" telling the next run which lines
+// are converted: the days copied through, then conversions of the days
+// after them, a last one perhaps cut inside by a kill. The next run
+// converts each unconverted day once, and echoes those. The cases are what
+// "tr1.asc" holds after the cut, "tr.asc" being the old file throughout.
+TEST_F(BondFixTest, ARunCutOffLeavesTheNextToConvertOnce) {
+  const struct {
+    const char* name;
+    std::string user;
+    std::string work;
+  } kCases[] = {
+      {"a complete last run", DAY1 DAY2 DAY3 DAY4, DAY1 DAY2},
+      {"cut after one converted day", DAY1 DAY2 DAY3 DAY4, DAY1 DAY2 DAY3_CONVERTED},
+      {"killed inside a line", DAY1 DAY2 DAY3 DAY4, DAY1 DAY2 DAY3_CONVERTED "940106,97.16,9"},
+      {"killed inside a line end", DAY1 DAY2 DAY3 DAY4,
+       DAY1 DAY2 DAY3_CONVERTED "940106,97.16,98.16,97.08,98.08,7,8\r"},
+      {"cut between the two passes", DAY1 DAY2 DAY3 DAY4, DAY1 DAY2 DAY3_CONVERTED DAY4_CONVERTED},
+      {"a first run killed inside a line", DAY3 DAY4, "940105,98.1"},
+      {"a first run cut between the passes", DAY3 DAY4, DAY3_CONVERTED DAY4_CONVERTED},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BondRig rig;
+    FakeFileSystem& fs = rig.files;
+    fs.SetFile("tr.asc", c.user);
+    fs.SetFile("tr1.asc", c.work);
+    EXPECT_EQ(std::nullopt, rig.RunToReport(BondFix));
+    const std::string want = c.user.starts_with(DAY1) ? DAY1 DAY2 DAY3_CONVERTED DAY4_CONVERTED
+                                                      : DAY3_CONVERTED DAY4_CONVERTED;
+    EXPECT_EQ(want, fs.Contents("tr.asc"));
+    EXPECT_EQ(want, fs.Contents("tr1.asc"));
+    EXPECT_EQ(PaddedRow(" 940105        98.16 99.08 98.24 99.00"), rig.console.screen().RowText(1));
+    EXPECT_EQ(PaddedRow(" 940106        97.16 98.16 97.08 98.08"), rig.console.screen().RowText(2));
+    EXPECT_EQ(PaddedRow(""), rig.console.screen().RowText(3));
+  }
+}
+
+// The same through real faults: a run broken at a write of either pass,
+// then a clean run, converts each new day once. A failure of the first
+// pass keeps the days "tr1.asc" held and cuts only what it added.
+TEST_F(BondFixTest, ARunBrokenAtAnyWriteLeavesTheNextToConvertOnce) {
+  const std::string added = DAY3_CONVERTED DAY4_CONVERTED;
+  const struct {
+    const char* file;
+    std::uint64_t bytes;  // written before the disk is full
+  } kCases[] = {
+      {"tr1.asc", 0},
+      {"tr1.asc", 10},
+      {"tr1.asc", sizeof DAY3_CONVERTED - 1},
+      {"tr1.asc", added.size() - 1},
+      {"tr.asc", 0},
+      {"tr.asc", 40},
+      {"tr.asc", 100},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.file) + " full after " + std::to_string(c.bytes));
+    FakeFileSystem fs;
+    fs.SetFile("tr.asc", DAY1 DAY2 DAY3 DAY4);
+    fs.SetFile("tr1.asc", DAY1 DAY2);
+    fs.FailWritesAfter(c.file, c.bytes);
+    EXPECT_EQ(ErrorCode::kDiskFull, RunOn(fs));
+    EXPECT_EQ(DAY1 DAY2 DAY3 DAY4, fs.Contents("tr.asc"));
+    EXPECT_TRUE(fs.Contents("tr1.asc")->starts_with(DAY1 DAY2));
+    fs.FailWritesAfter(c.file, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(std::nullopt, RunOn(fs));
+    EXPECT_EQ(DAY1 DAY2 DAY3_CONVERTED DAY4_CONVERTED, fs.Contents("tr.asc"));
+    EXPECT_EQ(DAY1 DAY2 DAY3_CONVERTED DAY4_CONVERTED, fs.Contents("tr1.asc"));
+  }
+}
+
+// A choice 2 of another run that appends to "tr.asc" in the moment between
+// this run's two passes, before the new copy of "tr.asc" takes its lock.
+class AppendBetweenThePasses : public testing_support::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  common::FileResult<std::unique_ptr<common::File>> OpenReplacement(
+      std::string_view name) override {
+    ContextRig other(inner(), FakeConsole(), kNoCommand);
+    other.console.set_output_redirected(true);
+    update = other.RunToReport(UpdateFiles);
+    return ForwardingFileSystem::OpenReplacement(name);
+  }
+  std::optional<ErrorCode> update;
+};
+
+// The appended record stays, and this run is refused, "tr.asc" as the
+// other run left it. Before, both ended well and the copy-back put the old
+// records in the place of the file that held the new one.
+TEST_F(BondFixTest, ARecordAppendedBetweenThePassesIsNotLost) {
+  FakeFileSystem fake;
+  fake.SetFile("tr.asc", DAY3);
+  fake.SetFile("data.out", "\"TR\",940106,7,98.5,97.25,98.25,97.5,8" CRLF);
+  AppendBetweenThePasses fs(fake);
+  EXPECT_EQ(ErrorCode::kPermissionDenied, RunOn(fs));
+  EXPECT_EQ(std::nullopt, fs.update);
+  EXPECT_EQ(DAY3 DAY4, fake.Contents("tr.asc"));
+  // The next run converts both days, once.
+  fake.SetFile("data.out", "");
+  EXPECT_EQ(std::nullopt, RunOn(fake));
+  EXPECT_EQ(DAY3_CONVERTED DAY4_CONVERTED, fake.Contents("tr.asc"));
+}
+
 // The host's own file system, whose names are case-sensitive.
 class BondFixOnDisk : public ::testing::Test {
  protected:
@@ -310,15 +500,15 @@ TEST_F(BondFixOnDisk, UserFileKeepsItsLowerCaseName) {
   dir_.Write("tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF);
   RunTwice();
   EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), dir_.Names());
-  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, dir_.Read("tr.asc"));
+  EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF, dir_.Read("tr.asc"));
 }
 
 TEST_F(BondFixOnDisk, UpperCaseFilesStayUpperCase) {
   dir_.Write("TR.ASC", "940103,98.5,99.25,98,99,1,2" CRLF);
-  dir_.Write("TR1.ASC", "old" CRLF);
+  dir_.Write("TR1.ASC", "");
   RunTwice();
   EXPECT_EQ((std::vector<std::string>{"TR.ASC", "TR1.ASC"}), dir_.Names());
-  EXPECT_EQ("940103,98.0512,99.0256,98,99,1,2" CRLF, dir_.Read("TR1.ASC"));
+  EXPECT_EQ("940103,98.16,99.08,98,99,1,2" CRLF, dir_.Read("TR1.ASC"));
 }
 
 // A work file that is the user's file under another name, or a device,

@@ -640,6 +640,13 @@ void CheckBondFixFaults(bool torn_tail_allowed, bool short_writes_only) {
     if (user) names.push_back("tr.asc");
     if (work) names.push_back("tr1.asc");
     EXPECT_EQ(names, rig.fake.Names());
+    // What is left tells the next run, on a sound disk, what is converted:
+    // it converts every record once.
+    BondRig next(file);
+    if (user) next.fake.SetFile("tr.asc", *user);
+    if (work) next.fake.SetFile("tr1.asc", *work);
+    EXPECT_EQ(std::nullopt, next.Run(BondFix));
+    EXPECT_TRUE(SameBytes(file.converted, next.fake.Contents("tr.asc"))) << "the next run";
   }
 }
 

@@ -149,6 +149,31 @@ TEST(FixerEndToEndTest, UpdateEchoesEachRecord) {
   EXPECT_EQ(dir.Read("ABC.ASC"), "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n");
 }
 
+// Choice 5 echoes only the lines it converts: the day that "tr1.asc" holds
+// as it stands in "tr.asc" was converted by the last run and is copied
+// through unseen. A price too large after the new day ends the run with
+// the report, so the echo stays on the screen to be read.
+TEST(FixerEndToEndTest, BondFixEchoesOnlyTheNewDays) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  const std::string converted_day = "940103,98.16,99.08,98,99,1,2\r\n";
+  dir.Write("tr1.asc", converted_day);
+  dir.Write("tr.asc",
+            converted_day + "940104,98.5,99.25,98.75,99,3,4\r\n" + "940105,40000,1,1,1,5,6\r\n");
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
+  term.SendText("5");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
+  const TmuxScreen& s = term.last();
+  EXPECT_EQ(s.Span(1, 1, 40), " 940104        98.16 99.08 98.24 99.00  ");
+  EXPECT_FALSE(s.Contains("940103")) << s.Text();
+  EXPECT_TRUE(s.Contains("Overflow in module FIXER    at address ")) << s.Text();
+  PressKeyToEnd(term);
+  EXPECT_EQ(term.exit_status(), 1);
+  EXPECT_EQ(dir.Read("tr1.asc"), converted_day + "940104,98.16,99.08,98.24,99,3,4\r\n");
+}
+
 TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheCursorAtRow17) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;

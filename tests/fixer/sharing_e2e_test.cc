@@ -138,10 +138,9 @@ TEST(SharingEndToEndTest, TwoUpdatesAtOnceNeitherMergeNorLose) {
       << lines->size() << " bytes, " << Lines(1, kCount).size() << " expected";
 }
 
-// "tr.asc" of 100,000 records, each of prices 98.5, converted once and
-// twice.
+// "tr.asc" of 100,000 records, each of prices 98.5, and converted.
 struct BondFiles {
-  std::string original, once, twice;
+  std::string original, once;
 };
 
 BondFiles BondRecords() {
@@ -150,14 +149,14 @@ BondFiles BondRecords() {
     const std::string date = std::to_string(900000 + i);
     files.original += date + ",98.5,98.5,98,98,1,2\r\n";
     files.once += date + ",98.16,98.16,98,98,1,2\r\n";
-    files.twice += date + ",98.0512,98.0512,98,98,1,2\r\n";
   }
   return files;
 }
 
 // A run killed at any moment leaves "tr.asc" whole, old or new; the next
-// choice 5 converts it once more and ends with both files equal. Before, a
-// kill during the copy-back left "tr.asc" cut short, and the next choice 5
+// choice 5 ends with both files equal and every record converted once,
+// whatever "tr1.asc" was left holding (a line cut inside included). Before,
+// a kill during the copy-back left "tr.asc" cut short, and the next choice 5
 // emptied "tr1.asc", the only complete copy. The kills fall at fractions of
 // a clean run's time, so that they cover both passes on any machine.
 TEST(SharingEndToEndTest, AKilledBondFixLeavesTrAscWhole) {
@@ -183,10 +182,48 @@ TEST(SharingEndToEndTest, AKilledBondFixLeavesTrAscWhole) {
     const bool old = left == files.original;
     ASSERT_TRUE(old || left == files.once) << "tr.asc is neither the old nor the new file";
     EXPECT_EQ(0, RunDetached(kFixerBinary, {}, dir.path(), kBondFixThenLeave).status);
-    const std::string& want = old ? files.once : files.twice;
-    EXPECT_TRUE(dir.Read("tr.asc") == want);
-    EXPECT_TRUE(dir.Read("tr1.asc") == want);
+    EXPECT_TRUE(dir.Read("tr.asc") == files.once) << (old ? "from the old file" : "from the new");
+    EXPECT_TRUE(dir.Read("tr1.asc") == files.once);
     EXPECT_EQ((std::vector<std::string>{"tr.asc", "tr1.asc"}), dir.Names());
+  }
+}
+
+// A choice 2 of a second run while choice 5 rewrites "tr.asc", started at
+// fractions of a clean choice 5's time: either run may be refused with
+// "Permission denied", but a record that choice 2 appended with a success
+// is never lost, and a choice 5 after both converts every record once.
+// Before, a choice 2 that appended between choice 5's two passes had its
+// record taken away by the copy-back, both runs ending with 0.
+TEST(SharingEndToEndTest, AnUpdateBesideABondFixLosesNoRecord) {
+  const BondFiles files = BondRecords();
+  const std::string day = "990000,98.5,98.5,98,98,7,2\r\n";
+  const std::string day_converted = "990000,98.16,98.16,98,98,7,2\r\n";
+  TempDir dir;
+  dir.Write("tr.asc", files.original);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, RunDetached(kFixerBinary, {}, dir.path(), kBondFixThenLeave).status);
+  const auto clean = std::chrono::steady_clock::now() - start;
+
+  for (const int percent : {0, 20, 40, 60, 80, 100}) {
+    SCOPED_TRACE(percent);
+    std::filesystem::remove(dir.path() / "tr1.asc");
+    dir.Write("tr.asc", files.original);
+    dir.Write("data.out", "\"TR\",990000,7,98.5,98,98,98.5,2\r\n");
+    DetachedProcess bond_fix(kFixerBinary, {}, dir.path(), kBondFixThenLeave);
+    std::this_thread::sleep_for(clean * percent / 100);
+    const DetachedRun update = RunDetached(kFixerBinary, {}, dir.path(), kUpdateThenLeave);
+    const DetachedRun converted = bond_fix.Wait();
+    EXPECT_TRUE(update.status == 0 || ReportsPermissionDenied(update)) << update.out;
+    EXPECT_TRUE(converted.status == 0 || ReportsPermissionDenied(converted)) << converted.out;
+    const std::optional<std::string> left = dir.Read("tr.asc");
+    ASSERT_TRUE(left.has_value());
+    if (update.status == 0) {
+      EXPECT_TRUE(left->ends_with(day) || left->ends_with(day_converted))
+          << "the appended record is lost";
+    }
+    EXPECT_EQ(0, RunDetached(kFixerBinary, {}, dir.path(), kBondFixThenLeave).status);
+    const std::string want = update.status == 0 ? files.once + day_converted : files.once;
+    EXPECT_TRUE(dir.Read("tr.asc") == want);
   }
 }
 

@@ -196,6 +196,13 @@ class FakeFile : public common::File {
     return FileFault::kNone;
   }
 
+  // The bytes stored under the name now: the file the Commit takes away.
+  FileResult<std::uint64_t> ReplacedSize() override {
+    if (!replacement_) return {};
+    const auto old = state_->files.find(name_);
+    return {old == state_->files.end() ? 0 : old->second->size(), FileFault::kNone};
+  }
+
   FileFault Close() override {
     if (closed_) return FileFault::kNone;
     closed_ = true;

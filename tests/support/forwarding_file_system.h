@@ -27,6 +27,7 @@ class ForwardingFile : public common::File {
   common::FileFault Seek(std::uint64_t offset) override { return inner_->Seek(offset); }
   common::FileFault Truncate(std::uint64_t length) override { return inner_->Truncate(length); }
   common::FileFault Commit() override { return inner_->Commit(); }
+  common::FileResult<std::uint64_t> ReplacedSize() override { return inner_->ReplacedSize(); }
   common::FileFault Close() override { return inner_->Close(); }
 
  protected:
