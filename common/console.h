@@ -64,6 +64,13 @@ class Console {
   // child left the cursor, when that can be read; the next Show repaints the
   // whole screen.
   virtual std::optional<Position> EndHandOver() = 0;
+  // After EndHandOver, with `keep` true: the window is taken to show the
+  // screen as it was before the hand-over, so that Show paints only the
+  // cells changed since then and what the child wrote stays in view around
+  // them (a line below a batch file's output). With `keep` false the
+  // window's contents are unknown again, and the next Show repaints it
+  // whole. A console that cannot tell repaints whole either way.
+  virtual void KeepChildOutput(bool keep) { (void)keep; }
 
  protected:
   // Shows the screen exactly with the cursor as a visible underline at the

@@ -247,4 +247,10 @@ std::optional<Position> TerminalConsole::EndHandOver() {
   return where;
 }
 
+// What was painted last is the frame shown for the hand-over; the window
+// still holds it where the child wrote nothing.
+void TerminalConsole::KeepChildOutput(bool keep) {
+  if (tty_ != nullptr) shown_valid_ = keep && !too_small_shown_;
+}
+
 }  // namespace common

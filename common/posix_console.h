@@ -66,6 +66,7 @@ class TerminalConsole : public Console {
   void SetEndLines(std::string_view lines) override;
   void BeginHandOver() override;
   std::optional<Position> EndHandOver() override;
+  void KeepChildOutput(bool keep) override;
 
  private:
   void TakeSignalEvents();

@@ -290,4 +290,10 @@ std::optional<Position> WindowsConsole::EndHandOver() {
   return where;
 }
 
+// What was painted last is the frame shown for the hand-over; the window
+// still holds it where the child wrote nothing.
+void WindowsConsole::KeepChildOutput(bool keep) {
+  if (!headless_) shown_valid_ = keep && !too_small_shown_;
+}
+
 }  // namespace common

@@ -50,6 +50,7 @@ class WindowsConsole : public Console {
   void SetEndLines(std::string_view lines) override { end_lines_ = lines; }
   void BeginHandOver() override;
   std::optional<Position> EndHandOver() override;
+  void KeepChildOutput(bool keep) override;
 
  private:
   struct Window {
