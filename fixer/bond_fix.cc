@@ -22,7 +22,7 @@ constexpr std::string_view kWorkFile = "tr1.asc";
 
 float ConvertOrRaise(float price, Where where = Where::current()) {
   const std::optional<float> converted = ConvertBondPrice(price);
-  if (!converted) Raise(ErrorCode::kOverflow, where);
+  if (!converted) RaiseWithValue(ErrorCode::kOverflow, price, where);
   return *converted;
 }
 

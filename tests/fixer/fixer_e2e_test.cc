@@ -401,6 +401,7 @@ TEST(FixerEndToEndTest, ScriptedCreateRun) {
   const DetachedRun run = RunScripted(dir, "1\r\n6\r\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "") << "a clean run says nothing on standard error";
   EXPECT_EQ(dir.Read("ABC.ASC"),
             "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n1,6,3,4,5,2,7\r\n");
   EXPECT_EQ(dir.Read("DEF.ASC"), "1,6,3,4,5,2,7\r\n");
