@@ -68,15 +68,15 @@ TEST_F(WindowsCommandTest, BatchFilesEndAtTheirFirstControlZ) {
   EXPECT_EQ(common::CommandResult(CommandOutcome::kRan, 0), Run(nullptr, "datafix.bat word"));
   dir_.Write("glued.bat", "echo two> two.txt\x1a");
   EXPECT_EQ(common::CommandResult(CommandOutcome::kRan, 0), Run(nullptr, "glued.bat"));
-  dir_.Write("nul.bat", std::string("echo nul> nul.txt\r\n\0\r\n", 22));
-  EXPECT_EQ(common::CommandResult(CommandOutcome::kNotText), Run(nullptr, "nul.bat"));
+  dir_.Write("zero.bat", std::string("echo nul> zero.txt\r\n\0\r\n", 23));
+  EXPECT_EQ(common::CommandResult(CommandOutcome::kNotText), Run(nullptr, "zero.bat"));
   dir_.Write("status.bat", "exit 3\r\n");
   EXPECT_EQ(common::CommandResult(CommandOutcome::kRan, 3), Run(nullptr, "status.bat"));
   SetEnvironmentVariableW(L"TMP", nullptr);
   EXPECT_EQ("word\r\n", dir_.Read("one.txt"));
   EXPECT_FALSE(dir_.Read("late.txt").has_value());
   EXPECT_EQ("two\r\n", dir_.Read("two.txt"));
-  EXPECT_FALSE(dir_.Read("nul.txt").has_value());
+  EXPECT_FALSE(dir_.Read("zero.txt").has_value());
   EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
