@@ -110,8 +110,7 @@ std::string Detail(const FatalError& error, const FailurePlace& place, const Rec
     case ErrorCode::kInputPastEnd:
       if (place.reading && place.record_fields > 0) return InputPastEndDetail(place, record);
       if (place.file.empty()) {
-        return input_redirected ? "no menu choice left on standard input"
-                                : "the keyboard is gone";
+        return input_redirected ? "no menu choice left on standard input" : "the keyboard is gone";
       }
       return {};
     case ErrorCode::kOverflow:
@@ -123,8 +122,7 @@ std::string Detail(const FatalError& error, const FailurePlace& place, const Rec
       return place.reading && place.record_fields > 0 ? BadFileNameDetail(record) : std::string();
     case ErrorCode::kIllegalFunctionCall:
       return place.file.empty() ? "the command processor cannot be started" : std::string();
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -175,8 +173,8 @@ RecordFacts ReadRecordFacts(common::FileSystem& fs, const FailurePlace& place) {
   return facts;
 }
 
-std::string FailureLine(const FatalError& error, const FailurePlace& place,
-                        common::FileSystem& fs, bool input_redirected) {
+std::string FailureLine(const FatalError& error, const FailurePlace& place, common::FileSystem& fs,
+                        bool input_redirected) {
   RecordFacts record;
   if (place.reading && place.record_fields > 0 && error.code() != ErrorCode::kBreak) {
     record = ReadRecordFacts(fs, place);

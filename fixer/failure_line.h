@@ -38,7 +38,7 @@ RecordFacts ReadRecordFacts(common::FileSystem& fs, const FailurePlace& place);
 
 // FormatFailureLine with the facts read from the file where the failure
 // concerns a record of it.
-std::string FailureLine(const FatalError& error, const FailurePlace& place,
-                        common::FileSystem& fs, bool input_redirected);
+std::string FailureLine(const FatalError& error, const FailurePlace& place, common::FileSystem& fs,
+                        bool input_redirected);
 
 }  // namespace fixer
