@@ -120,13 +120,8 @@ void RunBatchFile(Context& context) {
   const std::string line = BatchFailureLine(result, context.files.file_system());
   common::Console& console = context.console;
   if (line.empty() || console.input_redirected()) return;
-  Screen& screen = console.screen();
-  if (screen.column() != 1 || screen.pending()) screen.LineEnd();
-  screen.Write(line);
-  console.KeepChildOutput(true);
   console.DiscardTypeAhead();
-  (void)console.ReadKey();
-  console.KeepChildOutput(false);
+  (void)console.AskBelowChildOutput(line);
 }
 
 }  // namespace

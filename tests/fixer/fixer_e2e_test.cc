@@ -337,6 +337,14 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   EXPECT_EQ(term.exit_status(), 0);
 }
 
+// A batch file whose output is longer than the rows below the menu, and
+// that fails.
+const std::string kLongFailingBatch = [] {
+  std::string text;
+  for (int i = 1; i <= 20; ++i) text += "echo filler " + std::to_string(i) + "\r\n";
+  return text + "echo converting ABC.ASC\r\nexit 3\r\n";
+}();
+
 // A batch file that succeeds brings the menu back at once; one that fails
 // (or is missing) keeps its output on the screen, with a line that says so,
 // until a key is pressed. The file ends at its first Ctrl+Z, on both hosts.
@@ -344,19 +352,20 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
   SKIP_WITHOUT_TMUX();
   const struct {
     const char* name;
-    const char* batch;  // nullptr: no datafix.bat
+    std::optional<std::string> batch;  // none: no datafix.bat
     const char* waits_with;
     bool ran;
   } kCases[] = {
       {"succeeds", "echo ran > ran.txt\r\n\x1a\r\necho late > late.txt\r\n", nullptr, true},
-      {"fails", "echo converting ABC.ASC\r\nexit 3\r\n",
-       "datafix.bat ended with status 3 - press a key for the menu", false},
-      {"missing", nullptr, "datafix.bat not found - press a key for the menu", false},
+      // Its output scrolls the window, the menu's frame with it.
+      {"fails", kLongFailingBatch, "datafix.bat ended with status 3 - press a key for the menu",
+       false},
+      {"missing", std::nullopt, "datafix.bat not found - press a key for the menu", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    if (c.batch != nullptr) dir.Write("datafix.bat", c.batch);
+    if (c.batch) dir.Write("datafix.bat", *c.batch);
     TmuxTerminal::Options options = PaneIn(dir.path());
     options.environment = {{"COMSPEC", kWindowsUnderTest ? "cmd.exe" : "/bin/sh"}};
     TmuxTerminal term({kFixerBinary}, options);
@@ -369,8 +378,11 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
       ASSERT_TRUE(term.WaitForText(c.waits_with)) << term.last().Text();
       const TmuxScreen waiting = term.WaitStable();
       EXPECT_TRUE(waiting.Contains(c.waits_with)) << waiting.Text();
-      if (c.batch != nullptr) {
+      if (c.batch) {
+        // The batch's last output stays in view above the line, not painted
+        // over by the menu.
         EXPECT_TRUE(waiting.Contains("converting ABC.ASC")) << waiting.Text();
+        EXPECT_FALSE(waiting.Contains("Create Files")) << waiting.Text();
       }
       term.SendText("x");
     }
