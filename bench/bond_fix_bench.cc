@@ -71,7 +71,7 @@ class QuietConsole : public common::Console {
 
 class NoCommand : public common::CommandProcessor {
  public:
-  common::CommandOutcome Run(std::string_view) override {
+  common::CommandResult Run(std::string_view) override {
     return common::CommandOutcome::kCannotStart;
   }
 };

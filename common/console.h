@@ -64,6 +64,20 @@ class Console {
   // child left the cursor, when that can be read; the next Show repaints the
   // whole screen.
   virtual std::optional<Position> EndHandOver() = 0;
+  // After EndHandOver, before anything is shown: writes `line` below what
+  // the child left in the window, as its own output would go on (from the
+  // row after its cursor, in the screen's colours), and waits for one key
+  // with the window left as it is, the screen model not painted over it;
+  // the next Show repaints the whole screen. nullopt when the keyboard is
+  // gone. This one writes the line on the model at the writing position
+  // (a new row unless at column 1) and reads a key: for a console that
+  // shows nothing but the model.
+  virtual std::optional<Key> AskBelowChildOutput(std::string_view line) {
+    Screen& model = screen();
+    if (model.column() != 1 || model.pending()) model.LineEnd();
+    model.Write(line);
+    return ReadKey();
+  }
 
  protected:
   // Shows the screen exactly with the cursor as a visible underline at the

@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/batch_text.h"
 #include "common/posix_calls.h"
 #include "common/posix_file_system.h"
 
@@ -28,76 +31,124 @@ std::string Processor() {
   return comspec != nullptr && *comspec != '\0' ? comspec : kDefaultProcessor;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::vector<std::string> SplitWords(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && !IsBlank(text[i])) ++i;
-    if (i > start) words.emplace_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
-bool EndsWithBat(std::string_view word) {
-  return word.size() >= 4 && FoldNameCase(word.substr(word.size() - 4)) == ".bat";
-}
-
 // A ".bat" file of the current directory (any letter case), as it is
 // spelled on disk; empty when the word names none.
 std::string BatchFile(std::string_view word) {
-  if (!EndsWithBat(word) || word.find('/') != std::string_view::npos) return {};
   const std::string name = PosixFileSystem().Resolve(word);
   struct stat st;
   if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   return name;
 }
 
-// A batch file written with CR LF line ends, as the script that the
-// processor should run: the CR of each line end removed, since a POSIX
-// shell would take it for a part of the command. Empty when the file has no
-// CR LF (it then runs as it is). A file small enough to pass as one
-// argument is its own text; a larger one is read by the processor itself
-// through a short script that removes the CRs as it reads.
-std::string TextWithoutCarriageReturns(const std::string& script) {
-  constexpr std::size_t kLargest = 64 * 1024;
-  std::ifstream in(script, std::ios::binary);
-  std::string text(kLargest + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.find("\r\n") == std::string::npos) return {};
-  if (text.size() > kLargest) return "eval \"$(sed 's/\r$//' \"$0\")\"";
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+std::optional<std::string> ReadWholeFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+// `text` as one word of the shell, inside single quotes.
+std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
   }
-  return plain;
+  return quoted + "'";
+}
+
+// A private copy of a script in the temporary folder, removed when it goes.
+class PrivateCopy {
+ public:
+  PrivateCopy() = default;
+  PrivateCopy(const PrivateCopy&) = delete;
+  PrivateCopy& operator=(const PrivateCopy&) = delete;
+  ~PrivateCopy() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  // Writes `text` to a new file only this user may read; false on failure.
+  bool Write(std::string_view text) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string path =
+        std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/fixer-batch-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) return false;
+    path_ = path;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+      const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      ok = wrote > 0;
+      if (ok) done += static_cast<std::size_t>(wrote);
+    }
+    return ::close(fd) == 0 && ok;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The largest script passed as one argument; Linux takes up to 128 KiB.
+constexpr std::size_t kLargestArgument = 64 * 1024;
+
+// How the processor is started for a command.
+struct Launch {
+  std::vector<std::string> args;
+  PrivateCopy copy;       // of a large script, read by the processor
+  bool not_text = false;  // a batch file that holds a NUL byte: run nothing
+  bool no_copy = false;   // the private copy could not be written
+};
+
+// The script of a batch file as the processor runs it, when it is not the
+// file as it stands: cut at its first byte 26 and, for one kept with CR LF
+// line ends (as DOS files are), the CR of each line end removed, since a
+// POSIX shell would take it for a part of the command. A script small
+// enough to pass as one argument runs through "-c" with its text; a larger
+// one through "-c" with ". COPY", a private copy of it. The file's name is
+// the script's name ($0) either way.
+void AddScript(Launch& launch, const std::string& file) {
+  const std::optional<std::string> bytes = ReadWholeFile(file);
+  if (!bytes) return;  // the processor reports what it cannot read
+  const BatchText text = BatchTextOf(*bytes);
+  if (text.holds_nul) {
+    launch.not_text = true;
+    return;
+  }
+  std::string script = WithoutCarriageReturns(text.script);
+  if (script.size() == bytes->size()) return;  // runs as it is
+  launch.args.push_back("-c");
+  if (script.size() <= kLargestArgument) {
+    launch.args.push_back(std::move(script));
+  } else if (launch.copy.Write(script)) {
+    launch.args.push_back(". " + ShellQuoted(launch.copy.path()));
+  } else {
+    launch.no_copy = true;
+  }
 }
 
 // The processor's arguments: none for a session; a batch file of the
 // current directory runs as the processor's script, which needs neither
-// execute rights nor PATH (one with CR LF line ends runs through "-c" with
-// its text, the file's name as the script's name); anything else goes
-// through "-c", so a missing batch file draws the processor's own message.
-std::vector<std::string> Arguments(const std::string& processor, std::string_view command) {
-  std::vector<std::string> args{processor};
-  std::vector<std::string> words = SplitWords(command);
-  if (words.empty()) return args;
-  if (std::string script = BatchFile(words[0]); !script.empty()) {
-    if (std::string text = TextWithoutCarriageReturns(script); !text.empty()) {
-      args.push_back("-c");
-      args.push_back(std::move(text));
+// execute rights nor PATH (AddScript); anything else goes through "-c", so
+// a missing batch file draws the processor's own message.
+void Prepare(Launch& launch, const std::string& processor, std::string_view command) {
+  launch.args.push_back(processor);
+  if (SplitWords(command).empty()) return;
+  if (const std::optional<BatchCall> call = BatchCallOf(command)) {
+    if (std::string file = BatchFile(call->file); !file.empty()) {
+      AddScript(launch, file);
+      launch.args.push_back(std::move(file));
+      launch.args.insert(launch.args.end(), call->arguments.begin(), call->arguments.end());
+      return;
     }
-    args.push_back(script);
-    args.insert(args.end(), words.begin() + 1, words.end());
-    return args;
   }
-  args.push_back("-c");
-  args.emplace_back(command);
-  return args;
+  launch.args.push_back("-c");
+  launch.args.emplace_back(command);
 }
 
 CommandOutcome OutcomeOfErrno(int error_number) {
@@ -163,18 +214,25 @@ int ReadExecError(int fd) {
   return got == static_cast<ssize_t>(sizeof error_number) ? error_number : 0;
 }
 
-void WaitFor(pid_t pid) {
-  int status;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+// The child's exit status; 128 + the signal that ended it, as a shell says.
+std::uint32_t WaitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
   }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
 }
 
 }  // namespace
 
-CommandOutcome ShellCommandProcessor::Run(std::string_view command) {
-  const std::vector<std::string> args = Arguments(Processor(), command);
+CommandResult ShellCommandProcessor::Run(std::string_view command) {
+  Launch launch;
+  Prepare(launch, Processor(), command);
+  if (launch.not_text) return CommandOutcome::kNotText;
+  if (launch.no_copy) return CommandOutcome::kCannotStart;
   std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
   int report[2];
@@ -191,8 +249,9 @@ CommandOutcome ShellCommandProcessor::Run(std::string_view command) {
   ::close(report[1]);
   const int exec_error = ReadExecError(report[0]);
   ::close(report[0]);
-  WaitFor(pid);
-  return exec_error == 0 ? CommandOutcome::kRan : OutcomeOfErrno(exec_error);
+  const std::uint32_t status = WaitFor(pid);
+  if (exec_error != 0) return OutcomeOfErrno(exec_error);
+  return CommandResult(CommandOutcome::kRan, status);
 }
 
 }  // namespace common

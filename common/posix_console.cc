@@ -82,7 +82,7 @@ bool TerminalConsole::WindowTooSmall() const {
 }
 
 void TerminalConsole::Show(bool exact) {
-  if (tty_ == nullptr || !session_.active()) return;
+  if (tty_ == nullptr || !session_.active() || hold_paint_) return;
   TakeSignalEvents();
   if (WindowTooSmall()) {
     if (!too_small_shown_) {
@@ -244,7 +244,26 @@ std::optional<Position> TerminalConsole::EndHandOver() {
     where->row = std::clamp(where->row, 1, kRows);
     where->column = std::clamp(where->column, 1, kColumns);
   }
+  child_column_ = where ? where->column : 0;
   return where;
+}
+
+// The line goes out as plain text from the terminal's cursor, where the
+// child left it: a model line would be painted over the child's output,
+// which the model does not hold (and which may have scrolled the window).
+std::optional<Key> TerminalConsole::AskBelowChildOutput(std::string_view line) {
+  if (tty_ == nullptr || !session_.active() || WindowTooSmall()) {
+    return Console::AskBelowChildOutput(line);
+  }
+  std::string text = child_column_ == 1 ? "\r" : "\r\n";
+  text += RenderColors(screen_.fg(), screen_.bg());
+  text += line;
+  tty_->Write(text);
+  hold_paint_ = true;
+  const std::optional<Key> key = ReadKey();
+  hold_paint_ = false;
+  shown_valid_ = false;
+  return key;
 }
 
 }  // namespace common

@@ -66,6 +66,7 @@ class TerminalConsole : public Console {
   void SetEndLines(std::string_view lines) override;
   void BeginHandOver() override;
   std::optional<Position> EndHandOver() override;
+  std::optional<Key> AskBelowChildOutput(std::string_view line) override;
 
  private:
   void TakeSignalEvents();
@@ -84,6 +85,8 @@ class TerminalConsole : public Console {
   Screen screen_;
   Screen shown_;  // what the terminal shows, when shown_valid_
   bool shown_valid_ = false;
+  bool hold_paint_ = false;  // the window shows a child's output (AskBelowChildOutput)
+  int child_column_ = 0;     // where the child left the cursor; 0: not known
   std::uint64_t shown_version_ = ~std::uint64_t{0};
   std::int64_t last_paint_ns_ = 0;
   int window_rows_ = kRows;

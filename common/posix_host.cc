@@ -1,5 +1,7 @@
 #include "common/posix_host.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -52,7 +54,27 @@ std::unique_ptr<CommandProcessor> OpenHostCommandProcessor() {
 
 void WriteStandardOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 
-void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+// A standard error whose reader has gone fails the write, as the contract
+// says, rather than end the process: by then the terminal session that
+// ignored SIGPIPE may be gone. The signal is held back for the write, and
+// one that the write raised is taken before it is let through again.
+void WriteStandardError(std::string_view bytes) {
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t saved;
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &saved);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool pending_before = sigismember(&pending, SIGPIPE) == 1;
+  WriteAll(STDERR_FILENO, bytes);
+  sigpending(&pending);
+  if (!pending_before && sigismember(&pending, SIGPIPE) == 1) {
+    int taken = 0;
+    sigwait(&pipe_signal, &taken);
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
 
 bool StandardInputIsConsole() { return ::isatty(STDIN_FILENO) == 1; }
 

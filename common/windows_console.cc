@@ -86,7 +86,7 @@ void WindowsConsole::ClearWindow(const Window& window) {
 }
 
 void WindowsConsole::Show(bool exact) {
-  if (headless_ || !session_.active()) return;
+  if (headless_ || !session_.active() || hold_paint_) return;
   const bool unchanged = shown_valid_ && screen_.version() == shown_version_ &&
                          screen_.cursor_visible() == shown_.cursor_visible() &&
                          screen_.cursor_shape() == shown_.cursor_shape();
@@ -288,6 +288,24 @@ std::optional<Position> WindowsConsole::EndHandOver() {
   where.row = std::clamp(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1, kRows);
   where.column = std::clamp(info.dwCursorPosition.X - info.srWindow.Left + 1, 1, kColumns);
   return where;
+}
+
+// The line goes out as plain text from the console's cursor, where the
+// child left it: a model line would be painted over the child's output,
+// which the model does not hold (and which may have scrolled the window).
+std::optional<Key> WindowsConsole::AskBelowChildOutput(std::string_view line) {
+  if (headless_ || !session_.active()) return Console::AskBelowChildOutput(line);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  const bool at_start =
+      GetConsoleScreenBufferInfo(session_.output(), &info) && info.dwCursorPosition.X == 0;
+  SetConsoleTextAttribute(session_.output(), ConsoleAttribute(screen_.fg(), screen_.bg()));
+  WriteWide(session_.output(),
+            Cp437TextToUtf16(std::string(at_start ? "" : "\r\n") + std::string(line)));
+  hold_paint_ = true;
+  const std::optional<Key> key = ReadKey();
+  hold_paint_ = false;
+  shown_valid_ = false;
+  return key;
 }
 
 }  // namespace common

@@ -50,6 +50,7 @@ class WindowsConsole : public Console {
   void SetEndLines(std::string_view lines) override { end_lines_ = lines; }
   void BeginHandOver() override;
   std::optional<Position> EndHandOver() override;
+  std::optional<Key> AskBelowChildOutput(std::string_view line) override;
 
  private:
   struct Window {
@@ -73,6 +74,7 @@ class WindowsConsole : public Console {
   Screen screen_;
   Screen shown_;  // what the console shows, when shown_valid_
   bool shown_valid_ = false;
+  bool hold_paint_ = false;  // the window shows a child's output (AskBelowChildOutput)
   std::uint64_t shown_version_ = ~std::uint64_t{0};
   ULONGLONG last_paint_ms_ = 0;
   bool too_small_shown_ = false;

@@ -25,13 +25,14 @@ constexpr common::HelpRow kFiles[] = {
     {"tr1.asc",
      "the work file of choice 5, kept as the record of what it\n"
      "converted; one that choice 5 did not write is refused"},
-    {"datafix.bat", "the user's commands, run by choice 3"},
+    {"datafix.bat", "the user's commands, run by choice 3 up to a first Ctrl+Z"},
 };
 
 constexpr common::HelpRow kExitStatuses[] = {
     {"0", "choice 6, or a choice between 1 and 6 that is not a whole number"},
     {"1",
-     "a failure (the report on the screen names it), the break-off with\n"
+     "a failure (the report on the screen names it, and a line on standard\n"
+     "error says in which file, line and record), the break-off with\n"
      "Ctrl+C, or the end of a redirected standard input"},
     {"2", "a wrong command line, or a terminal that cannot show the screen"},
 };

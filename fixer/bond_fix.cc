@@ -27,7 +27,7 @@ constexpr std::uint8_t kEndOfFileMark = 26;
 
 float ConvertOrRaise(float price, Where where = Where::current()) {
   const std::optional<float> converted = ConvertBondPrice(price);
-  if (!converted) Raise(ErrorCode::kOverflow, where);
+  if (!converted) RaiseWithValue(ErrorCode::kOverflow, price, where);
   return *converted;
 }
 

@@ -10,4 +10,8 @@ std::string_view SourcePlace::base_name() const {
 
 void Raise(ErrorCode code, SourcePlace where) { throw FatalError(code, where); }
 
+void RaiseWithValue(ErrorCode code, float value, SourcePlace where) {
+  throw FatalError(code, where, value);
+}
+
 }  // namespace fixer

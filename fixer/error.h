@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 namespace fixer {
@@ -62,19 +63,26 @@ class SourcePlace {
 
 class FatalError : public std::exception {
  public:
-  FatalError(ErrorCode code, SourcePlace place) : code_(code), place_(place) {}
+  FatalError(ErrorCode code, SourcePlace place, std::optional<float> value = std::nullopt)
+      : code_(code), place_(place), value_(value) {}
   ErrorCode code() const { return code_; }
   const SourcePlace& place() const { return place_; }
+  // The value at fault, where the raiser had one: a price that does not fit.
+  const std::optional<float>& value() const { return value_; }
   const char* what() const noexcept override { return "fatal error"; }
 
  private:
   ErrorCode code_;
   SourcePlace place_;
+  std::optional<float> value_;
 };
 
 // Raises `code` from `where` (by default the caller's own line). An operation
 // that fails on behalf of its caller passes its own `where` parameter on, so
 // the place is the line that called the operation.
 [[noreturn]] void Raise(ErrorCode code, SourcePlace where = SourcePlace::current());
+// The same, with the value at fault.
+[[noreturn]] void RaiseWithValue(ErrorCode code, float value,
+                                 SourcePlace where = SourcePlace::current());
 
 }  // namespace fixer

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -92,6 +93,7 @@ InputFile::InputFile(std::unique_ptr<common::File> file)
 
 bool InputFile::Fill(Where where) {
   if (at_end_ || file_ == nullptr) return false;
+  buffer_offset_ += end_;
   auto got = file_->Read(std::as_writable_bytes(std::span(buffer_)));
   RaiseFault(FileOp::kRead, got.fault, where);
   pos_ = 0;
@@ -249,22 +251,55 @@ Files::Files(common::FileSystem& fs)
 
 Files::~Files() = default;
 
+// Set for the time of an opening; a raise leaves the name behind.
+class Files::InHand {
+ public:
+  InHand(Files& files, std::string_view name) : files_(files) { files_.in_hand_ = name; }
+  ~InHand() {
+    if (std::uncaught_exceptions() == 0) files_.in_hand_.clear();
+  }
+  InHand(const InHand&) = delete;
+  InHand& operator=(const InHand&) = delete;
+
+ private:
+  Files& files_;
+};
+
+FailurePlace Files::PlaceOfFailure() const {
+  FailurePlace place;
+  if (!in_hand_.empty()) {
+    place.file = in_hand_;
+  } else if (input_ != nullptr) {
+    place.file = input_name_;
+    place.reading = true;
+    place.record_start = input_->record_start();
+    place.record_fields = input_->record_fields();
+  }
+  return place;
+}
+
 void Files::OpenInput(std::string_view name, Where where) {
   CloseInput();
+  const InHand in_hand(*this, name);
   auto opened = fs_.Open(name, common::OpenMode::kRead);
   RaiseFault(FileOp::kOpenRead, opened.fault, where);
   input_ = WithBuffer<InputFile>(std::move(opened.value), where);
+  input_name_ = name;
 }
 
 void Files::CreateOutput(std::string_view name, Where where) {
   CloseOutput(where);
+  const InHand in_hand(*this, name);
   auto opened = fs_.Open(name, common::OpenMode::kCreate);
   RaiseFault(FileOp::kCreate, opened.fault, where);
   output_ = WithBuffer<OutputFile>(std::move(opened.value), where);
+  output_name_ = name;
 }
 
 void Files::AppendOutput(std::string_view name, Where where) {
   CloseOutput(where);
+  const InHand in_hand(*this, name);
+  output_name_ = name;
   auto opened = fs_.Open(name, common::OpenMode::kReadWrite);
   RaiseFault(FileOp::kAppend, opened.fault, where);
   common::File& file = *opened.value;
@@ -297,12 +332,17 @@ void Files::RewriteOutputFrom(std::string_view name, std::uint64_t length, Where
 
 void Files::ReplaceOutput(std::string_view name, Where where) {
   CloseOutput(where);
+  const InHand in_hand(*this, name);
   auto opened = fs_.OpenReplacement(name);
   RaiseFault(FileOp::kCreate, opened.fault, where);
   output_ = WithBuffer<OutputFile>(std::move(opened.value), where);
+  output_name_ = name;
+  replaced_name_ = name;
 }
 
+// Putting the copy in place takes the old file away: a failure then names it.
 void Files::CommitOutput(Where where) {
+  const InHand in_hand(*this, replaced_name_);
   output(where).Commit(where);
   CloseOutput(where);
 }
@@ -326,7 +366,9 @@ void Files::CloseInput() {
 void Files::CloseOutput(Where where) {
   // Taken out first: after a failed close the file is closed all the same.
   std::unique_ptr<OutputFile> output = std::move(output_);
-  if (output != nullptr) output->Close(where);
+  if (output == nullptr) return;
+  const InHand in_hand(*this, output_name_);
+  output->Close(where);
 }
 
 void Files::KeepOutput(std::size_t slot, Where where) {
@@ -335,6 +377,7 @@ void Files::KeepOutput(std::size_t slot, Where where) {
 
 bool Files::ResumeOutput(std::size_t slot, Where where) {
   CloseOutput(where);
+  output_name_.clear();
   output_ = kept_->Take(slot);
   return output_ != nullptr;
 }
@@ -343,6 +386,8 @@ void Files::CloseAll(Where where) {
   CloseInput();
   std::unique_ptr<OutputFile> output = std::move(output_);
   FileFault fault = output != nullptr ? output->CloseQuietly() : FileFault::kNone;
+  // A fault of file 2 names it; one of a kept file is named by no file.
+  const InHand in_hand(*this, fault != FileFault::kNone ? output_name_ : std::string());
   const std::vector<FileFault> kept = kept_->CloseAllQuietly();
   if (fault == FileFault::kNone && !kept.empty()) fault = kept.front();
   RaiseFault(FileOp::kWrite, fault, where);

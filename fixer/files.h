@@ -50,6 +50,16 @@ class InputFile {
   void Rewind(Where where = Where::current());
   void Close();
 
+  // A record of `fields` items starts at the next byte: the reader of
+  // records says so once a record, so that a failure can name the record
+  // in hand (FailurePlace).
+  void MarkRecord(int fields) {
+    record_start_ = buffer_offset_ + pos_;
+    record_fields_ = fields;
+  }
+  std::uint64_t record_start() const { return record_start_; }
+  int record_fields() const { return record_fields_; }
+
  private:
   bool Fill(Where where);
   std::unique_ptr<common::File> file_;
@@ -57,6 +67,9 @@ class InputFile {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;
+  std::uint64_t buffer_offset_ = 0;  // of the buffer's first byte in the file
+  std::uint64_t record_start_ = 0;
+  int record_fields_ = 0;
 };
 
 // Large blocks keep the system calls few; the size changes nothing a file
@@ -137,6 +150,17 @@ class OutputFile {
 
 class OutputCache;
 
+// Where a failure was met in the files, as the files knew it when it was
+// raised: for the line on standard error that the fatal report leaves.
+struct FailurePlace {
+  // The file being opened, committed or read when the failure came; empty
+  // when none was.
+  std::string file;
+  bool reading = false;            // `file` is file 1, with a record in hand:
+  std::uint64_t record_start = 0;  // its offset in the file
+  int record_fields = 0;           // the items a record has (0: none read yet)
+};
+
 class Files {
  public:
   explicit Files(common::FileSystem& fs);
@@ -196,8 +220,18 @@ class Files {
   common::FileSystem& file_system() { return fs_; }
   OutputCache& kept_outputs() { return *kept_; }
 
+  // Where the files stood: taken by the fatal report before it closes them.
+  FailurePlace PlaceOfFailure() const;
+
  private:
+  // The name of a file while it is opened or put in place; an opening that
+  // raises leaves it, so that the failure can name the file.
+  class InHand;
   common::FileSystem& fs_;
+  std::string in_hand_;
+  std::string input_name_;
+  std::string output_name_;    // of file 2; empty for one taken back from the kept files
+  std::string replaced_name_;  // of file 2, when it is a replacement
   std::unique_ptr<OutputCache> kept_;
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;

@@ -1,17 +1,21 @@
 // The quote converter: connects the host's console, files and command
 // processor to the menu. The one catch of a fatal error is here, inside the
 // host console's scope, so that the report can still ask for a key and the
-// terminal session gives the terminal back on every way out.
+// terminal session gives the terminal back on every way out. The line on
+// standard error that says where the failure was met comes after that, on
+// the terminal as the shell has it again.
 
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "common/host.h"
 #include "common/program_info.h"
 #include "fixer/about.h"
 #include "fixer/context.h"
 #include "fixer/error.h"
+#include "fixer/failure_line.h"
 #include "fixer/fatal_report.h"
 #include "fixer/menu.h"
 
@@ -24,7 +28,9 @@ int StartFailed() {
   return fixer::kFatalExitStatus;
 }
 
-int Run() {
+// The menu's run; a failure leaves its line for standard error in
+// `failure_line`.
+int RunMenu(std::string& failure_line) {
   common::HostConsole host(common::ConsoleMode::kRawKeys);
   common::Console& console = host.console();
   const std::unique_ptr<common::FileSystem> file_system = common::OpenHostFileSystem();
@@ -37,13 +43,24 @@ int Run() {
     console.Show(true);
     return 0;
   } catch (const fixer::FatalError& error) {
-    return fixer::FatalReport(context, error);
+    const fixer::FailurePlace place = context.files.PlaceOfFailure();
+    const int status = fixer::FatalReport(context, error);
+    failure_line = fixer::FailureLine(error, place, *file_system, console.input_redirected());
+    return status;
   } catch (const std::bad_alloc&) {
     // Memory ran out for a text value once the menu was running.
     const fixer::FatalError error(fixer::ErrorCode::kOutOfStringSpace,
                                   fixer::SourcePlace::current());
+    failure_line = fixer::FormatFailureLine(error, {}, {}, false);
     return fixer::FatalReport(context, error);
   }
+}
+
+int Run() {
+  std::string failure_line;
+  const int status = RunMenu(failure_line);
+  common::WriteStandardError(failure_line);
+  return status;
 }
 
 }  // namespace

@@ -70,12 +70,13 @@ void SetUpScreen(Screen& screen) {
 // Hands the terminal to the command processor and takes it back. The
 // writing position is then where the processor left the cursor (a position
 // on row 25 followed by a line end); when the terminal cannot tell, the row
-// after the writing position.
-void RunCommandProcessor(Context& context, std::string_view command) {
+// after the writing position. Returns what the processor said of its run.
+common::CommandResult RunCommandProcessor(Context& context, std::string_view command) {
   common::Console& console = context.console;
   Screen& screen = console.screen();
   console.BeginHandOver();
-  const common::CommandOutcome outcome = context.command.Run(command);
+  const common::CommandResult result = context.command.Run(command);
+  const common::CommandOutcome outcome = result.outcome;
   const std::optional<common::Position> position = console.EndHandOver();
   if (position) {
     screen.SetPosition(position->row, position->column);
@@ -89,6 +90,38 @@ void RunCommandProcessor(Context& context, std::string_view command) {
   if (outcome == common::CommandOutcome::kCannotStart) {
     Raise(ErrorCode::kIllegalFunctionCall);
   }
+  return result;
+}
+
+constexpr std::string_view kBatchFile = "datafix.bat";
+
+// The line that says why the batch file failed; empty when it did not.
+std::string BatchFailureLine(const common::CommandResult& result, common::FileSystem& fs) {
+  std::string line(kBatchFile);
+  if (result.outcome == common::CommandOutcome::kNotText) {
+    line += " holds a NUL byte and was not run";
+  } else if (result.status == 0) {
+    return {};
+  } else if (fs.KindOf(kBatchFile) == common::FileKind::kAbsent) {
+    line += " not found";
+  } else {
+    line += " ended with status " + std::to_string(result.status);
+  }
+  return line + " - press a key for the menu";
+}
+
+// Choice 3. A batch file that fails leaves its output on the screen, with
+// one line below it that says so, until a key is pressed: the menu's
+// set-up would otherwise wipe it at once, and a failed conversion would look
+// like a good one. With the keys coming from redirected input nothing
+// waits, so that a scripted run goes on as before.
+void RunBatchFile(Context& context) {
+  const common::CommandResult result = RunCommandProcessor(context, kBatchFile);
+  const std::string line = BatchFailureLine(result, context.files.file_system());
+  common::Console& console = context.console;
+  if (line.empty() || console.input_redirected()) return;
+  console.DiscardTypeAhead();
+  (void)console.AskBelowChildOutput(line);
 }
 
 }  // namespace
@@ -137,7 +170,7 @@ MenuEnd MainMenu(Context& context) {
       } else if (choice == 2.0f) {
         UpdateFiles(context);
       } else if (choice == 3.0f) {
-        RunCommandProcessor(context, "datafix.bat");
+        RunBatchFile(context);
       } else if (choice == 5.0f) {
         BondFix(context);
       } else if (choice == 6.0f) {
@@ -148,7 +181,7 @@ MenuEnd MainMenu(Context& context) {
         set_up_again = false;
       } else if (choice == 4.0f) {
         screen.Clear();
-        RunCommandProcessor(context, "");
+        (void)RunCommandProcessor(context, "");
       } else {
         screen.Clear();
         return MenuEnd::kLeave;

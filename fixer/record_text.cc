@@ -195,6 +195,7 @@ bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues value
 }  // namespace
 
 void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values, Where where) {
+  in.MarkRecord(8);
   if (ReadPlainQuoteRecord(in, record, values, where)) return;
   record.file_texts = {};
   ReadTextItemInto(in, record.symbol_text, where);
@@ -204,6 +205,7 @@ void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values, Wh
 }
 
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
+  in.MarkRecord(7);
   SymbolRecord record;
   std::string field;
   for (float& number : record) number = ReadNumber(in, field, where);

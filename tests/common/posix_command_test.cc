@@ -92,13 +92,68 @@ TEST_F(CommandTest, RunsABatchFileWithCarriageReturnLineEnds) {
 }
 
 // One too large to pass as an argument (a long history of comments) too.
+// It runs from a private copy in the temporary folder, whose name is
+// quoted for the shell (a blank and a quote in it), and the copy is gone
+// afterwards.
 TEST_F(CommandTest, RunsALargeBatchFileWithCarriageReturnLineEnds) {
+  const std::string folder = dir_ / "tmp o'k";
+  std::filesystem::create_directory(folder);
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::optional<std::string> saved_tmpdir =
+      old_tmpdir != nullptr ? std::optional<std::string>(old_tmpdir) : std::nullopt;
+  ::setenv("TMPDIR", folder.c_str(), 1);
   std::string text = "echo \"ran $1\" > marker\r\n";
   while (text.size() < 200 * 1024) text += "# an old note of the download set-up\r\n";
-  text += "echo \"$0\" >> marker\r\n";
+  text += "echo \"$0\" >> marker\r\n\x1a\r\necho after the end >> marker\r\n";
   Put("datafix.bat", text, 0644);
-  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("datafix.bat one"));
+  const common::CommandResult result = processor_.Run("datafix.bat one");
+  if (saved_tmpdir) {
+    ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(common::CommandResult(CommandOutcome::kRan, 0), result);
   EXPECT_EQ("ran one\ndatafix.bat\n", Get("marker"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// A batch file ends at its first byte 26, as on DOS: a Ctrl+Z that "copy
+// con" left on a line of its own is not run as a command, nor one glued to
+// the last word taken into it, and nothing after it runs.
+TEST_F(CommandTest, ABatchFileEndsAtItsFirstControlZ) {
+  const struct {
+    const char* name;
+    std::string_view text;
+    std::string_view want;
+  } kCases[] = {
+      {"own line, CR LF", "echo one > marker\r\n\x1a\r\necho two >> marker\r\n", "one\n"},
+      {"glued, CR LF", "echo one > marker\r\necho two >> marker\x1a", "one\ntwo\n"},
+      {"glued, LF", "echo one > marker\x1a\necho two >> marker\n", "one\n"},
+      {"first byte", "\x1a\necho two > marker\n", std::string_view()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("marker");
+    Put("datafix.bat", c.text, 0644);
+    EXPECT_EQ(common::CommandResult(CommandOutcome::kRan, 0), processor_.Run("datafix.bat"));
+    if (c.want.empty()) {
+      EXPECT_FALSE(Get("marker").has_value());
+    } else {
+      EXPECT_EQ(c.want, Get("marker"));
+    }
+  }
+}
+
+// A NUL byte (a file saved as UTF-16, a binary under the name) makes it no
+// batch file: nothing of it runs, where a shell would silently stop at it
+// or run the commands on either side. One after the Ctrl+Z is past its end.
+TEST_F(CommandTest, ABatchFileWithANulByteIsNotRun) {
+  Put("datafix.bat", std::string("echo one > marker\r\necho t\0wo >> marker\r\n", 40), 0644);
+  EXPECT_EQ(common::CommandResult(CommandOutcome::kNotText), processor_.Run("datafix.bat"));
+  EXPECT_FALSE(Get("marker").has_value());
+  Put("datafix.bat", std::string("echo one > marker\r\n\x1a\0\0", 22), 0644);
+  EXPECT_EQ(common::CommandResult(CommandOutcome::kRan), processor_.Run("datafix.bat"));
+  EXPECT_EQ("one\n", Get("marker"));
 }
 
 TEST_F(CommandTest, GivesTheProcessorWhatEachCommandNeeds) {
@@ -117,15 +172,21 @@ TEST_F(CommandTest, GivesTheProcessorWhatEachCommandNeeds) {
 TEST_F(CommandTest, AMissingBatchFileDrawsTheShellsOwnMessage) {
   {
     CaptureStandardError capture("errors");
-    EXPECT_EQ(CommandOutcome::kRan, processor_.Run("datafix.bat"));
+    // The shells' status for a command not found.
+    EXPECT_EQ(common::CommandResult(CommandOutcome::kRan, 127), processor_.Run("datafix.bat"));
   }
   EXPECT_NE(std::string::npos, Get("errors").value_or("").find("datafix.bat"));
 }
 
+// The exit status comes back; a processor killed by a signal gives 128 and
+// its number, as a shell would.
 TEST_F(CommandTest, ACommandRunsToItsEndBeforeRunReturns) {
   ::setenv("COMSPEC", "/bin/sh", 1);
-  EXPECT_EQ(CommandOutcome::kRan, processor_.Run("sleep 0.2; echo done > marker; exit 3"));
+  EXPECT_EQ(common::CommandResult(CommandOutcome::kRan, 3),
+            processor_.Run("sleep 0.2; echo done > marker; exit 3"));
   EXPECT_EQ("done\n", Get("marker"));
+  EXPECT_EQ(common::CommandResult(CommandOutcome::kRan, 128 + SIGTERM),
+            processor_.Run("kill -TERM $$"));
   ::setenv("COMSPEC", "", 1);  // empty counts as not set
   EXPECT_EQ(CommandOutcome::kRan, processor_.Run("echo sh > marker"));
   EXPECT_EQ("sh\n", Get("marker"));

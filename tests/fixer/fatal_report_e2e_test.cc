@@ -52,14 +52,35 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
     const char* input;
     const char* message;
     std::vector<std::string> names_after;
+    // The line on standard error that says where.
+    const char* where = "";
   } kCases[] = {
-      {"missing download file", [](const fs::path&) {}, "1" CRLF, "File not found", {}},
-      {"missing tr.asc", [](const fs::path&) {}, "5" CRLF, "File not found", {}},
+      {"missing download file",
+       [](const fs::path&) {},
+       "1" CRLF,
+       "File not found",
+       {},
+       "fixer: data.out: File not found\n"},
+      {"missing tr.asc",
+       [](const fs::path&) {},
+       "5" CRLF,
+       "File not found",
+       {},
+       "fixer: tr.asc: File not found\n"},
       {"refused symbol file name",
        [](const fs::path& dir) { WriteFile(dir / "data.out", "\"A?B\",1,2,3,4,5,6,7" CRLF); },
        "1" CRLF,
        "Bad file name",
-       {"data.out"}},
+       {"data.out"},
+       "fixer: data.out: line 1: Bad file name (the symbol \"A?B\" cannot name a file)\n"},
+      {"cut last record",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "data.out", download + "\"ABC\",1,2,3,4,5" CRLF);
+       },
+       "1" CRLF,
+       "Input past end of file",
+       {"ABC.ASC", "data.out"},
+       "fixer: data.out: line 2: Input past end of file (the record has 6 of its 8 fields)\n"},
       {"directory where a symbol file goes",
        [&](const fs::path& dir) {
          WriteFile(dir / "data.out", download);
@@ -67,7 +88,8 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
        },
        "2" CRLF,
        "Path/File access error",
-       {"ABC.ASC", "data.out"}},
+       {"ABC.ASC", "data.out"},
+       "fixer: ABC.ASC: Path/File access error\n"},
       {"read-only symbol file",
        [&](const fs::path& dir) {
          WriteFile(dir / "data.out", download);
@@ -78,7 +100,8 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
        },
        "2" CRLF,
        "Path/File access error",
-       {"ABC.ASC", "data.out"}},
+       {"ABC.ASC", "data.out"},
+       "fixer: ABC.ASC: Path/File access error\n"},
       {"symbol file on a full disk",
        [&](const fs::path& dir) {
          WriteFile(dir / "data.out", download);
@@ -86,7 +109,8 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
        },
        "1" CRLF,
        "Disk full",
-       {"ABC.ASC", "data.out"}},
+       {"ABC.ASC", "data.out"},
+       "fixer: ABC.ASC: Disk full\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +125,7 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
     const DetachedRun outcome = RunRedirected(dir_.path(), c.input);
     EXPECT_EQ(1, outcome.status);
     EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern(c.message)))) << outcome.out;
+    EXPECT_EQ(c.where, outcome.err);
     EXPECT_EQ(c.names_after, dir_.Names());
   }
   if (!testing_support::kWindowsUnderTest) {
@@ -148,7 +173,8 @@ TEST_F(FatalReportEndToEnd, ReportOnTheScreenWaitsForAKey) {
   WriteFile(dir_ / "tr.asc", "940103,98.5,99.25,98,99,1,2" CRLF "940105,40000,1,1,1,1,2" CRLF);
   testing_support::TmuxTerminal::Options options;
   options.working_directory = dir_.path().string();
-  testing_support::TmuxTerminal term({kFixerBinary}, options);
+  const std::string command = std::string(kFixerBinary) + "; echo \"fixer status $?\"";
+  testing_support::TmuxTerminal term({"sh", "-c", command}, options);
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.WaitFor(testing_support::ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("5");
@@ -166,10 +192,16 @@ TEST_F(FatalReportEndToEnd, ReportOnTheScreenWaitsForAKey) {
   // The report keeps the menu's colours that the clear left on the screen.
   EXPECT_EQ(15, screen.at(3, 1).fg);
   EXPECT_EQ(5, screen.at(3, 1).bg);
+  EXPECT_FALSE(screen.Contains("fixer: ")) << "no line on standard error before the key";
   EXPECT_FALSE(term.Exited());
   term.SendText("x");
   ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(1, term.exit_status());
+  // Once the terminal is given back, one line says where, above the shell's.
+  ASSERT_TRUE(term.WaitForText("fixer status 1")) << term.last().Text();
+  const std::string text = term.last().Text();
+  const std::size_t where = text.find("fixer: tr.asc: line 2: Overflow (price 40000 does not fit)");
+  EXPECT_NE(std::string::npos, where) << text;
+  EXPECT_LT(where, text.find("fixer status 1")) << text;
 }
 
 TEST_F(FatalReportEndToEnd, BreakOffAtTheMenuEntry) {

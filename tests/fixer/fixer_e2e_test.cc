@@ -362,16 +362,35 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   EXPECT_EQ(term.exit_status(), 0);
 }
 
+// A batch file whose output is longer than the rows below the menu, and
+// that fails.
+const std::string kLongFailingBatch = [] {
+  std::string text;
+  for (int i = 1; i <= 20; ++i) text += "echo filler " + std::to_string(i) + "\r\n";
+  return text + "echo converting ABC.ASC\r\nexit 3\r\n";
+}();
+
+// A batch file that succeeds brings the menu back at once; one that fails
+// (or is missing) keeps its output on the screen, with a line that says so,
+// until a key is pressed. The file ends at its first Ctrl+Z, on both hosts.
 TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
   SKIP_WITHOUT_TMUX();
-  for (const bool present : {true, false}) {
-    SCOPED_TRACE(present ? "datafix.bat present" : "datafix.bat missing");
+  const struct {
+    const char* name;
+    std::optional<std::string> batch;  // none: no datafix.bat
+    const char* waits_with;
+    bool ran;
+  } kCases[] = {
+      {"succeeds", "echo ran > ran.txt\r\n\x1a\r\necho late > late.txt\r\n", nullptr, true},
+      // Its output scrolls the window, the menu's frame with it.
+      {"fails", kLongFailingBatch, "datafix.bat ended with status 3 - press a key for the menu",
+       false},
+      {"missing", std::nullopt, "datafix.bat not found - press a key for the menu", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
-    // cmd.exe runs the batch file as DOS kept it, with CR LF line ends.
-    if (present) {
-      dir.Write("datafix.bat",
-                kWindowsUnderTest ? "echo ran > ran.txt\r\n" : "echo ran > ran.txt\n");
-    }
+    if (c.batch) dir.Write("datafix.bat", *c.batch);
     TmuxTerminal::Options options = PaneIn(dir.path());
     options.environment = {{"COMSPEC", kWindowsUnderTest ? "cmd.exe" : "/bin/sh"}};
     TmuxTerminal term({kFixerBinary}, options);
@@ -380,11 +399,24 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
     ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "3"; }))
         << term.last().Text();
     term.SendKeys({"Enter"});
+    if (c.waits_with != nullptr) {
+      ASSERT_TRUE(term.WaitForText(c.waits_with)) << term.last().Text();
+      const TmuxScreen waiting = term.WaitStable();
+      EXPECT_TRUE(waiting.Contains(c.waits_with)) << waiting.Text();
+      if (c.batch) {
+        // The batch's last output stays in view above the line, not painted
+        // over by the menu.
+        EXPECT_TRUE(waiting.Contains("converting ABC.ASC")) << waiting.Text();
+        EXPECT_FALSE(waiting.Contains("Create Files")) << waiting.Text();
+      }
+      term.SendText("x");
+    }
     // The menu comes back with its full set-up (the entry is empty again).
     ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
       return ShowsMenuAtItsEntry(s) && s.Span(14, 55, 1) == " ";
     })) << term.last().Text();
-    EXPECT_EQ(dir.Read("ran.txt").has_value(), present);
+    EXPECT_EQ(dir.Read("ran.txt").has_value(), c.ran);
+    EXPECT_FALSE(dir.Read("late.txt").has_value()) << "run past the Ctrl+Z";
     term.SendText("6");
     term.SendKeys({"Enter"});
     ASSERT_TRUE(term.WaitExit());
@@ -406,6 +438,7 @@ TEST(FixerEndToEndTest, ScriptedCreateRun) {
   const DetachedRun run = RunScripted(dir, "1\r\n6\r\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "") << "a clean run says nothing on standard error";
   EXPECT_EQ(dir.Read("ABC.ASC"),
             "930301,101.5,.25,-3,1234567,1.234568E+07,.0001\r\n1,6,3,4,5,2,7\r\n");
   EXPECT_EQ(dir.Read("DEF.ASC"), "1,6,3,4,5,2,7\r\n");

@@ -35,18 +35,18 @@ const Key kBreak = CtrlKey('C');
 class FakeCommand : public common::CommandProcessor {
  public:
   void Watch(const common::Screen& screen) { screen_ = &screen; }
-  common::CommandOutcome Run(std::string_view command) override {
+  common::CommandResult Run(std::string_view command) override {
     commands.emplace_back(command);
     positions.push_back({screen_->row(), screen_->column()});
     row_one_at_run.push_back(screen_->RowText(1));
     row_eight_at_run.push_back(screen_->RowText(8));
-    return outcome;
+    return result;
   }
   std::vector<std::string> commands;
   std::vector<common::Position> positions;
   std::vector<std::string> row_one_at_run;
   std::vector<std::string> row_eight_at_run;
-  common::CommandOutcome outcome = common::CommandOutcome::kRan;
+  common::CommandResult result;
 
  private:
   const common::Screen* screen_ = nullptr;
@@ -398,13 +398,68 @@ TEST(MenuTest, CommandProcessorThatCannotStart) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     Rig rig(FakeConsole(Keys("3", {kEnter})));
-    rig.command.outcome = c.outcome;
+    rig.command.result = c.outcome;
     rig.console.set_child_cursor(c.child_cursor);
     ASSERT_EQ(std::get<ErrorCode>(rig.Run()), c.want);
     EXPECT_EQ(rig.console.hand_overs(), 1);
     EXPECT_EQ(rig.screen().row(), c.position.row);
     EXPECT_EQ(rig.screen().column(), c.position.column);
   }
+}
+
+// A batch file that fails keeps its output on the screen: one line below
+// where it left the cursor says why, and the menu comes back after a key.
+// One that succeeds comes back at once.
+TEST(MenuTest, AFailingBatchFileWaitsForAKeyBelowItsOutput) {
+  using common::CommandOutcome;
+  const struct {
+    const char* name;
+    common::CommandResult result;
+    bool present;
+    std::string_view want;  // the line; empty when nothing waits
+  } kCases[] = {
+      {"status 3",
+       {CommandOutcome::kRan, 3},
+       true,
+       "datafix.bat ended with status 3 - press a key for the menu"},
+      {"missing",
+       {CommandOutcome::kRan, 127},
+       false,
+       "datafix.bat not found - press a key for the menu"},
+      {"a NUL byte",
+       {CommandOutcome::kNotText, 0},
+       true,
+       "datafix.bat holds a NUL byte and was not run - press a key for the menu"},
+      {"success", {CommandOutcome::kRan, 0}, true, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(FakeConsole(Keys("3", {kEnter, kBreak})));
+    if (c.present) rig.files.SetFile("DataFix.Bat", "echo\r\n");
+    rig.command.result = c.result;
+    rig.console.set_child_cursor(common::Position{18, 12});
+    const ErrorCode end = std::get<ErrorCode>(rig.Run());
+    EXPECT_EQ(rig.screen().RowText(1), kFrameTop);
+    if (c.want.empty()) {
+      EXPECT_EQ(end, ErrorCode::kBreak) << "the menu's entry took the key";
+      continue;
+    }
+    // The wait took the key; the menu's entry then found none left.
+    EXPECT_EQ(end, ErrorCode::kInputPastEnd);
+    const std::optional<common::Screen>& waiting = rig.console.screen_at_read_after_hand_over();
+    ASSERT_TRUE(waiting.has_value());
+    EXPECT_EQ(At(*waiting, 19, 1, c.want.size() + 1), std::string(c.want) + " ");
+    EXPECT_EQ(At(*waiting, 8, 27, 26), "Create Files ----------1.)") << "the menu still above";
+  }
+}
+
+// With redirected input nothing waits: a scripted run goes on at once.
+TEST(MenuTest, AFailingBatchFileInAScriptedRunGoesOn) {
+  Rig rig(FakeConsole::Redirected({"3", "6"}));
+  rig.files.SetFile("datafix.bat", "exit 3\r\n");
+  rig.command.result = common::CommandResult(common::CommandOutcome::kRan, 3);
+  EXPECT_EQ(std::get<MenuEnd>(rig.Run()), MenuEnd::kClosingNotice);
+  EXPECT_FALSE(rig.console.screen_at_read_after_hand_over().has_value());
 }
 
 TEST(MenuTest, LongEntryContinuesOnTheNextRows) {

@@ -419,7 +419,9 @@ TEST(SignalsEndToEndTest, ReportOfARunEndedInASmallWindowIsWrittenAfterTheEnd) {
   const TmuxScreen screen = term.WaitStable();
   EXPECT_EQ(0u, screen.Row(1).find("File not found in module FIXER    at address "))
       << screen.Text();
-  EXPECT_EQ(0u, screen.Row(2).find("status 1")) << screen.Text();
+  // Then the line on standard error that says where.
+  EXPECT_EQ(0u, screen.Row(2).find("fixer: data.out: File not found")) << screen.Text();
+  EXPECT_EQ(0u, screen.Row(3).find("status 1")) << screen.Text();
   EXPECT_FALSE(screen.Contains("Please enlarge")) << screen.Text();
 }
 

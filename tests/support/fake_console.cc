@@ -23,6 +23,8 @@ std::optional<common::Key> FakeConsole::ReadKey() {
   EXPECT_FALSE(handed_over_) << "key read while the terminal is handed over";
   cursor_visible_at_read_ = screen_.cursor_visible();
   cursor_shape_at_read_ = screen_.cursor_shape();
+  if (watch_next_read_) screen_at_read_after_hand_over_ = screen_;
+  watch_next_read_ = false;
   if (keys_.empty()) return std::nullopt;
   common::Key key = keys_.front();
   keys_.pop_front();
@@ -52,6 +54,8 @@ void FakeConsole::BeginHandOver() {
 std::optional<common::Position> FakeConsole::EndHandOver() {
   EXPECT_TRUE(handed_over_) << "terminal taken back without a hand-over";
   handed_over_ = false;
+  watch_next_read_ = true;
+  screen_at_read_after_hand_over_.reset();
   return child_cursor_;
 }
 

@@ -45,6 +45,11 @@ class FakeConsole : public common::Console {
   const std::string& end_lines() const { return end_lines_; }
   // Where EndHandOver says the child left the cursor (default: unknown).
   void set_child_cursor(std::optional<common::Position> position) { child_cursor_ = position; }
+  // The screen as it was when the first key after the last hand-over was
+  // awaited; nullopt when none was.
+  const std::optional<common::Screen>& screen_at_read_after_hand_over() const {
+    return screen_at_read_after_hand_over_;
+  }
   // Cursor visibility and shape while the last key was awaited.
   bool cursor_visible_at_read() const { return cursor_visible_at_read_; }
   common::CursorShape cursor_shape_at_read() const { return cursor_shape_at_read_; }
@@ -56,6 +61,8 @@ class FakeConsole : public common::Console {
   bool input_redirected_ = false;
   bool output_redirected_ = false;
   bool handed_over_ = false;
+  bool watch_next_read_ = false;
+  std::optional<common::Screen> screen_at_read_after_hand_over_;
   int beeps_ = 0;
   int exact_shows_ = 0;
   int discards_ = 0;

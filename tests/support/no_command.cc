@@ -4,7 +4,7 @@
 
 namespace testing_support {
 
-common::CommandOutcome NoCommand::Run(std::string_view command) {
+common::CommandResult NoCommand::Run(std::string_view command) {
   ADD_FAILURE() << failure_ << " (asked to run \"" << command << "\")";
   return common::CommandOutcome::kCannotStart;
 }

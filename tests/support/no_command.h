@@ -15,7 +15,7 @@ class NoCommand : public common::CommandProcessor {
   // `failure` is the message of the test failure a call gives, such as
   // "the split runs no command".
   explicit NoCommand(std::string failure = "no command runs here") : failure_(std::move(failure)) {}
-  common::CommandOutcome Run(std::string_view command) override;
+  common::CommandResult Run(std::string_view command) override;
 
  private:
   std::string failure_;
