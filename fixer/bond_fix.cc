@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fixer/bond_price.h"
+#include "fixer/break_off.h"
 #include "fixer/error.h"
 #include "fixer/number_text.h"
 #include "fixer/record_text.h"
@@ -47,6 +48,7 @@ void ConvertPass(Context& context) {
     EchoRecord(screen, record);
     context.console.Show(false);
     WriteSymbolRecord(out, record);
+    BreakOffIfAsked(context.console);
   }
 }
 
@@ -55,6 +57,7 @@ void CopyBackPass(Context& context) {
   OutputFile& out = context.files.output();
   while (!AtEndOfData(in)) {
     WriteSymbolRecord(out, ReadSymbolRecord(in));
+    BreakOffIfAsked(context.console);
   }
 }
 

@@ -334,7 +334,10 @@ TEST(SignalsEndToEndTest, WindowOf24RowsShowsTheMenuAndTakesAChoice) {
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
   EXPECT_EQ(std::optional<int>(0), term.exit_status());
-  EXPECT_EQ("Nortamp 14.5a/2", term.Capture().Span(13, 33, 15));
+  // A row up: the shell's line below the notice scrolled the window once.
+  const TmuxScreen end = term.WaitStable();
+  EXPECT_EQ("Nortamp 14.5a/2", end.Span(12, 33, 15)) << end.Text();
+  EXPECT_EQ((TmuxCursor{24, 1, true}), end.cursor);
 }
 
 TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
@@ -382,7 +385,7 @@ TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
   EXPECT_EQ(std::optional<int>(0), term.exit_status());
-  EXPECT_EQ("Nortamp 14.5a/2", term.Capture().Span(13, 33, 15));
+  EXPECT_EQ("Nortamp 14.5a/2", term.Capture().Span(12, 33, 15));  // scrolled once
 }
 
 // A signal while the request is shown: the request goes with the program,
