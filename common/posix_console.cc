@@ -240,10 +240,16 @@ void TerminalConsole::BeginAction() {
     if (after == before) break;
     taken += after - before;
   }
-  const bool typed = input_.find('\x03', input_start_) != std::string::npos ||
-                     std::find(decoded_.begin() + static_cast<std::ptrdiff_t>(decoded_next_),
-                               decoded_.end(), CtrlKey('C')) != decoded_.end();
-  if (typed) session_.AskBreak();
+  // A Ctrl+Z among them suspends now, as it would have a moment later.
+  const std::size_t suspend = input_.find('\x1a', input_start_);
+  if (suspend != std::string::npos) {
+    input_.erase(suspend, 1);
+    session_.Suspend();
+  }
+  const bool interrupt = input_.find('\x03', input_start_) != std::string::npos ||
+                         std::find(decoded_.begin() + decoded_next_, decoded_.end(),
+                                   CtrlKey('C')) != decoded_.end();
+  if (interrupt) session_.AskBreak();
 }
 
 bool TerminalConsole::BreakRequested() {
