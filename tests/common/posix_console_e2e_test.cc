@@ -117,7 +117,10 @@ std::vector<std::string> ProbeThenStty(std::string_view probe_arguments) {
 
 TEST(TerminalEndToEndTest, SignalsGiveTheTerminalBackInNormalMode) {
   SKIP_WITHOUT_TMUX();
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV}) {
+  // Every kind: the usual ones, those that dump core, the timers', the
+  // user's own and a real-time one, and the faults.
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGXCPU, SIGSYS,
+                            SIGTRAP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN + 2}) {
     SCOPED_TRACE(strsignal(signal_number));
     TmuxTerminal term(ProbeThenStty("--wait"));
     ASSERT_TRUE(term.WaitFor(LooksFramed)) << term.last().Text();
