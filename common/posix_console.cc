@@ -246,9 +246,9 @@ void TerminalConsole::BeginAction() {
     input_.erase(suspend, 1);
     session_.Suspend();
   }
-  const bool interrupt = input_.find('\x03', input_start_) != std::string::npos ||
-                         std::find(decoded_.begin() + decoded_next_, decoded_.end(),
-                                   CtrlKey('C')) != decoded_.end();
+  const bool interrupt =
+      input_.find('\x03', input_start_) != std::string::npos ||
+      std::find(decoded_.begin() + decoded_next_, decoded_.end(), CtrlKey('C')) != decoded_.end();
   if (interrupt) session_.AskBreak();
 }
 

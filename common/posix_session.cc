@@ -56,9 +56,9 @@ constexpr struct {
   int number;
   Handling handling;
 } kOwnSignals[] = {
-    {SIGABRT, Handling::kEnd},        {SIGSEGV, Handling::kEnd},    {SIGBUS, Handling::kEnd},
-    {SIGFPE, Handling::kEnd},         {SIGILL, Handling::kEnd},     {SIGTSTP, Handling::kStop},
-    {SIGCONT, Handling::kContinue},   {SIGWINCH, Handling::kResize}, {SIGPIPE, Handling::kIgnore},
+    {SIGABRT, Handling::kEnd},      {SIGSEGV, Handling::kEnd},     {SIGBUS, Handling::kEnd},
+    {SIGFPE, Handling::kEnd},       {SIGILL, Handling::kEnd},      {SIGTSTP, Handling::kStop},
+    {SIGCONT, Handling::kContinue}, {SIGWINCH, Handling::kResize}, {SIGPIPE, Handling::kIgnore},
     {SIGXFSZ, Handling::kIgnore},
 };
 
@@ -73,8 +73,8 @@ void ForEachHandledSignal(Each each) {
 // installed, or by the handlers themselves.
 struct SavedTerminal {
   int fd = -1;
-  termios saved{};    // the mode found at the start
-  termios entered{};  // the mode the session works in
+  termios saved{};        // the mode found at the start
+  termios entered{};      // the mode the session works in
   char restore[48] = {};  // on giving the terminal back for good
   std::size_t restore_length = 0;
   char after_child[32] = {};  // on an end while a child has the terminal
@@ -88,7 +88,7 @@ struct SavedTerminal {
   volatile sig_atomic_t break_asked = 0;  // the interrupt key during it
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
-  termios action{};   // the mode while an action runs
+  termios action{};                 // the mode while an action runs
   struct sigaction previous[NSIG];  // by signal number
 };
 SavedTerminal g_terminal;
@@ -127,7 +127,8 @@ void TakeBackFromChild() {
 }
 
 void TakeAgainFromHandler() {
-  tcsetattr(g_terminal.fd, TCSADRAIN, g_terminal.in_action ? &g_terminal.action : &g_terminal.entered);
+  tcsetattr(g_terminal.fd, TCSADRAIN,
+            g_terminal.in_action ? &g_terminal.action : &g_terminal.entered);
   WriteRaw(g_terminal.fd, kHideCursor, sizeof kHideCursor - 1);
   g_terminal.active = 1;
   g_terminal.resumed = 1;
@@ -215,9 +216,8 @@ void Install(int number, Handling handling) {
 void InstallHandlers() { ForEachHandledSignal(Install); }
 
 void RemoveHandlers() {
-  ForEachHandledSignal([](int number, Handling) {
-    sigaction(number, &g_terminal.previous[number], nullptr);
-  });
+  ForEachHandledSignal(
+      [](int number, Handling) { sigaction(number, &g_terminal.previous[number], nullptr); });
 }
 
 // Byte by byte keys: no line mode, echo, signal keys, flow control or CR

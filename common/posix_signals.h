@@ -17,8 +17,8 @@ namespace common {
 // SIGXFSZ, which the programs ignore so that the write fails and is
 // reported.
 inline constexpr int kEndingSignals[] = {
-    SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM,
-    SIGSYS,  SIGTRAP,
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT,   SIGXCPU, SIGUSR1,
+    SIGUSR2,   SIGALRM, SIGPROF, SIGVTALRM, SIGSYS,  SIGTRAP,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif

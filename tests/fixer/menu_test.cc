@@ -532,8 +532,7 @@ TEST(MenuTest, BreakDuringAnActionEndsTheRunOnWholeLines) {
     rig.files.SetFile("data.out", kThreeRecords);
     rig.files.SetFile("tr.asc", kBondFile);
     rig.console.BreakAt(1, c.check);
-    ASSERT_EQ(rig.RunToReport(MainMenu),
-              (std::variant<MenuEnd, ErrorCode>(ErrorCode::kBreak)));
+    ASSERT_EQ(rig.RunToReport(MainMenu), (std::variant<MenuEnd, ErrorCode>(ErrorCode::kBreak)));
     EXPECT_EQ(rig.files.Contents(c.file), c.want);
     EXPECT_EQ(rig.files.open_files(), 0);
     const common::Screen& s = rig.console.screen();

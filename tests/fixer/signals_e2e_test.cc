@@ -435,8 +435,10 @@ TEST(SignalsEndToEndTest, ReportOfARunEndedInASmallWindowIsWrittenAfterTheEnd) {
 // start even though the child changed it.
 TEST(SignalsEndToEndTest, SignalDuringTheHandOverGivesTheTerminalBack) {
   SKIP_WITHOUT_TMUX();
+  if (testing_support::kWindowsUnderTest) GTEST_SKIP() << "POSIX by nature: a signal, sh";
   TempDir dir;
-  dir.Write("datafix.bat", "stty -echo -icanon; echo $PPID > fixer.pid; echo child-runs; sleep 60\n");
+  dir.Write("datafix.bat",
+            "stty -echo -icanon; echo $PPID > fixer.pid; echo child-runs; sleep 60\n");
   TmuxTerminal::Options options = PaneIn(dir.path());
   options.environment = {{"COMSPEC", "/bin/sh"}};
   TmuxTerminal term(RunThenShowTerminal(kFixerBinary), options);
@@ -468,9 +470,12 @@ std::string DownloadOf(std::size_t records) {
 // whole.
 TEST(SignalsEndToEndTest, CtrlCDuringAnActionBreaksItOff) {
   SKIP_WITHOUT_TMUX();
+  if (testing_support::kWindowsUnderTest)
+    GTEST_SKIP() << "Wine: Ctrl+C in the pane is SIGINT to Wine";
   constexpr std::size_t kRecords = 20000;
   std::string bond_file;
-  for (std::size_t i = 0; i < kRecords; ++i) bond_file += "930301,101.5,101.25,100.75,101,10,20\r\n";
+  for (std::size_t i = 0; i < kRecords; ++i)
+    bond_file += "930301,101.5,101.25,100.75,101,10,20\r\n";
   for (const char* choice : {"1", "2", "5"}) {
     SCOPED_TRACE(choice);
     TempDir dir;
@@ -544,6 +549,7 @@ TEST(SignalsEndToEndTest, KeysTypedDuringAnActionWaitForTheMenu) {
 // runs to its end, and the menu comes back.
 TEST(SignalsEndToEndTest, SuspendDuringAnActionAndResume) {
   SKIP_WITHOUT_TMUX();
+  if (testing_support::kWindowsUnderTest) GTEST_SKIP() << "POSIX by nature: job control";
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
   TempDir dir;
   dir.Write("data.out", DownloadOf(3000));
