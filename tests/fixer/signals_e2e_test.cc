@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -520,6 +522,97 @@ TEST(SignalsEndToEndTest, CtrlCDuringAnActionBreaksItOff) {
     }
     EXPECT_LT(lines, kRecords) << "broken off before the end";
   }
+}
+
+// The pane's terminal as the test sees it: whether it turns Ctrl+C into a
+// signal now (ISIG), which fixer's raw mode never does and its action mode
+// does.
+bool PaneSignalsKeys(const std::string& pane_tty) {
+  const int fd = open(pane_tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  termios mode{};
+  const bool isig = tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ISIG) != 0;
+  close(fd);
+  return isig;
+}
+
+// True when `signal_number` waits for the process `pid` (it is stopped).
+bool SignalPending(int pid, int signal_number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ull << (signal_number - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+      if ((std::stoull(line.substr(7), nullptr, 16) & bit) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// Ctrl+C typed in the middle of an action, as a signal from the terminal:
+// fixer is stopped (SIGSTOP) while the terminal is in the action's mode,
+// the Ctrl+C is typed, and fixer continued; it breaks the action off
+// between two records. The shell around it takes SIGINT with a trap of its
+// own (the terminal signals the whole group), so that it goes on to show
+// the terminal afterwards; fixer starts with SIGINT at its default.
+TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
+  SKIP_WITHOUT_TMUX();
+  if (testing_support::kWindowsUnderTest) GTEST_SKIP() << "POSIX by nature: signals";
+  if (access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc";
+  constexpr std::size_t kRecords = 300000;
+  TempDir dir;
+  dir.Write("data.out", DownloadOf(kRecords));
+  TmuxTerminal term(RunThenShowTerminal(std::string("trap : INT; '") + kFixerBinary + "'"),
+                    PaneIn(dir.path()));
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
+  const int fixer_pid = term.pid();
+  ASSERT_GT(fixer_pid, 1);
+  std::string tty_path = term.Tmux({"display", "-p", "#{pane_tty}"}).value_or("");
+  while (!tty_path.empty() && tty_path.back() == '\n') tty_path.pop_back();
+  ASSERT_FALSE(PaneSignalsKeys(tty_path)) << "raw mode at the menu";
+  term.SendText("2");
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "2"; }))
+      << term.last().Text();
+  term.SendKeys({"Enter"});
+  // Stopped inside the action: its mode was on before the stop and is
+  // still on after it (only fixer sets it).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!PaneSignalsKeys(tty_path) && std::chrono::steady_clock::now() < deadline) {
+  }
+  ASSERT_EQ(0, kill(fixer_pid, SIGSTOP));
+  ASSERT_TRUE(PaneSignalsKeys(tty_path)) << "the action ended before the stop";
+  term.SendKeys({"C-c"});
+  while (!SignalPending(fixer_pid, SIGINT) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(SignalPending(fixer_pid, SIGINT));
+  ASSERT_EQ(0, kill(fixer_pid, SIGCONT));
+
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
+  const TmuxScreen report = term.WaitStable();
+  int request_row = 0;
+  for (int r = 1; r <= report.rows; ++r) {
+    if (report.Row(r).rfind("Hit any key to return to system", 0) == 0) request_row = r;
+  }
+  ASSERT_GT(request_row, 1) << report.Text();
+  EXPECT_EQ("*Break* ", report.Span(request_row - 1, 1, 8)) << report.Text();
+  EXPECT_TRUE(ShowsEcho(report)) << report.Text();
+  term.SendText("x");
+  TmuxScreen after;
+  ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, std::nullopt, &after));
+  EXPECT_TRUE(after.Contains("status=1")) << after.Text();
+
+  std::size_t lines = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "data.out") continue;
+    SCOPED_TRACE(name);
+    const std::string bytes = dir.Read(name).value_or("");
+    std::string why;
+    EXPECT_TRUE(WholeLinesOfSevenFields(bytes, &why)) << why;
+    lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
+  EXPECT_GT(lines, 0u);
+  EXPECT_LT(lines, kRecords) << "broken off before the end";
 }
 
 // Keys typed during an action, in the write of the choice's Enter, are the
