@@ -51,7 +51,10 @@ constexpr char kShowCursor[] = "\x1b[?25h";
 // job-control and window signals; and the two that only make a write fail
 // (a closed pipe, the file size limit): they are ignored, so that the write
 // returns EPIPE or EFBIG and the program reports it and closes its files.
-enum class Handling { kEnd, kStop, kContinue, kResize, kIgnore };
+// kEndingSignal: as kEnd, but only over the default action; a program that
+// set one up before the session (a profiler's SIGPROF, an embedding's
+// SIGUSR1) keeps it.
+enum class Handling { kEnd, kEndingSignal, kStop, kContinue, kResize, kIgnore };
 constexpr struct {
   int number;
   Handling handling;
@@ -64,7 +67,7 @@ constexpr struct {
 
 template <typename Each>
 void ForEachHandledSignal(Each each) {
-  ForEachEndingSignal([&each](int number) { each(number, Handling::kEnd); });
+  ForEachEndingSignal([&each](int number) { each(number, Handling::kEndingSignal); });
   for (const auto& own : kOwnSignals) each(own.number, own.handling);
 }
 
@@ -203,13 +206,16 @@ void Install(int number, Handling handling) {
     case Handling::kContinue: action.sa_handler = OnContinue; break;
     case Handling::kResize: action.sa_handler = OnResize; break;
     case Handling::kIgnore: action.sa_handler = SIG_IGN; break;
-    case Handling::kEnd: action.sa_sigaction = OnEnd; action.sa_flags = SA_SIGINFO;
+    case Handling::kEnd:
+    case Handling::kEndingSignal: action.sa_sigaction = OnEnd; action.sa_flags = SA_SIGINFO;
   }
   struct sigaction& previous = g_terminal.previous[number];
   sigaction(number, nullptr, &previous);
   // A signal ignored when the program started (nohup, a background job)
   // stays ignored.
   if (previous.sa_handler == SIG_IGN && (previous.sa_flags & SA_SIGINFO) == 0) return;
+  const bool at_default = previous.sa_handler == SIG_DFL && (previous.sa_flags & SA_SIGINFO) == 0;
+  if (handling == Handling::kEndingSignal && !at_default) return;
   sigaction(number, &action, nullptr);
 }
 

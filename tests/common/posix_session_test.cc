@@ -50,5 +50,25 @@ TEST(TerminalSessionTest, EveryEndingSignalIsCaughtAndHeldDuringWrites) {
   for (int number : ending) EXPECT_TRUE(Default(number)) << strsignal(number);
 }
 
+void OwnHandler(int) {}
+
+// A signal the program handles itself before the session (a profiler's
+// SIGPROF) keeps its handler: it was not going to end the process.
+TEST(TerminalSessionTest, AnEndingSignalHandledBeforeKeepsItsHandler) {
+  struct sigaction own {};
+  own.sa_handler = OwnHandler;
+  sigemptyset(&own.sa_mask);
+  struct sigaction found {};
+  ASSERT_EQ(0, sigaction(SIGPROF, &own, &found));
+  {
+    TerminalSession session(nullptr, TerminalSession::Mode::kRawKeys);
+    struct sigaction now {};
+    sigaction(SIGPROF, nullptr, &now);
+    EXPECT_EQ(&OwnHandler, now.sa_handler);
+    EXPECT_TRUE(Caught(SIGUSR1));
+  }
+  sigaction(SIGPROF, &found, nullptr);
+}
+
 }  // namespace
 }  // namespace common
