@@ -56,6 +56,19 @@ class Console {
   // the fatal report's lines. A later call replaces them.
   virtual void SetEndLines(std::string_view lines) = 0;
 
+  // An action (a split, the bond fix) runs between these; nobody reads keys
+  // meanwhile. Ctrl+C (and Ctrl+Break) typed during it, or typed after the
+  // choice and not yet read, break it off: BreakRequested() is then true
+  // until the next BeginAction. Every other key waits for the next ReadKey.
+  // EndAction is safe without a BeginAction. A console without a keyboard
+  // never breaks off.
+  virtual void BeginAction() {}
+  virtual void EndAction() {}
+  // Asked between two records of an action, so it must cost next to
+  // nothing: a flag read; on a terminal that was suspended and resumed, the
+  // screen is painted again first.
+  virtual bool BreakRequested() { return false; }
+
   // Hands the terminal to a child program: shows the screen exactly, puts
   // the cursor at the writing position as a visible underline, and restores
   // the normal terminal mode.

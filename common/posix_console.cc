@@ -58,7 +58,11 @@ TerminalConsole::TerminalConsole(Tty* tty, TerminalSession& session)
 
 TerminalConsole::~TerminalConsole() {
   Show(true);
-  if (tty_ == nullptr || !session_.active() || !WindowTooSmall()) return;
+  if (tty_ == nullptr || !session_.active()) return;
+  if (!WindowTooSmall()) {
+    tty_->Write(RenderLineBelow());
+    return;
+  }
   // The request for a larger window goes, the shell gets a clean line, and
   // what the screen could not show is written as plain lines.
   tty_->Write(RenderClearWindow() + end_lines_);
@@ -221,6 +225,39 @@ void TerminalConsole::BeginHandOver() {
   // as the text screen's own command processor did; one that sets its own
   // colours does so over them.
   session_.HandOver(RenderColors(screen_.fg(), screen_.bg()));
+}
+
+void TerminalConsole::BeginAction() {
+  session_.BeginAction();
+  if (tty_ == nullptr || !session_.active()) return;
+  // Keys typed after the choice's Enter and before the terminal watched
+  // for Ctrl+C came as bytes: they stay for the menu, but a Ctrl+C among
+  // them is the break-off of this action.
+  for (std::size_t taken = 0; taken < 65536;) {  // a paste: the rest waits
+    const std::size_t before = input_.size() - input_start_;
+    if (!ReadInput(0)) break;
+    const std::size_t after = input_.size() - input_start_;
+    if (after == before) break;
+    taken += after - before;
+  }
+  // A Ctrl+Z among them suspends now, as it would have a moment later.
+  const std::size_t suspend = input_.find('\x1a', input_start_);
+  if (suspend != std::string::npos) {
+    input_.erase(suspend, 1);
+    session_.Suspend();
+  }
+  const bool interrupt =
+      input_.find('\x03', input_start_) != std::string::npos ||
+      std::find(decoded_.begin() + decoded_next_, decoded_.end(), CtrlKey('C')) != decoded_.end();
+  if (interrupt) session_.AskBreak();
+}
+
+bool TerminalConsole::BreakRequested() {
+  if (session_.break_asked()) return true;
+  // After a suspend the window shows the shell's lines: an action that
+  // paints nothing of its own gets its screen back here.
+  if (session_.resumed()) Show(true);
+  return false;
 }
 
 std::optional<Position> TerminalConsole::EndHandOver() {

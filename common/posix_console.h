@@ -41,7 +41,13 @@ namespace common {
 //
 // ReadKey reads the terminal (never standard input). In the raw mode the
 // suspend key (Ctrl+Z) arrives as a byte: it suspends the program as the
-// terminal would, and no key is returned for it.
+// terminal would, and no key is returned for it. During an action the
+// terminal itself turns Ctrl+C and Ctrl+Z into signals (the session's
+// BeginAction); a Ctrl+C read before that and not yet handed out breaks
+// the action off as well.
+//
+// When the console ends, the screen stays as last shown and the shell gets
+// a line of its own below it (RenderLineBelow).
 //
 // input_redirected() and output_redirected() are read once, at
 // construction, from standard input and output. ReadLine reads standard
@@ -67,6 +73,9 @@ class TerminalConsole : public Console {
   void BeginHandOver() override;
   std::optional<Position> EndHandOver() override;
   std::optional<Key> AskBelowChildOutput(std::string_view line) override;
+  void BeginAction() override;
+  void EndAction() override { session_.EndAction(); }
+  bool BreakRequested() override;
 
  private:
   void TakeSignalEvents();

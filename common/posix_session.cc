@@ -11,8 +11,13 @@
 //                  writes in them.
 // ESC [ ? 25 h     Show the cursor: on giving the terminal to a child; the
 //                  shape and place the last frame gave it stay.
+// RenderLineBelow()  In the raw-key mode, before RenderRestore in the signal
+//                  handlers (end, suspend): the shell's line below the
+//                  screen (the console writes it at the end of a run).
 // RenderRestore()  On giving the terminal back for good (end, signal,
-//                  suspend): colours reset, default cursor shape, visible.
+//                  suspend): colours reset, default cursor shape, visible;
+//                  after a child that had the terminal, when a signal ends
+//                  the program meanwhile.
 // CAN (24)         Before RenderRestore in the signal handlers: cancels an
 //                  escape sequence that the signal may have cut in two.
 
@@ -27,6 +32,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "common/posix_signals.h"
@@ -39,38 +45,54 @@ constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kNumericKeypad[] = "\x1b>";
 constexpr char kShowCursor[] = "\x1b[?25h";
 
-// The ends by signal come first (kEndingSignals; SIGABRT: an exception
-// that escaped main), then the faults, then the job-control and window
-// signals, then the two that only make a write fail (a closed pipe, the
-// file size limit): they are ignored, so that the write returns EPIPE or
-// EFBIG and the program reports it and closes its files.
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGABRT,  SIGSEGV, SIGBUS,
-                                   SIGFPE,  SIGILL, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE, SIGXFSZ};
-constexpr bool EndingSignalsComeFirst() {
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    if (kHandledSignals[i] != kEndingSignals[i]) return false;
-  }
-  return true;
+// The signals the session handles besides the ending ones (kEndingSignals,
+// passed on after the terminal is given back): SIGABRT (an exception that
+// escaped main) and the faults, given back and passed on likewise; the
+// job-control and window signals; and the two that only make a write fail
+// (a closed pipe, the file size limit): they are ignored, so that the write
+// returns EPIPE or EFBIG and the program reports it and closes its files.
+// kEndingSignal: as kEnd, but only over the default action; a program that
+// set one up before the session (a profiler's SIGPROF, an embedding's
+// SIGUSR1) keeps it.
+enum class Handling { kEnd, kEndingSignal, kStop, kContinue, kResize, kIgnore };
+constexpr struct {
+  int number;
+  Handling handling;
+} kOwnSignals[] = {
+    {SIGABRT, Handling::kEnd},      {SIGSEGV, Handling::kEnd},     {SIGBUS, Handling::kEnd},
+    {SIGFPE, Handling::kEnd},       {SIGILL, Handling::kEnd},      {SIGTSTP, Handling::kStop},
+    {SIGCONT, Handling::kContinue}, {SIGWINCH, Handling::kResize}, {SIGPIPE, Handling::kIgnore},
+    {SIGXFSZ, Handling::kIgnore},
+};
+
+template <typename Each>
+void ForEachHandledSignal(Each each) {
+  ForEachEndingSignal([&each](int number) { each(number, Handling::kEndingSignal); });
+  for (const auto& own : kOwnSignals) each(own.number, own.handling);
 }
-static_assert(EndingSignalsComeFirst());
-constexpr int kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 
 // The one piece of global mutable state: what the signal handlers need to
 // give the terminal back. Written by the session while no handler is
 // installed, or by the handlers themselves.
 struct SavedTerminal {
   int fd = -1;
-  termios saved{};    // the mode found at the start
-  termios entered{};  // the mode the session works in
-  char restore[32] = {};
+  termios saved{};        // the mode found at the start
+  termios entered{};      // the mode the session works in
+  char restore[48] = {};  // on giving the terminal back for good
   std::size_t restore_length = 0;
+  char after_child[32] = {};  // on an end while a child has the terminal
+  std::size_t after_child_length = 0;
   char clear[16] = {};  // erases the window (the request for a larger one)
   std::size_t clear_length = 0;
   volatile sig_atomic_t clear_on_leave = 0;
-  volatile sig_atomic_t active = 0;  // the session holds the terminal
+  volatile sig_atomic_t active = 0;       // the session holds the terminal
+  volatile sig_atomic_t handed_over = 0;  // a child has it (HandOver)
+  volatile sig_atomic_t in_action = 0;    // an action runs (BeginAction)
+  volatile sig_atomic_t break_asked = 0;  // the interrupt key during it
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
-  struct sigaction previous[kSignalCount];
+  termios action{};                 // the mode while an action runs
+  struct sigaction previous[NSIG];  // by signal number
 };
 SavedTerminal g_terminal;
 
@@ -96,28 +118,49 @@ void GiveBackFromHandler() {
   g_terminal.active = 0;
 }
 
+// Async-signal-safe. The end of the program while a child has the
+// terminal: the child writes in the screen's colours and may have changed
+// the mode, so the terminal gets the colours reset and the mode found at
+// the start, as after any other end.
+void TakeBackFromChild() {
+  if (!g_terminal.handed_over) return;
+  g_terminal.handed_over = 0;
+  WriteRaw(g_terminal.fd, g_terminal.after_child, g_terminal.after_child_length);
+  tcsetattr(g_terminal.fd, TCSADRAIN, &g_terminal.saved);
+}
+
 void TakeAgainFromHandler() {
-  tcsetattr(g_terminal.fd, TCSADRAIN, &g_terminal.entered);
+  tcsetattr(g_terminal.fd, TCSADRAIN,
+            g_terminal.in_action ? &g_terminal.action : &g_terminal.entered);
   WriteRaw(g_terminal.fd, kHideCursor, sizeof kHideCursor - 1);
   g_terminal.active = 1;
   g_terminal.resumed = 1;
 }
 
-// The action the signal had before the session, for passing it on.
-const struct sigaction* PreviousAction(int signal_number) {
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (kHandledSignals[i] == signal_number) return &g_terminal.previous[i];
-  }
-  return nullptr;
+// True when the terminal sent the signal (its interrupt key), not a
+// process (kill, sigqueue).
+bool FromTheTerminal(const siginfo_t* info) {
+  if (info == nullptr || info->si_code == SI_USER || info->si_code == SI_QUEUE) return false;
+#ifdef SI_TKILL
+  if (info->si_code == SI_TKILL) return false;
+#endif
+  return true;
 }
 
 void OnEnd(int signal_number, siginfo_t* info, void*) {
+  // The interrupt key during an action breaks the action off; the action
+  // sees it between two records.
+  if (signal_number == SIGINT && g_terminal.in_action && FromTheTerminal(info)) {
+    g_terminal.break_asked = 1;
+    return;
+  }
   GiveBackFromHandler();
+  TakeBackFromChild();
   // The signal goes on to what it did before (the default: the end of the
   // process). A fault raised by an instruction comes again when the handler
   // returns; any other signal is raised again, and stays blocked until the
   // handler returns.
-  sigaction(signal_number, PreviousAction(signal_number), nullptr);
+  sigaction(signal_number, &g_terminal.previous[signal_number], nullptr);
   const bool fault = signal_number == SIGSEGV || signal_number == SIGBUS ||
                      signal_number == SIGFPE || signal_number == SIGILL;
   if (!fault || info == nullptr || info->si_code <= 0) raise(signal_number);
@@ -152,37 +195,35 @@ void OnContinue(int) {
 
 void OnResize(int) { g_terminal.resized = 1; }
 
-void InstallHandlers() {
-  for (int i = 0; i < kSignalCount; ++i) {
-    const int number = kHandledSignals[i];
-    struct sigaction action {};
-    sigfillset(&action.sa_mask);
-    // Reads and waits come back with EINTR, so that a resize or a resume is
-    // painted at once.
-    action.sa_flags = 0;
-    switch (number) {
-      case SIGTSTP: action.sa_handler = OnStop; break;
-      case SIGCONT: action.sa_handler = OnContinue; break;
-      case SIGWINCH: action.sa_handler = OnResize; break;
-      case SIGPIPE:
-      case SIGXFSZ: action.sa_handler = SIG_IGN; break;
-      default: action.sa_sigaction = OnEnd; action.sa_flags = SA_SIGINFO;
-    }
-    sigaction(number, nullptr, &g_terminal.previous[i]);
-    // A signal ignored when the program started (nohup, a background job)
-    // stays ignored.
-    if (g_terminal.previous[i].sa_handler == SIG_IGN &&
-        (g_terminal.previous[i].sa_flags & SA_SIGINFO) == 0) {
-      continue;
-    }
-    sigaction(number, &action, nullptr);
+void Install(int number, Handling handling) {
+  struct sigaction action {};
+  sigfillset(&action.sa_mask);
+  // Reads and waits come back with EINTR, so that a resize or a resume is
+  // painted at once.
+  action.sa_flags = 0;
+  switch (handling) {
+    case Handling::kStop: action.sa_handler = OnStop; break;
+    case Handling::kContinue: action.sa_handler = OnContinue; break;
+    case Handling::kResize: action.sa_handler = OnResize; break;
+    case Handling::kIgnore: action.sa_handler = SIG_IGN; break;
+    case Handling::kEnd:
+    case Handling::kEndingSignal: action.sa_sigaction = OnEnd; action.sa_flags = SA_SIGINFO;
   }
+  struct sigaction& previous = g_terminal.previous[number];
+  sigaction(number, nullptr, &previous);
+  // A signal ignored when the program started (nohup, a background job)
+  // stays ignored.
+  if (previous.sa_handler == SIG_IGN && (previous.sa_flags & SA_SIGINFO) == 0) return;
+  const bool at_default = previous.sa_handler == SIG_DFL && (previous.sa_flags & SA_SIGINFO) == 0;
+  if (handling == Handling::kEndingSignal && !at_default) return;
+  sigaction(number, &action, nullptr);
 }
 
+void InstallHandlers() { ForEachHandledSignal(Install); }
+
 void RemoveHandlers() {
-  for (int i = 0; i < kSignalCount; ++i) {
-    sigaction(kHandledSignals[i], &g_terminal.previous[i], nullptr);
-  }
+  ForEachHandledSignal(
+      [](int number, Handling) { sigaction(number, &g_terminal.previous[number], nullptr); });
 }
 
 // Byte by byte keys: no line mode, echo, signal keys, flow control or CR
@@ -197,6 +238,28 @@ termios RawMode(termios mode) {
   return mode;
 }
 
+// While an action runs nobody reads the keys, so the terminal watches for
+// the two that must act at once: Ctrl+C (the break-off, as SIGINT) and
+// Ctrl+Z (the suspend, as SIGTSTP), the bytes the raw mode's keys have for
+// them whatever the user's own settings. Every other key waits in the
+// terminal's queue for the menu; nothing is flushed on either signal, and
+// the quit key stays a key.
+termios ActionMode(termios raw) {
+  raw.c_lflag |= ISIG | NOFLSH;
+  raw.c_cc[VINTR] = 0x03;
+  raw.c_cc[VSUSP] = 0x1a;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  return raw;
+}
+
+// Copies `bytes` into a buffer of the saved state (cut to its size).
+template <std::size_t N>
+std::size_t Keep(char (&buffer)[N], std::string_view bytes) {
+  const std::size_t length = std::min(bytes.size(), N);
+  std::memcpy(buffer, bytes.data(), length);
+  return length;
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
@@ -205,6 +268,9 @@ TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
     tty_ = nullptr;  // not a terminal after all: headless
   }
   g_terminal.active = 0;
+  g_terminal.handed_over = 0;
+  g_terminal.in_action = 0;
+  g_terminal.break_asked = 0;
   g_terminal.resized = 0;
   g_terminal.resumed = 0;
   g_terminal.clear_on_leave = 0;
@@ -217,15 +283,16 @@ TerminalSession::TerminalSession(Tty* tty, Mode mode) : tty_(tty), mode_(mode) {
   g_terminal.fd = tty_->fd();
   g_terminal.saved = found;
   g_terminal.entered = mode_ == Mode::kRawKeys ? RawMode(found) : found;
+  g_terminal.action = ActionMode(g_terminal.entered);
   // CAN first: a signal may come in the middle of a frame's escape sequence,
-  // which CAN cancels (in the ground state terminals ignore it).
+  // which CAN cancels (in the ground state terminals ignore it). The raw
+  // mode's screen is left as drawn, and the shell gets a line below it.
   std::string restore = "\x18";
+  if (mode_ == Mode::kRawKeys) restore += RenderLineBelow();
   restore += RenderRestore();
-  g_terminal.restore_length = std::min(restore.size(), sizeof g_terminal.restore);
-  std::memcpy(g_terminal.restore, restore.data(), g_terminal.restore_length);
-  const std::string clear = RenderClearWindow();
-  g_terminal.clear_length = std::min(clear.size(), sizeof g_terminal.clear);
-  std::memcpy(g_terminal.clear, clear.data(), g_terminal.clear_length);
+  g_terminal.restore_length = Keep(g_terminal.restore, restore);
+  g_terminal.after_child_length = Keep(g_terminal.after_child, "\x18" + RenderRestore());
+  g_terminal.clear_length = Keep(g_terminal.clear, RenderClearWindow());
   Enter();
 }
 
@@ -271,13 +338,39 @@ void TerminalSession::Leave(std::string_view bytes) {
 void TerminalSession::Restore() { Leave(RenderRestore()); }
 
 void TerminalSession::HandOver(std::string_view colours) {
+  if (tty_ == nullptr || !g_terminal.active) return;
+  // Set first: a signal that ends the program from here on gives the
+  // terminal back from the child.
+  g_terminal.handed_over = 1;
   Leave(std::string(colours) + kShowCursor);
 }
 
 void TerminalSession::Resume() {
   if (tty_ == nullptr || g_terminal.active) return;
   Enter();
+  g_terminal.handed_over = 0;
 }
+
+void TerminalSession::BeginAction() {
+  g_terminal.break_asked = 0;
+  if (tty_ == nullptr || mode_ != Mode::kRawKeys || !g_terminal.active) return;
+  g_terminal.in_action = 1;
+  tcsetattr(tty_->fd(), TCSADRAIN, &g_terminal.action);
+}
+
+void TerminalSession::EndAction() {
+  if (!g_terminal.in_action) return;
+  g_terminal.in_action = 0;
+  if (g_terminal.active) tcsetattr(tty_->fd(), TCSADRAIN, &g_terminal.entered);
+}
+
+bool TerminalSession::break_asked() const { return g_terminal.break_asked != 0; }
+
+void TerminalSession::AskBreak() {
+  if (g_terminal.in_action) g_terminal.break_asked = 1;
+}
+
+bool TerminalSession::resumed() const { return g_terminal.resumed != 0; }
 
 bool TerminalSession::active() const { return tty_ != nullptr && g_terminal.active; }
 

@@ -19,12 +19,14 @@ namespace common {
 // Owns the terminal's state. The constructor saves the terminal mode of
 // `tty` (null: headless, no terminal is touched), enters the mode and hides
 // the cursor; the raw-key mode also puts the keypad in numeric mode. It
-// installs, with or without a terminal, handlers for SIGTERM, SIGHUP,
-// SIGINT and SIGQUIT (and
-// SIGABRT and the faults, so that an uncaught exception or a crash leaves a
-// usable terminal) that restore the saved mode, reset the colours and show
-// the cursor (with async-signal-safe calls only) and then pass the signal on
-// to its previous action; a signal ignored at the start stays ignored.
+// installs, with or without a terminal, handlers for every ending signal
+// (common/posix_signals.h: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXCPU,
+// SIGUSR1, ...; and SIGABRT and the faults, so that an uncaught exception
+// or a crash leaves a usable terminal) that restore the saved mode, reset
+// the colours and show the cursor (with async-signal-safe calls only; in
+// the raw-key mode the shell also gets a line below the screen), also while
+// a child has the terminal, and then pass the signal on to its previous
+// action; a signal ignored at the start stays ignored.
 // SIGPIPE and SIGXFSZ are ignored, so that a write to a closed pipe or
 // beyond the file size limit fails (EPIPE, EFBIG) and is reported. SIGTSTP gives
 // the terminal back before the process stops and SIGCONT takes it again (and
@@ -56,6 +58,21 @@ class TerminalSession {
   void HandOver(std::string_view colours);
   // Takes the terminal again: the mode of construction, cursor hidden.
   void Resume();
+
+  // Between these an action runs and nobody reads keys (raw-key mode with
+  // a terminal only): Ctrl+C typed meanwhile is not a key but the break-off
+  // (break_asked() true until the next BeginAction), Ctrl+Z suspends the
+  // program, and every other key waits for the next read. EndAction is safe
+  // without a BeginAction.
+  void BeginAction();
+  void EndAction();
+  // A plain load of a flag: cheap enough to ask once per record.
+  bool break_asked() const;
+  // Breaks the running action off as Ctrl+C typed during it does (a Ctrl+C
+  // typed before BeginAction and read since); nothing outside an action.
+  void AskBreak();
+  // True when a resume waits to be taken (TakeResumed), without taking it.
+  bool resumed() const;
 
   Tty* tty() const { return tty_; }
   Mode mode() const { return mode_; }

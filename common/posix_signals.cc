@@ -7,7 +7,7 @@ namespace common {
 EndingSignalsHeld::EndingSignalsHeld() {
   sigset_t ending;
   sigemptyset(&ending);
-  for (int number : kEndingSignals) sigaddset(&ending, number);
+  ForEachEndingSignal([&ending](int number) { sigaddset(&ending, number); });
   pthread_sigmask(SIG_BLOCK, &ending, &found_);
 }
 

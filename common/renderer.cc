@@ -22,7 +22,11 @@
 //                  request for a larger window at the end of a run.
 // ESC [ r ; c H    Move the cursor to row r, column c (CUP, from 1): before a
 //                  changed cell that does not follow the last one painted,
-//                  and at the end of a frame to the writing position.
+//                  at the end of a frame to the writing position, and to
+//                  row 25 at the end of a run.
+// CR LF            At the end of a run, after the move to row 25: the
+//                  shell's own line below the screen (a scroll when the
+//                  window has no row below).
 // ESC [ n SP q     Cursor shape (DECSCUSR): 3 a blinking underline, 1 a
 //                  blinking block (the nearest a terminal has to the PC's
 //                  half-height block), 0 the terminal's own default.
@@ -242,6 +246,15 @@ std::string RenderTooSmall(int rows, int columns) {
 }
 
 std::string RenderRestore() { return "\x1b[0m\x1b[0 q\x1b[?25h"; }
+
+std::string RenderLineBelow() {
+  // A row beyond the window stands on its last row: one move serves every
+  // window of 24 rows or more.
+  std::string out = "\x1b[0m";
+  AppendMove(out, kRows, 1);
+  out += kLineForTheShell;
+  return out;
+}
 
 std::string RenderColors(int fg, int bg) {
   std::string out = "\x1b[0;";

@@ -3,6 +3,7 @@
 // bytes to send and never writes them itself.
 
 #include <string>
+#include <string_view>
 
 #include "common/screen.h"
 
@@ -45,6 +46,17 @@ SizeRequest TooSmallRequest(int rows, int columns);
 // default cursor shape, cursor visible. The cursor is not moved: the last
 // frame left it at the writing position, where the user expects it.
 std::string RenderRestore();
+
+// What gives the shell a line of its own after the last thing a run drew
+// on the cursor's row: CR LF, the cursor to the start of the next row (the
+// window scrolls once when that row was its last).
+inline constexpr std::string_view kLineForTheShell = "\r\n";
+
+// The bytes that end a run that drew the screen, leaving it as drawn: the
+// colours reset, the cursor to column 1 of the screen's last row (of the
+// window's last, in a window of 24 rows), then kLineForTheShell. So the
+// shell's prompt comes on a new row below the frame, in its own colours.
+std::string RenderLineBelow();
 
 // The bytes that set the terminal's colours to palette `fg` on `bg` (other
 // attributes reset): what a child program handed the terminal writes in.

@@ -51,7 +51,17 @@ WindowsConsole::~WindowsConsole() {
   Show(true);
   if (headless_ || !session_.active()) return;
   const std::optional<Window> window = VisibleWindow();
-  if (!window || !WindowTooSmall(*window)) return;
+  if (!window) return;
+  if (!WindowTooSmall(*window)) {
+    // The shell's line below the screen, in the colours found at the
+    // start: from the start of the last painted row, a line end.
+    const int rows = std::min(window->rows, kRows);
+    SetConsoleCursorPosition(session_.output(), COORD{static_cast<SHORT>(window->left),
+                                                      static_cast<SHORT>(window->top + rows - 1)});
+    session_.Restore();
+    WriteWide(session_.output(), Cp437TextToUtf16(kLineForTheShell));
+    return;
+  }
   // The request for a larger window goes, and what the screen could not
   // show is written as plain lines.
   ClearWindow(*window);
@@ -275,6 +285,29 @@ void WindowsConsole::BeginHandOver() {
   // The child writes in the screen's colours (bright white on magenta), as
   // the text screen's own command processor did.
   SetConsoleTextAttribute(session_.output(), ConsoleAttribute(screen_.fg(), screen_.bg()));
+}
+
+void WindowsConsole::BeginAction() {
+  session_.BeginAction();
+  if (headless_ || !session_.active()) return;
+  // A Ctrl+C typed after the choice and before the handler took it over
+  // waits among the keys: read or not yet, it is the break-off. The other
+  // keys stay for the menu.
+  const bool read = std::find(pending_.begin(), pending_.end(), CtrlKey('C')) != pending_.end();
+  std::array<INPUT_RECORD, 256> records;
+  DWORD got = 0;
+  bool waiting = false;
+  if (PeekConsoleInputW(session_.input(), records.data(), records.size(), &got)) {
+    for (DWORD i = 0; i < got && !waiting; ++i) {
+      const INPUT_RECORD& record = records[i];
+      if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+      const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+      waiting =
+          KeyOfConsoleEvent({event.wVirtualKeyCode, static_cast<char16_t>(event.uChar.UnicodeChar),
+                             event.dwControlKeyState}) == CtrlKey('C');
+    }
+  }
+  if (read || waiting) session_.AskBreak();
 }
 
 std::optional<Position> WindowsConsole::EndHandOver() {

@@ -27,7 +27,11 @@ namespace common {
 // painted.
 //
 // ReadKey reads the console's key events (never standard input); Ctrl+C
-// and Ctrl+Break both give Ctrl+C. input_redirected() and
+// and Ctrl+Break both give Ctrl+C. During an action the control handler
+// takes Ctrl+C and Ctrl+Break as the break-off (the session's
+// BeginAction); a Ctrl+C already among the keys not yet read breaks the
+// action off as well. When the console ends, the screen stays as shown and
+// the shell gets a line of its own below it. input_redirected() and
 // output_redirected() are read once, at construction, with GetConsoleMode.
 // ReadLine reads standard input in large blocks.
 class WindowsConsole : public Console {
@@ -51,6 +55,9 @@ class WindowsConsole : public Console {
   void BeginHandOver() override;
   std::optional<Position> EndHandOver() override;
   std::optional<Key> AskBelowChildOutput(std::string_view line) override;
+  void BeginAction() override;
+  void EndAction() override { session_.EndAction(); }
+  bool BreakRequested() override { return session_.break_asked(); }
 
  private:
   struct Window {

@@ -21,6 +21,8 @@ struct SavedConsole {
   DWORD entered_input_mode = 0;
   volatile LONG active = 0;
   volatile LONG handed_over = 0;
+  volatile LONG in_action = 0;    // an action runs (BeginAction)
+  volatile LONG break_asked = 0;  // Ctrl+C or Ctrl+Break during it
   HANDLE break_event = nullptr;
   LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
   void (*previous_abort)(int) = SIG_DFL;
@@ -49,18 +51,30 @@ void RestoreSaved() {
   SetConsoleTextAttribute(g_console.output, g_console.text_attribute);
 }
 
+// The end of the program while a child has the console: the child wrote
+// in the screen's colours and may have changed the modes, so the console
+// gets the colours and modes found at the start back.
+void TakeBackFromChild() {
+  if (InterlockedExchange(&g_console.handed_over, 0) == 0) return;
+  if (g_console.input_mode_known) SetConsoleMode(g_console.input, g_console.input_mode);
+  SetConsoleMode(g_console.output, g_console.output_mode);
+  SetConsoleTextAttribute(g_console.output, g_console.text_attribute);
+}
+
 BOOL WINAPI OnControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       // While a child has the console the key is the child's alone.
       if (g_console.handed_over == 0 && g_console.break_event != nullptr) {
+        if (g_console.in_action != 0) InterlockedExchange(&g_console.break_asked, 1);
         SetEvent(g_console.break_event);
       }
       return TRUE;
     default:
       // Close, log-off, shut-down: the process ends after the handlers.
       RestoreSaved();
+      TakeBackFromChild();
       return FALSE;
   }
 }
@@ -129,6 +143,8 @@ ConsoleSession::ConsoleSession(Mode mode) : mode_(mode) {
           : g_console.input_mode;
   g_console.break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_console.handed_over = 0;
+  g_console.in_action = 0;
+  g_console.break_asked = 0;
   SetConsoleCtrlHandler(OnControl, TRUE);
   g_console.previous_filter = SetUnhandledExceptionFilter(OnCrash);
   g_console.previous_abort = std::signal(SIGABRT, OnAbort);
@@ -170,6 +186,30 @@ void ConsoleSession::Resume() {
   if (headless()) return;
   Enter();
   InterlockedExchange(&g_console.handed_over, 0);
+}
+
+void ConsoleSession::BeginAction() {
+  InterlockedExchange(&g_console.break_asked, 0);
+  if (headless() || mode_ != Mode::kRawKeys || g_console.active == 0) return;
+  InterlockedExchange(&g_console.in_action, 1);
+  // Ctrl+C reaches the control handler, as Ctrl+Break always does, instead
+  // of waiting among the keys that nobody reads now.
+  if (g_console.input_mode_known) {
+    SetConsoleMode(input_, g_console.entered_input_mode | ENABLE_PROCESSED_INPUT);
+  }
+}
+
+void ConsoleSession::EndAction() {
+  if (InterlockedExchange(&g_console.in_action, 0) == 0) return;
+  if (g_console.input_mode_known && g_console.active != 0) {
+    SetConsoleMode(input_, g_console.entered_input_mode);
+  }
+}
+
+bool ConsoleSession::break_asked() const { return g_console.break_asked != 0; }
+
+void ConsoleSession::AskBreak() {
+  if (g_console.in_action != 0) InterlockedExchange(&g_console.break_asked, 1);
 }
 
 bool ConsoleSession::active() const { return !headless() && g_console.active != 0; }

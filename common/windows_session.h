@@ -18,11 +18,12 @@ namespace common {
 // enters the mode and hides the cursor.
 //
 // Ctrl+C and Ctrl+Break reach the session through the console's control
-// handler: they set break_event() (in kRawKeys Ctrl+C is a key as well),
-// and are ignored while the console is handed over. Closing the window,
-// logging off and shutting down restore the console before the process
-// ends; so does a crash (the unhandled exception filter) and an abort. The
-// destructor restores everything; it is safe after Restore.
+// handler: they set break_event() (in kRawKeys Ctrl+C is a key as well,
+// except while an action runs), and are ignored while the console is
+// handed over. Closing the window, logging off and shutting down restore
+// the console before the process ends, also while a child has it; so does
+// a crash (the unhandled exception filter) and an abort. The destructor
+// restores everything; it is safe after Restore.
 //
 // Only one session may exist at a time: the handlers share one saved copy
 // of the console's state, the one piece of global state of the programs.
@@ -52,6 +53,17 @@ class ConsoleSession {
   bool active() const;
   HANDLE input() const { return input_; }
   HANDLE output() const { return output_; }
+  // Between these an action runs and nobody reads keys (kRawKeys only):
+  // Ctrl+C and Ctrl+Break typed meanwhile are the break-off (break_asked()
+  // true until the next BeginAction); other keys wait in the console's
+  // input. EndAction is safe without a BeginAction.
+  void BeginAction();
+  void EndAction();
+  // A plain load of a flag: cheap enough to ask once per record.
+  bool break_asked() const;
+  // Breaks the running action off as Ctrl+C typed during it does (a
+  // Ctrl+C typed before BeginAction and read since); nothing outside one.
+  void AskBreak();
   // Set (manual reset) by Ctrl+C or Ctrl+Break outside a hand-over.
   HANDLE break_event() const;
   // True, once, when a break came since the last call.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fixer/bond_price.h"
+#include "fixer/break_off.h"
 #include "fixer/error.h"
 #include "fixer/fault_code.h"
 #include "fixer/number_text.h"
@@ -195,6 +196,7 @@ std::string ConvertPass(Context& context, std::size_t copied_lines) {
     EchoRecord(screen, record);
     context.console.Show(false);
     WriteSymbolRecord(out, record);
+    BreakOffIfAsked(context.console);
   }
   return ReadRest(in);
 }
@@ -204,6 +206,7 @@ void CopyBackPass(Context& context, std::string_view behind_data) {
   OutputFile& out = context.files.output();
   while (!AtEndOfData(in)) {
     WriteSymbolRecord(out, ReadSymbolRecord(in));
+    BreakOffIfAsked(context.console);
   }
   out.Write(behind_data);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fixer/bond_fix.h"
+#include "fixer/break_off.h"
 #include "fixer/choice_entry.h"
 #include "fixer/error.h"
 #include "fixer/symbol_split.h"
@@ -124,6 +125,17 @@ void RunBatchFile(Context& context) {
   (void)console.AskBelowChildOutput(line);
 }
 
+// Runs one of the actions (the splits, the bond fix) with the keyboard
+// watched for the break-off. The last frame of what the action wrote is
+// shown before the menu's set-up clears it: the paint limit may have
+// skipped every frame of a short echo.
+void RunAction(Context& context, void (*action)(Context&)) {
+  ActionScope scope(context.console);
+  action(context);
+  scope.Finish();
+  context.console.Show(true);
+}
+
 }  // namespace
 
 void DrawFrame(Screen& screen, int left, int right, int top, int bottom) {
@@ -166,13 +178,13 @@ MenuEnd MainMenu(Context& context) {
       // The order of these tests is the menu's: 4 comes after the range
       // checks, and what is left is a value in range that is no whole number.
       if (choice == 1.0f) {
-        CreateFiles(context);
+        RunAction(context, CreateFiles);
       } else if (choice == 2.0f) {
-        UpdateFiles(context);
+        RunAction(context, UpdateFiles);
       } else if (choice == 3.0f) {
         RunBatchFile(context);
       } else if (choice == 5.0f) {
-        BondFix(context);
+        RunAction(context, BondFix);
       } else if (choice == 6.0f) {
         ClosingNotice(context);
         return MenuEnd::kClosingNotice;

@@ -10,6 +10,7 @@
 
 #include "common/ascii_case.h"
 #include "common/cp437.h"
+#include "fixer/break_off.h"
 #include "fixer/error.h"
 #include "fixer/number_text.h"
 #include "fixer/record_text.h"
@@ -233,6 +234,7 @@ void Split(Context& context, Action action) {
     // The line's texts point into the download file's buffer, which no
     // read has moved since the record's.
     WriteSymbolRecord(files.output(), line.values, line.texts);
+    BreakOffIfAsked(context.console);
   }
   files.CloseAll();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/renderer.h"
 #include "quarlen/convert_run.h"
 
 namespace quarlen {
@@ -19,9 +20,10 @@ namespace quarlen {
 // restore the cursor (ESC 8).
 std::string PaintAtCursorRow(std::string_view text);
 
-// What ends the reports on the terminal: CR LF, the cursor to the start of
-// the next line.
-inline constexpr std::string_view kReportsEnd = "\r\n";
+// What ends the reports on the terminal: the shell's own line, CR LF, the
+// cursor to the start of the next line (the quote converter's end gives
+// the shell the same).
+inline constexpr std::string_view kReportsEnd = common::kLineForTheShell;
 
 // A progress report is repainted at most this often; the final one always.
 inline constexpr std::chrono::milliseconds kProgressInterval{250};

@@ -117,7 +117,10 @@ std::vector<std::string> ProbeThenStty(std::string_view probe_arguments) {
 
 TEST(TerminalEndToEndTest, SignalsGiveTheTerminalBackInNormalMode) {
   SKIP_WITHOUT_TMUX();
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV}) {
+  // Every kind: the usual ones, those that dump core, the timers', the
+  // user's own and a real-time one, and the faults.
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGXCPU, SIGSYS,
+                            SIGTRAP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN + 2}) {
     SCOPED_TRACE(strsignal(signal_number));
     TmuxTerminal term(ProbeThenStty("--wait"));
     ASSERT_TRUE(term.WaitFor(LooksFramed)) << term.last().Text();
@@ -134,16 +137,32 @@ TEST(TerminalEndToEndTest, UncaughtExceptionGivesTheTerminalBack) {
   ExpectTerminalGivenBack(term, std::nullopt);
 }
 
-TEST(TerminalEndToEndTest, ProgramEndRestoresTheCursor) {
+// The frame stays as drawn, and the shell gets a line of its own below it:
+// the row under the frame in a taller window; in a window of 25 rows the
+// window scrolls once.
+TEST(TerminalEndToEndTest, ProgramEndGivesTheShellALineBelowTheFrame) {
   SKIP_WITHOUT_TMUX();
-  TmuxTerminal term({kProbe});
-  ASSERT_TRUE(term.WaitFor(LooksFramed)) << term.last().Text();
-  term.SendText("q");
-  ASSERT_TRUE(term.WaitExit());
-  const TmuxScreen screen = term.WaitStable();
-  // The frame stays on the screen, the cursor visible at the writing place.
-  ExpectFramedScreen(screen);
-  EXPECT_EQ((TmuxCursor{14, 10, true}), screen.cursor);
+  for (const int rows : {26, 25}) {
+    SCOPED_TRACE(rows);
+    TmuxTerminal::Options options;
+    options.rows = rows;
+    TmuxTerminal term({kProbe}, options);
+    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+      return s.at(25, 80).ch == "╝" && s.Contains("Terminal probe");
+    })) << term.last().Text();
+    term.SendText("q");
+    ASSERT_TRUE(term.WaitExit());
+    const TmuxScreen screen = term.WaitStable();
+    const int bottom = rows == 25 ? 24 : 25;  // the frame's last row now
+    EXPECT_EQ("╚", screen.at(bottom, 1).ch) << screen.Text();
+    EXPECT_EQ("╝", screen.at(bottom, 80).ch);
+    EXPECT_EQ(rows == 25 ? "║" : "╔", screen.at(1, 1).ch);
+    EXPECT_EQ("Terminal probe", screen.Span(bottom - 20, 31, 14));
+    EXPECT_TRUE(screen.SpanColors(bottom, 1, 80, 15, 5));
+    EXPECT_EQ((TmuxCursor{bottom + 1, 1, true}), screen.cursor);
+    EXPECT_EQ(kDefaultColor, screen.at(bottom + 1, 1).bg);
+    EXPECT_EQ(kDefaultColor, screen.at(bottom + 1, 80).bg);
+  }
 }
 
 TEST(TerminalEndToEndTest, SmallWindowAsksForMoreAndRedrawsWhenEnlarged) {

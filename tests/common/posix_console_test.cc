@@ -269,3 +269,44 @@ TEST_F(PtyConsoleTest, EndWhileTheWindowIsTooSmallErasesTheRequest) {
   // (The terminal's output processing adds a CR before the LF.)
   EXPECT_EQ("\x1b[0m\x1b[2J\x1b[HDisk full in module FIXER\r\r\n", Drain());
 }
+
+// The last frame stays and the shell's line follows it, below the screen.
+TEST_F(PtyConsoleTest, EndGivesTheShellALineBelowTheScreen) {
+  console_->screen().SetColors(15, 5, 15);
+  console_->screen().Clear();
+  console_->Show(true);
+  Drain();
+  console_.reset();
+  // (The terminal's output processing adds a CR before the LF.)
+  EXPECT_EQ("\x1b[0m\x1b[25;1H\r\r\n", Drain());
+}
+
+// During an action the terminal itself watches for Ctrl+C and Ctrl+Z;
+// what was typed after the choice and before that is looked through: a
+// Ctrl+C there breaks the action off, and the other keys wait for the menu.
+TEST_F(PtyConsoleTest, CtrlCTypedJustBeforeTheActionBreaksItOff) {
+  Type("2\x03");
+  console_->BeginAction();
+  termios mode{};
+  ASSERT_EQ(0, tcgetattr(tty_->fd(), &mode));
+  EXPECT_NE(0u, mode.c_lflag & ISIG);
+  EXPECT_EQ(0x03, mode.c_cc[VINTR]);
+  EXPECT_EQ(0x1a, mode.c_cc[VSUSP]);
+  EXPECT_TRUE(console_->BreakRequested());
+  console_->EndAction();
+  ASSERT_EQ(0, tcgetattr(tty_->fd(), &mode));
+  EXPECT_EQ(0u, mode.c_lflag & ISIG);
+  EXPECT_TRUE(console_->BreakRequested()) << "until the next action";
+}
+
+TEST_F(PtyConsoleTest, KeysTypedDuringAnActionWaitForTheMenu) {
+  Type("7");
+  console_->BeginAction();
+  Type("6\r");
+  EXPECT_FALSE(console_->BreakRequested());
+  console_->EndAction();
+  EXPECT_FALSE(console_->BreakRequested());
+  EXPECT_EQ(std::optional(common::CharKey('7')), console_->ReadKey());
+  EXPECT_EQ(std::optional(common::CharKey('6')), console_->ReadKey());
+  EXPECT_EQ(std::optional(common::NamedKey(common::KeyCode::kEnter)), console_->ReadKey());
+}

@@ -23,7 +23,7 @@ TEST(WorkerThreadTest, TheEndingSignalsNeverReachAWorker) {
   std::thread worker = StartWorkerThread([&] {
     all_blocked = true;
     for (int number : kEndingSignals) all_blocked = all_blocked && Blocked(number);
-    others_open = !Blocked(SIGUSR1) && !Blocked(SIGALRM);
+    others_open = !Blocked(SIGWINCH) && !Blocked(SIGCHLD);
   });
   worker.join();
   EXPECT_TRUE(all_blocked);

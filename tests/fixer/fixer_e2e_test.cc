@@ -174,25 +174,36 @@ TEST(FixerEndToEndTest, BondFixEchoesOnlyTheNewDays) {
   EXPECT_EQ(dir.Read("tr1.asc"), converted_day + "940104,98.16,99.08,98.24,99,3,4\r\n");
 }
 
-TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheCursorAtRow17) {
+// The notice stays as drawn and the shell gets a line of its own below the
+// frame, in its own colours: in a window of 26 rows the row below; in one
+// of 25 the window scrolls once, and the notice with it.
+TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheShellALineBelow) {
   SKIP_WITHOUT_TMUX();
-  TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(term.exit_status(), 0);
-  const TmuxScreen s = term.Capture();
-  EXPECT_EQ(s.Span(7, 13, 61), "This utility is free. If you find this program useful or have");
-  EXPECT_EQ(s.Span(9, 13, 58), "any questions, please call Gulmoor BBS at (555) 014-2368. ");
-  EXPECT_EQ(s.Span(13, 33, 15), "Nortamp 14.5a/2");
-  EXPECT_EQ(s.Span(16, 19, 45), "Large Selection of Current Shareware Programs");
-  EXPECT_EQ(s.at(1, 1).ch, "╔");
-  EXPECT_EQ(s.at(25, 80).ch, "╝");
-  EXPECT_EQ(s.at(9, 40).bg, 5);
-  EXPECT_EQ(s.cursor.row, 17);
-  EXPECT_EQ(s.cursor.column, 1);
+  for (const int rows : {26, 25}) {
+    SCOPED_TRACE(rows);
+    const int up = rows == 25 ? 1 : 0;  // the rows the window scrolled
+    TempDir dir;
+    TmuxTerminal::Options options = PaneIn(dir.path());
+    options.rows = rows;
+    TmuxTerminal term({kFixerBinary}, options);
+    ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
+    term.SendText("6");
+    term.SendKeys({"Enter"});
+    ASSERT_TRUE(term.WaitExit());
+    EXPECT_EQ(term.exit_status(), 0);
+    const TmuxScreen s = term.WaitStable();
+    EXPECT_EQ(s.Span(7 - up, 13, 61),
+              "This utility is free. If you find this program useful or have");
+    EXPECT_EQ(s.Span(9 - up, 13, 58), "any questions, please call Gulmoor BBS at (555) 014-2368. ");
+    EXPECT_EQ(s.Span(13 - up, 33, 15), "Nortamp 14.5a/2");
+    EXPECT_EQ(s.Span(16 - up, 19, 45), "Large Selection of Current Shareware Programs");
+    EXPECT_EQ(s.at(1, 1).ch, up == 0 ? "╔" : "║");
+    EXPECT_EQ(s.at(25 - up, 80).ch, "╝");
+    EXPECT_EQ(s.at(9, 40).bg, 5);
+    EXPECT_EQ(s.cursor, (TmuxCursor{26 - up, 1, true}));
+    EXPECT_EQ(s.at(26 - up, 1).bg, testing_support::kDefaultColor);
+    EXPECT_EQ(s.at(26 - up, 80).bg, testing_support::kDefaultColor);
+  }
 }
 
 // Keys typed before the menu has taken the terminal arrive with Enter as
@@ -206,23 +217,29 @@ TEST(FixerEndToEndTest, ChoiceTypedBeforeTheStartIsTaken) {
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
   EXPECT_EQ(term.exit_status(), 0);
-  EXPECT_EQ(term.Capture().Span(13, 33, 15), "Nortamp 14.5a/2");
+  // A row up: the shell's line below the frame scrolled the window once.
+  EXPECT_EQ(term.Capture().Span(12, 33, 15), "Nortamp 14.5a/2");
 }
 
 TEST(FixerEndToEndTest, LeaveCaseEndsOnAnEmptyScreen) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
+  TmuxTerminal::Options options = PaneIn(dir.path());
+  options.rows = 26;
+  TmuxTerminal term({kFixerBinary}, options);
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("2.5");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.exit_status(), 0);
-  const TmuxScreen s = term.Capture();
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Span(r, 1, 80), std::string(80, ' ')) << r;
-  EXPECT_EQ(s.at(12, 40).bg, 5);
-  EXPECT_EQ(s.cursor.row, 1);
-  EXPECT_EQ(s.cursor.column, 1);
+  const TmuxScreen s = term.WaitStable();
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(s.Span(r, 1, 80), std::string(80, ' ')) << r;
+    EXPECT_TRUE(s.SpanColors(r, 1, 80, 15, 5)) << r;
+  }
+  // The shell's line below the empty screen, in its own colours.
+  EXPECT_EQ(s.cursor, (TmuxCursor{26, 1, true}));
+  EXPECT_EQ(s.at(26, 1).bg, testing_support::kDefaultColor);
 }
 
 TEST(FixerEndToEndTest, BreakAtThePrompt) {
@@ -316,7 +333,10 @@ TEST(FixerEndToEndTest, KeypadLeftInApplicationModeTypesDigits) {
   // Ctrl+Enter here; a terminal's keypad Enter sends CR, as Enter does.)
   term.SendKeys({"BSpace", "KP6", "Enter"});
   ASSERT_TRUE(term.WaitForText("keypad")) << term.last().Text();
-  EXPECT_EQ(term.last().Span(13, 33, 15), "Nortamp 14.5a/2");
+  // The shell's line below the frame, then the echo's line end, scrolled
+  // the window twice.
+  EXPECT_EQ(term.last().Span(11, 33, 15), "Nortamp 14.5a/2");
+  EXPECT_EQ(term.last().Span(24, 1, 7), "keypad ");
   EXPECT_EQ(std::optional<std::string>("0\n"), term.Tmux({"display", "-p", "#{keypad_flag}"}));
 }
 

@@ -126,7 +126,7 @@ std::string WaitChannel(pid_t pid) {
 // slowly, so that the write is sure to be under way) receives whole
 // write-outs only.
 TEST(LimitsEndToEndTest, EndingSignalDuringAWriteWaitsForItsEnd) {
-  for (int signal_number : {SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(strsignal(signal_number));
     TempDir dir;
     dir.Write("data.out", Records(50000));

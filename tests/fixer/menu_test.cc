@@ -548,6 +548,69 @@ TEST(MenuTest, KeyboardGoneIsInputPastEnd) {
   ASSERT_EQ(std::get<ErrorCode>(rig.Run()), ErrorCode::kInputPastEnd);
 }
 
+// Three records of ABC, and the symbol file lines of each.
+constexpr std::string_view kThreeRecords =
+    "\"ABC\",1,2,3,4,5,6,7\r\n\"ABC\",11,12,13,14,15,16,17\r\n\"ABC\",21,22,23,24,25,26,27\r\n";
+constexpr std::string_view kThreeLines[] = {"1,6,3,4,5,2,7\r\n", "11,16,13,14,15,12,17\r\n",
+                                            "21,26,23,24,25,22,27\r\n"};
+constexpr std::string_view kBondFile = "1,2,3,4,5,6,7\r\n11,12,13,14,15,16,17\r\n";
+
+std::string FirstLines(std::size_t n) {
+  std::string lines;
+  for (std::size_t i = 0; i < n; ++i) lines += kThreeLines[i];
+  return lines;
+}
+
+// Ctrl+C during an action ends it as at the entry: "*Break*" where the
+// action's writing stands, the key request below, the files closed on
+// whole lines (the record in hand written first); tr.asc is left whole.
+// A break after the last record's check still ends the run, before the
+// menu comes back.
+TEST(MenuTest, BreakDuringAnActionEndsTheRunOnWholeLines) {
+  const struct {
+    const char* name;
+    std::string_view choice;
+    int check;  // the break is seen from this check on
+    std::string_view file;
+    std::optional<std::string> want;
+    int break_row;
+  } kCases[] = {
+      {"choice 1, second record", "1", 2, "ABC.ASC", FirstLines(2), 15},
+      {"choice 2, first record", "2", 1, "ABC.ASC", FirstLines(1), 17},
+      {"choice 2, after the last", "2", 4, "ABC.ASC", FirstLines(3), 21},
+      {"choice 5, converting", "5", 1, "tr.asc", std::string(kBondFile), 2},
+      {"choice 5, copying back", "5", 3, "tr.asc", std::string(kBondFile), 3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FixerRig rig(FakeConsole(Keys(c.choice, {kEnter, CharKey('x')})));
+    rig.files.SetFile("data.out", kThreeRecords);
+    rig.files.SetFile("tr.asc", kBondFile);
+    rig.console.BreakAt(1, c.check);
+    ASSERT_EQ(rig.RunToReport(MainMenu), (std::variant<MenuEnd, ErrorCode>(ErrorCode::kBreak)));
+    EXPECT_EQ(rig.files.Contents(c.file), c.want);
+    EXPECT_EQ(rig.files.open_files(), 0);
+    const common::Screen& s = rig.console.screen();
+    EXPECT_EQ(At(s, c.break_row, 1, 8), "*Break* ") << s.RowText(c.break_row);
+    EXPECT_EQ(At(s, c.break_row + 1, 1, 32), "Hit any key to return to system ");
+    EXPECT_EQ(rig.console.actions(), 1);
+  }
+}
+
+// The paint limit may skip every frame of a short echo: its last frame is
+// shown before the menu's set-up clears it.
+TEST(MenuTest, LastFrameOfTheEchoIsShownBeforeTheMenuComesBack) {
+  FixerRig rig(FakeConsole(Keys("2", {kEnter, CharKey('6'), kEnter})));
+  rig.files.SetFile("data.out", kThreeRecords);
+  ASSERT_EQ(std::get<MenuEnd>(rig.Run(MainMenu)), MenuEnd::kClosingNotice);
+  const std::vector<common::Screen>& frames = rig.console.exact_frames();
+  const auto last_echo = std::find_if(frames.begin(), frames.end(), [](const common::Screen& f) {
+    return f.RowText(19).starts_with("ABC ") && f.row() == 21 && f.column() == 1;
+  });
+  ASSERT_NE(last_echo, frames.end());
+  EXPECT_EQ(At(*last_echo, 20, 1, 4), " 25 ");
+}
+
 TEST(MenuTest, ManyActionsInOneRun) {
   std::vector<std::string> lines;
   for (int i = 0; i < 200; ++i) lines.push_back(i % 2 == 0 ? "1" : "2");

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -81,7 +83,11 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 TEST(SignalsEndToEndTest, SignalAtTheMenuGivesTheTerminalBack) {
   SKIP_WITHOUT_TMUX();
-  for (int signal_number : kSignals) {
+  // Besides the usual three, the others whose default action ends the
+  // process (those that dump core are the probe's: a core file would land
+  // in the folder).
+  for (int signal_number :
+       {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM}) {
     SCOPED_TRACE(strsignal(signal_number));
     TempDir dir;
     TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
@@ -334,7 +340,10 @@ TEST(SignalsEndToEndTest, WindowOf24RowsShowsTheMenuAndTakesAChoice) {
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
   EXPECT_EQ(std::optional<int>(0), term.exit_status());
-  EXPECT_EQ("Nortamp 14.5a/2", term.Capture().Span(13, 33, 15));
+  // A row up: the shell's line below the notice scrolled the window once.
+  const TmuxScreen end = term.WaitStable();
+  EXPECT_EQ("Nortamp 14.5a/2", end.Span(12, 33, 15)) << end.Text();
+  EXPECT_EQ((TmuxCursor{24, 1, true}), end.cursor);
 }
 
 TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
@@ -382,7 +391,7 @@ TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
   EXPECT_EQ(std::optional<int>(0), term.exit_status());
-  EXPECT_EQ("Nortamp 14.5a/2", term.Capture().Span(13, 33, 15));
+  EXPECT_EQ("Nortamp 14.5a/2", term.Capture().Span(12, 33, 15));  // scrolled once
 }
 
 // A signal while the request is shown: the request goes with the program,
@@ -423,6 +432,284 @@ TEST(SignalsEndToEndTest, ReportOfARunEndedInASmallWindowIsWrittenAfterTheEnd) {
   EXPECT_EQ(0u, screen.Row(2).find("fixer: data.out: File not found")) << screen.Text();
   EXPECT_EQ(0u, screen.Row(3).find("status 1")) << screen.Text();
   EXPECT_FALSE(screen.Contains("Please enlarge")) << screen.Text();
+}
+
+// A signal that ends fixer while the command processor has the terminal:
+// the user's shell gets its own colours back, and the mode found at the
+// start even though the child changed it.
+TEST(SignalsEndToEndTest, SignalDuringTheHandOverGivesTheTerminalBack) {
+  SKIP_WITHOUT_TMUX();
+  if (testing_support::kWindowsUnderTest) GTEST_SKIP() << "POSIX by nature: a signal, sh";
+  TempDir dir;
+  dir.Write("datafix.bat",
+            "stty -echo -icanon; echo $PPID > fixer.pid; echo child-runs; sleep 60\n");
+  TmuxTerminal::Options options = PaneIn(dir.path());
+  options.environment = {{"COMSPEC", "/bin/sh"}};
+  TmuxTerminal term(RunThenShowTerminal(kFixerBinary), options);
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
+  term.SendText("3");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
+    return s.Contains("child-runs") && dir.Read("fixer.pid").has_value();
+  })) << term.last().Text();
+  const int fixer_pid = std::stoi(dir.Read("fixer.pid").value_or("0"));
+  ASSERT_GT(fixer_pid, 1);
+  ASSERT_EQ(0, kill(fixer_pid, SIGTERM));
+  ExpectGivenBack(term, SIGTERM);
+}
+
+// The download file of the break-off tests: `records` records of the echo
+// test's form.
+std::string DownloadOf(std::size_t records) {
+  std::string text;
+  for (std::size_t i = 0; i < records; ++i) text += RecordText(i);
+  return text;
+}
+
+// Ctrl+C typed while an action runs ends it as the break-off at the entry
+// does: "*Break*" and the key request, exit status 1, the terminal given
+// back, and the files closed on whole lines. The Ctrl+C comes in the same
+// write as the Enter of the choice, so it is typed before the action's
+// first record whatever the machine's speed. The bond fix leaves tr.asc
+// whole.
+TEST(SignalsEndToEndTest, CtrlCDuringAnActionBreaksItOff) {
+  SKIP_WITHOUT_TMUX();
+  if (testing_support::kWindowsUnderTest)
+    GTEST_SKIP() << "Wine: Ctrl+C in the pane is SIGINT to Wine";
+  constexpr std::size_t kRecords = 20000;
+  std::string bond_file;
+  for (std::size_t i = 0; i < kRecords; ++i)
+    bond_file += "930301,101.5,101.25,100.75,101,10,20\r\n";
+  for (const char* choice : {"1", "2", "5"}) {
+    SCOPED_TRACE(choice);
+    TempDir dir;
+    dir.Write("data.out", DownloadOf(kRecords));
+    dir.Write("tr.asc", bond_file);
+    TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
+    ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
+    term.SendText(choice);
+    ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) { return s.Span(14, 55, 1) == choice; }))
+        << term.last().Text();
+    term.SendKeys({"Enter", "C-c"});
+    ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
+    const TmuxScreen report = term.WaitStable();
+    int request_row = 0;
+    for (int r = 1; r <= report.rows; ++r) {
+      if (report.Row(r).rfind("Hit any key to return to system", 0) == 0) request_row = r;
+    }
+    ASSERT_GT(request_row, 1) << report.Text();
+    EXPECT_EQ("*Break* ", report.Span(request_row - 1, 1, 8)) << report.Text();
+    if (std::string(choice) != "5") {  // the bond fix clears the screen first
+      EXPECT_EQ(" --- Exit ---     6.)? " + std::string(choice) + " ", report.Span(14, 32, 25))
+          << "the entry is not broken off: " << report.Text();
+    }
+    term.SendText("x");
+    TmuxScreen after;
+    ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, std::nullopt, &after));
+    EXPECT_TRUE(after.Contains("status=1")) << after.Text();
+
+    if (std::string(choice) == "5") {
+      EXPECT_EQ(std::optional<std::string>(bond_file), dir.Read("tr.asc"));
+      continue;
+    }
+    std::size_t lines = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "data.out" || name == "tr.asc") continue;
+      SCOPED_TRACE(name);
+      const std::string bytes = dir.Read(name).value_or("");
+      std::string why;
+      EXPECT_TRUE(WholeLinesOfSevenFields(bytes, &why)) << why;
+      lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    }
+    EXPECT_LT(lines, kRecords) << "broken off before the end";
+  }
+}
+
+// The pane's terminal as the test sees it: whether it turns Ctrl+C into a
+// signal now (ISIG), which fixer's raw mode never does and its action mode
+// does.
+bool PaneSignalsKeys(const std::string& pane_tty) {
+  const int fd = open(pane_tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  termios mode{};
+  const bool isig = tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ISIG) != 0;
+  close(fd);
+  return isig;
+}
+
+// True when `signal_number` waits for the process `pid` (it is stopped).
+bool SignalPending(int pid, int signal_number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ull << (signal_number - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+      if ((std::stoull(line.substr(7), nullptr, 16) & bit) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// Ctrl+C typed in the middle of an action, as a signal from the terminal:
+// fixer is stopped (SIGSTOP) while the terminal is in the action's mode,
+// the Ctrl+C is typed, and fixer continued; it breaks the action off
+// between two records. The shell around it takes SIGINT with a trap of its
+// own (the terminal signals the whole group), so that it goes on to show
+// the terminal afterwards; fixer starts with SIGINT at its default.
+TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
+  SKIP_WITHOUT_TMUX();
+  if (testing_support::kWindowsUnderTest) GTEST_SKIP() << "POSIX by nature: signals";
+  if (access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc";
+  constexpr std::size_t kRecords = 300000;
+  TempDir dir;
+  dir.Write("data.out", DownloadOf(kRecords));
+  TmuxTerminal term(RunThenShowTerminal(std::string("trap : INT; '") + kFixerBinary + "'"),
+                    PaneIn(dir.path()));
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
+  const int fixer_pid = term.pid();
+  ASSERT_GT(fixer_pid, 1);
+  std::string tty_path = term.Tmux({"display", "-p", "#{pane_tty}"}).value_or("");
+  while (!tty_path.empty() && tty_path.back() == '\n') tty_path.pop_back();
+  ASSERT_FALSE(PaneSignalsKeys(tty_path)) << "raw mode at the menu";
+  term.SendText("2");
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "2"; }))
+      << term.last().Text();
+  term.SendKeys({"Enter"});
+  // Stopped inside the action: its mode was on before the stop and is
+  // still on after it (only fixer sets it).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!PaneSignalsKeys(tty_path) && std::chrono::steady_clock::now() < deadline) {
+  }
+  ASSERT_EQ(0, kill(fixer_pid, SIGSTOP));
+  ASSERT_TRUE(PaneSignalsKeys(tty_path)) << "the action ended before the stop";
+  term.SendKeys({"C-c"});
+  while (!SignalPending(fixer_pid, SIGINT) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(SignalPending(fixer_pid, SIGINT));
+  ASSERT_EQ(0, kill(fixer_pid, SIGCONT));
+
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
+  const TmuxScreen report = term.WaitStable();
+  int request_row = 0;
+  for (int r = 1; r <= report.rows; ++r) {
+    if (report.Row(r).rfind("Hit any key to return to system", 0) == 0) request_row = r;
+  }
+  ASSERT_GT(request_row, 1) << report.Text();
+  EXPECT_EQ("*Break* ", report.Span(request_row - 1, 1, 8)) << report.Text();
+  EXPECT_TRUE(ShowsEcho(report)) << report.Text();
+  term.SendText("x");
+  TmuxScreen after;
+  ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, std::nullopt, &after));
+  EXPECT_TRUE(after.Contains("status=1")) << after.Text();
+
+  std::size_t lines = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "data.out") continue;
+    SCOPED_TRACE(name);
+    const std::string bytes = dir.Read(name).value_or("");
+    std::string why;
+    EXPECT_TRUE(WholeLinesOfSevenFields(bytes, &why)) << why;
+    lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
+  EXPECT_GT(lines, 0u);
+  EXPECT_LT(lines, kRecords) << "broken off before the end";
+}
+
+// Keys typed during an action, in the write of the choice's Enter, are the
+// menu's when it comes back: here the 6 that ends the run.
+TEST(SignalsEndToEndTest, KeysTypedDuringAnActionWaitForTheMenu) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  dir.Write("data.out", DownloadOf(3000));
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
+  term.SendText("1");
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "1"; }))
+      << term.last().Text();
+  term.SendKeys({"Enter", "6", "Enter"});
+  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
+  EXPECT_EQ(std::optional<int>(0), term.exit_status());
+  EXPECT_EQ(std::optional<std::string>(LineOf(1500) + LineOf(1501)),
+            dir.Read("S001.ASC").value_or("").substr(0, 2 * LineOf(1500).size()));
+  EXPECT_EQ(1500u, [&] {
+    const std::string bytes = dir.Read("S001.ASC").value_or("");
+    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  }());
+}
+
+// Ctrl+Z during an action suspends fixer as the shell's job control
+// expects, the terminal given back meanwhile; fg resumes the action, which
+// runs to its end, and the menu comes back.
+TEST(SignalsEndToEndTest, SuspendDuringAnActionAndResume) {
+  SKIP_WITHOUT_TMUX();
+  if (testing_support::kWindowsUnderTest) GTEST_SKIP() << "POSIX by nature: job control";
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
+  TempDir dir;
+  dir.Write("data.out", DownloadOf(3000));
+  TmuxTerminal::Options options = PaneIn(dir.path());
+  options.environment = {{"PS1", "$ "}};
+  TmuxTerminal term({"/bin/bash", "--norc", "--noprofile", "-i"}, options);
+  ASSERT_TRUE(term.WaitForText("$")) << term.last().Text();
+  term.SendText(kFixerBinary);
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
+  term.SendText("2");
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "2"; }))
+      << term.last().Text();
+  term.SendKeys({"Enter", "C-z"});
+  ASSERT_TRUE(term.WaitForText("Stopped")) << term.last().Text();
+  term.SendText("stty -a");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("icanon")) << term.last().Text();
+  const TmuxScreen stopped = term.WaitStable();
+  EXPECT_TRUE(stopped.HasWord("icanon")) << stopped.Text();
+  EXPECT_TRUE(stopped.HasWord("echo")) << stopped.Text();
+  EXPECT_TRUE(stopped.cursor.visible);
+  // Stopped when typed, before the action's first record, not at the menu
+  // after it.
+  EXPECT_FALSE(dir.Read("S001.ASC").has_value());
+
+  term.SendText("fg");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
+    return ShowsMenuAtItsEntry(s) && s.Span(14, 55, 1) == " " && !s.Contains("icanon");
+  })) << term.last().Text();
+  ExpectMenu(term.WaitStable());
+  const std::string bytes = dir.Read("S001.ASC").value_or("");
+  EXPECT_EQ(1500, std::count(bytes.begin(), bytes.end(), '\n'));
+  term.SendText("6");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("Nortamp 14.5a/2")) << term.last().Text();
+}
+
+// The echo of a short choice 2 reaches the terminal: its last frame is
+// painted before the menu comes back, whatever the paint limit skipped.
+// What the terminal is sent is recorded with tmux's pipe-pane.
+TEST(SignalsEndToEndTest, LastFrameOfTheEchoReachesTheTerminal) {
+  SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  dir.Write("data.out", DownloadOf(5));
+  const std::string sent = dir / "sent.bytes";
+  TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
+  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
+  ASSERT_TRUE(term.Tmux({"pipe-pane", "-o", "cat >> '" + sent + "'"}).has_value());
+  term.SendText("2");
+  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "2"; }))
+      << term.last().Text();
+  term.SendKeys({"Enter"});
+  // The last record's symbol and its last number, in the echo's last row.
+  ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
+    const std::string bytes = dir.Read("sent.bytes").value_or("");
+    return ShowsMenuAtItsEntry(s) && s.Span(14, 55, 1) == " " &&
+           bytes.find("1000034") != std::string::npos;
+  })) << dir.Read("sent.bytes").value_or("<none>");
+  const std::string bytes = dir.Read("sent.bytes").value_or("");
+  EXPECT_NE(std::string::npos, bytes.find("S000")) << bytes;
+  term.SendText("6");
+  term.SendKeys({"Enter"});
+  ASSERT_TRUE(term.WaitExit());
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ using testing_support::TmuxTerminal;
 
 TEST(QuarlenSignalsTest, SignalInTheMiddleGivesTheTerminalBack) {
   SKIP_WITHOUT_TMUX();
-  for (int signal_number : {SIGINT, SIGHUP}) {
+  // SIGUSR1 and SIGXCPU (ulimit -t) left the cursor hidden once.
+  for (int signal_number : {SIGINT, SIGHUP, SIGUSR1, SIGXCPU}) {
     SCOPED_TRACE(strsignal(signal_number));
     TempDir dir;
     const std::string pipe_path = dir / "in.csv";

@@ -16,11 +16,26 @@ FakeConsole FakeConsole::Redirected(std::vector<std::string> lines, bool output_
 
 void FakeConsole::Show(bool exact) {
   EXPECT_FALSE(handed_over_) << "screen shown while the terminal is handed over";
-  if (exact) ++exact_shows_;
+  if (!exact) return;
+  ++exact_shows_;
+  exact_frames_.push_back(screen_);
+}
+
+void FakeConsole::BeginAction() {
+  EXPECT_FALSE(in_action_) << "an action begun inside another";
+  in_action_ = true;
+  ++actions_;
+  checks_ = 0;
+}
+
+bool FakeConsole::BreakRequested() {
+  ++checks_;
+  return break_action_ > 0 && actions_ == break_action_ && checks_ >= break_check_;
 }
 
 std::optional<common::Key> FakeConsole::ReadKey() {
   EXPECT_FALSE(handed_over_) << "key read while the terminal is handed over";
+  EXPECT_FALSE(in_action_) << "key read while an action runs";
   cursor_visible_at_read_ = screen_.cursor_visible();
   cursor_shape_at_read_ = screen_.cursor_shape();
   if (watch_next_read_) screen_at_read_after_hand_over_ = screen_;

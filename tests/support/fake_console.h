@@ -31,9 +31,21 @@ class FakeConsole : public common::Console {
   void SetEndLines(std::string_view lines) override { end_lines_ = lines; }
   void BeginHandOver() override;
   std::optional<common::Position> EndHandOver() override;
+  void BeginAction() override;
+  void EndAction() override { in_action_ = false; }
+  bool BreakRequested() override;
 
   // Test controls and records.
   void set_output_redirected(bool redirected) { output_redirected_ = redirected; }
+  // Ctrl+C typed during the `action`th action (from 1), seen by its
+  // `check`th BreakRequested (from 1) and every one after.
+  void BreakAt(int action, int check) {
+    break_action_ = action;
+    break_check_ = check;
+  }
+  int actions() const { return actions_; }
+  // The screen as each Show(true) showed it, in order.
+  const std::vector<common::Screen>& exact_frames() const { return exact_frames_; }
   void PushKeys(const std::vector<common::Key>& keys);
   // Keys queued as type-ahead that DiscardTypeAhead drops (the ones after
   // the next key read).
@@ -65,6 +77,12 @@ class FakeConsole : public common::Console {
   std::optional<common::Screen> screen_at_read_after_hand_over_;
   int beeps_ = 0;
   int exact_shows_ = 0;
+  std::vector<common::Screen> exact_frames_;
+  bool in_action_ = false;
+  int actions_ = 0;
+  int checks_ = 0;
+  int break_action_ = 0;
+  int break_check_ = 0;
   int discards_ = 0;
   int hand_overs_ = 0;
   std::string standard_output_;
