@@ -3,10 +3,12 @@
 // terminal (the screen, the key request, the break-off).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -52,6 +54,8 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
     const char* input;
     const char* message;
     std::vector<std::string> names_after;
+    bool posix_only = false;
+    std::optional<std::string> symbol_file_after = std::nullopt;  // ABC.ASC afterwards
   } kCases[] = {
       {"missing download file", [](const fs::path&) {}, "1" CRLF, "File not found", {}},
       {"missing tr.asc", [](const fs::path&) {}, "5" CRLF, "File not found", {}},
@@ -79,6 +83,38 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
        "2" CRLF,
        "Path/File access error",
        {"ABC.ASC", "data.out"}},
+      // Before, a pipe without a writer kept choice 1 waiting in its open
+      // for ever, and /dev/zero was read without end.
+      {"download file a named pipe",
+       [](const fs::path& dir) { ASSERT_EQ(0, ::mkfifo((dir / "data.out").c_str(), 0600)); },
+       "1" CRLF,
+       "Path/File access error",
+       {"data.out"},
+       true},
+      {"download file a device",
+       [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "data.out"); },
+       "2" CRLF,
+       "Path/File access error",
+       {"data.out"},
+       true},
+      {"tr.asc a device",
+       [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "tr.asc"); },
+       "5" CRLF,
+       "Path/File access error",
+       {"tr.asc"},
+       true},
+      // Before, choice 2 added the line behind the mark, where no reader
+      // sees it.
+      {"symbol file with lines behind an early end mark",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "data.out", download);
+         WriteFile(dir / "ABC.ASC", "930226,1,2,3,4,5,6" CRLF "\x1a" + std::string(200, 'x'));
+       },
+       "2" CRLF,
+       "Path/File access error",
+       {"ABC.ASC", "data.out"},
+       false,
+       "930226,1,2,3,4,5,6" CRLF "\x1a" + std::string(200, 'x')},
       {"symbol file on a full disk",
        [&](const fs::path& dir) {
          WriteFile(dir / "data.out", download);
@@ -91,8 +127,10 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     // The full disk is the POSIX device /dev/full, which a Windows program
-    // does not reach as a device of its own.
-    if (testing_support::kWindowsUnderTest && std::string_view(c.message) == "Disk full") {
+    // does not reach as a device of its own; nor does it reach a POSIX
+    // named pipe or a link to a POSIX device.
+    if (testing_support::kWindowsUnderTest &&
+        (std::string_view(c.message) == "Disk full" || c.posix_only)) {
       continue;
     }
     fs::remove_all(dir_.path());
@@ -102,6 +140,9 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
     EXPECT_EQ(1, outcome.status);
     EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern(c.message)))) << outcome.out;
     EXPECT_EQ(c.names_after, dir_.Names());
+    if (c.symbol_file_after) {
+      EXPECT_EQ(*c.symbol_file_after, ReadFile(dir_ / "ABC.ASC"));
+    }
   }
   if (!testing_support::kWindowsUnderTest) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "ABC.ASC"));
