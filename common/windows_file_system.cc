@@ -275,15 +275,32 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
   // Reading shares reading; writing shares nothing. A file to create is
   // emptied only after the checks on the opened file.
   const bool writing = mode != OpenMode::kRead;
-  const HANDLE handle =
-      CreateFileW(path.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                  writing ? 0 : FILE_SHARE_READ, nullptr, writing ? OPEN_ALWAYS : OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const auto open_sharing = [&](DWORD share) {
+    return CreateFileW(path.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, share,
+                       nullptr, writing ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  };
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE handle = open_sharing(writing ? 0 : FILE_SHARE_READ);
+  // A device is shared by nature and never locked: written to with every
+  // sharing, whoever else has it open.
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (!writing || error != ERROR_SHARING_VIOLATION || KindOf(name) != FileKind::kOther) {
+      return {nullptr, FaultFromWin32Error(error)};
+    }
+    handle = open_sharing(kShareAll);
+  } else if (writing && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    handle = open_sharing(kShareAll);
+  }
   if (handle == INVALID_HANDLE_VALUE) return {nullptr, LastFault()};
-  auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite);
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  // A device has no end to seek to.
+  auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite && disk);
   // Data is read from files on a disk only: a device (NUL, CON) or a pipe
   // may never end.
-  if (!writing && GetFileType(handle) != FILE_TYPE_DISK) return {nullptr, FileFault::kNotAFile};
+  if (!writing && !disk) return {nullptr, FileFault::kNotAFile};
   // The sharing refuses a file this run reads under any name; the files
   // open for reading are looked at too, as a link's sharing is not kept by
   // every file system.
@@ -291,7 +308,8 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
   if (writing && identity && reads_->count(*identity) != 0) {
     return {nullptr, FileFault::kLocked};
   }
-  if (mode == OpenMode::kCreate) {
+  // A device has nothing to empty.
+  if (mode == OpenMode::kCreate && disk) {
     if (const FileFault fault = file->Truncate(0); fault != FileFault::kNone) {
       return {nullptr, fault};
     }
