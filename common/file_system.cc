@@ -31,6 +31,7 @@ std::string_view FaultText(FileFault fault) {
     case FileFault::kMediaError: return "Medium not recognised";
     case FileFault::kWriteFault: return "Write fault";
     case FileFault::kIsDirectory: return "Is a directory";
+    case FileFault::kNotAFile: return "Not an ordinary file";
     case FileFault::kBrokenPipe: return "Broken pipe";
     case FileFault::kIoError: return "Input/output error";
   }

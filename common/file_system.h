@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@ enum class FileFault {
   kMediaError,   // the medium cannot be recognised
   kWriteFault,   // the device reported a write fault
   kIsDirectory,  // a directory named where a file belongs
+  kNotAFile,     // a pipe, a device or a socket named where a file is read
   kBrokenPipe,   // the pipe written to has no reader left
   kIoError,      // any other failure of the device
 };
@@ -52,6 +54,14 @@ std::string_view FaultText(FileFault fault);
 // is (bytes above 127 are code page 437 text): two names denote the same
 // file when their folded forms are equal.
 std::string FoldNameCase(std::string_view name);
+
+// Which file a name or an open file is, whatever names it has (links of
+// either kind): its device or volume and its index there.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
 
 template <typename T>
 struct FileResult {
@@ -82,6 +92,8 @@ class File {
   // file locked, so no other run changes it before the Commit. Any other
   // file replaces none: 0.
   virtual FileResult<std::uint64_t> ReplacedSize() { return {}; }
+  // Which file this is; nullopt when the system cannot tell.
+  virtual std::optional<FileIdentity> Identity() { return std::nullopt; }
   // Closes the file; later calls do nothing. The destructor closes too. A
   // replacement closed before its Commit is dropped, and the file it was to
   // replace stays as it was.
@@ -103,7 +115,14 @@ enum class OpenMode {
 // link of either kind) is refused with kLocked before anything is written.
 // Files are locked as a sharing system locks them, for as long as they are
 // open: shared while open for reading, exclusive while open for writing; a
-// lock that another run holds is kLocked too. Appends always go to the end.
+// lock that another run holds is kLocked too. Only ordinary files are
+// locked: a device or a pipe is shared by nature, and a lock on it would
+// meet every other program that uses it. Appends always go to the end.
+//
+// Only ordinary files are read: a name that stands for a pipe, a device or
+// a socket is refused for kRead (kNotAFile), since a pipe can wait for a
+// writer for ever and a device may never end. No open waits for another
+// program: a pipe without a reader is refused for kCreate (kNoDevice).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -133,6 +152,9 @@ class FileSystem {
   // What `name` stands for, links followed; kAbsent also when the system
   // cannot tell (the open that follows reports why).
   virtual FileKind KindOf(std::string_view name) = 0;
+  // Which file `name` denotes (see Resolve), links followed; nullopt when
+  // it denotes none or the system cannot tell.
+  virtual std::optional<FileIdentity> IdentityOf(std::string_view name) = 0;
 
   // Deletes the file `name` denotes (see Resolve). kNone when it is gone;
   // kNotFound when the name denotes no file (kPathNotFound when its

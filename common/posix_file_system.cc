@@ -75,6 +75,10 @@ FileFault FaultOfCall(std::string_view name) {
 
 using OpenReads = PosixFileSystem::OpenReads;
 
+FileIdentity IdentityOfStat(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 // A call on a descriptor, made again when a signal cut it short.
 FileFault Retried(int (*call)(int, off_t), int fd, off_t value) {
   for (;;) {
@@ -154,6 +158,12 @@ class PosixFile : public File {
     return FileFault::kNone;
   }
 
+  std::optional<FileIdentity> Identity() override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return IdentityOfStat(st);
+  }
+
   // Counts the file among the run's files open for reading until it closes.
   void NoteRead(std::shared_ptr<OpenReads> reads, OpenReads::value_type identity) {
     identity_ = identity;
@@ -170,8 +180,6 @@ class PosixFile : public File {
   OpenReads::value_type identity_{};
   std::optional<EndingSignalsHeld> held_;  // during a write, and after a failed one
 };
-
-OpenReads::value_type IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // A new copy of a file, written under a work name in the file's folder and
 // renamed over it by Commit, so that the file's name always stands for the
@@ -339,9 +347,12 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name, O
   if (mode != OpenMode::kRead && existed && IsReadOnlyFile(path)) {
     return {nullptr, FileFault::kAccessDenied};
   }
+  // Without waiting: a pipe opened for reading would wait for a writer, one
+  // opened for writing for a reader (then ENXIO). The flag is cleared once
+  // the file is known.
   int fd;
   do {
-    fd = ::open(path.c_str(), FlagsFor(mode) | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(path.c_str(), FlagsFor(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {nullptr, FaultOfCall(path)};
   if (mode != OpenMode::kRead && !existed) KeepListingAfterCreate(path);
@@ -353,17 +364,28 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name, O
   if (mode == OpenMode::kRead && S_ISDIR(st.st_mode)) {
     return {nullptr, FileFault::kIsDirectory};
   }
+  // Data is read from ordinary files only: a pipe may wait for a writer for
+  // ever and a device such as /dev/zero never ends.
+  if (mode == OpenMode::kRead && !S_ISREG(st.st_mode)) return {nullptr, FileFault::kNotAFile};
   const bool writing = mode != OpenMode::kRead;
-  if (writing && reads_->count(IdentityOf(st)) != 0) return {nullptr, FileFault::kLocked};
-  if (const FileFault fault = LockOpenFile(fd, writing); fault != FileFault::kNone) {
-    return {nullptr, fault};
+  if (writing && reads_->count(IdentityOfStat(st)) != 0) return {nullptr, FileFault::kLocked};
+  // A device or a pipe is shared by nature: a lock on /dev/null would meet
+  // every other program that holds one there.
+  if (S_ISREG(st.st_mode)) {
+    if (const FileFault fault = LockOpenFile(fd, writing); fault != FileFault::kNone) {
+      return {nullptr, fault};
+    }
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return {nullptr, FaultFromErrno(errno)};
   }
   if (mode == OpenMode::kCreate && S_ISREG(st.st_mode) && st.st_size > 0) {
     if (const FileFault fault = Retried(::ftruncate, fd, 0); fault != FileFault::kNone) {
       return {nullptr, fault};
     }
   }
-  if (!writing) file->NoteRead(reads_, IdentityOf(st));
+  if (!writing) file->NoteRead(reads_, IdentityOfStat(st));
   return {std::move(file), FileFault::kNone};
 }
 
@@ -405,7 +427,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_v
     // Only an ordinary file is replaced: never a device or what a name of
     // the system's own folders stands for.
     if (!S_ISREG(old.st_mode)) return refuse(FileFault::kAccessDenied);
-    if (reads_->count(IdentityOf(old)) != 0) return refuse(FileFault::kLocked);
+    if (reads_->count(IdentityOfStat(old)) != 0) return refuse(FileFault::kLocked);
     if (const FileFault fault = LockOpenFile(old_fd, true); fault != FileFault::kNone) {
       return refuse(fault);
     }
@@ -439,6 +461,12 @@ FileKind PosixFileSystem::KindOf(std::string_view name) {
   struct stat st;
   if (::stat(Resolve(name).c_str(), &st) != 0) return FileKind::kAbsent;
   return S_ISREG(st.st_mode) ? FileKind::kOrdinary : FileKind::kOther;
+}
+
+std::optional<FileIdentity> PosixFileSystem::IdentityOf(std::string_view name) {
+  struct stat st;
+  if (::stat(Resolve(name).c_str(), &st) != 0) return std::nullopt;
+  return IdentityOfStat(st);
 }
 
 FileFault PosixFileSystem::Remove(std::string_view name) {

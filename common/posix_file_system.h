@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <utility>
 
 #include "common/file_system.h"
 
@@ -19,12 +18,12 @@ class PosixFileSystem : public FileSystem {
   FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) override;
   FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) override;
   FileKind KindOf(std::string_view name) override;
+  std::optional<FileIdentity> IdentityOf(std::string_view name) override;
   FileFault Remove(std::string_view name) override;
   std::string Resolve(std::string_view name) override;
 
   // The device and inode of each file open for reading, one entry per open
   // file; shared with the files, which take theirs out when closed.
-  using FileIdentity = std::pair<dev_t, ino_t>;
   using OpenReads = std::multiset<FileIdentity>;
 
  private:
@@ -58,7 +57,8 @@ FileFault FaultFromErrno(int error_number);
 
 // A lock on the open file `fd` as the sharing of the original system gives
 // it: shared to read, exclusive to write, held until the descriptor is
-// closed. One that another run holds is refused at once (kLocked), as a
+// closed. For ordinary files only: the caller leaves devices and pipes
+// unlocked. One that another run holds is refused at once (kLocked), as a
 // sharing violation is; a file system that has no locks lets the file go
 // unlocked (kNone).
 FileFault LockOpenFile(int fd, bool exclusive);

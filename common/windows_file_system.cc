@@ -10,7 +10,13 @@ namespace common {
 namespace {
 
 using OpenReads = WindowsFileSystem::OpenReads;
-using FileIdentity = WindowsFileIdentity;
+
+std::optional<common::FileIdentity> NeutralIdentity(HANDLE handle) {
+  const std::optional<WindowsFileIdentity> identity = IdentityOfHandle(handle);
+  if (!identity) return std::nullopt;
+  const auto [volume, high, low] = *identity;
+  return common::FileIdentity{volume, (std::uint64_t{high} << 32) | low};
+}
 
 struct Win32Fault {
   DWORD error;
@@ -120,8 +126,12 @@ class WindowsFile : public File {
     return CloseHandle(handle) ? FileFault::kNone : LastFault();
   }
 
+  std::optional<FileIdentity> Identity() override {
+    return handle_ == INVALID_HANDLE_VALUE ? std::nullopt : NeutralIdentity(handle_);
+  }
+
   // Counts the file among the run's files open for reading until it closes.
-  void NoteRead(std::shared_ptr<OpenReads> reads, FileIdentity identity) {
+  void NoteRead(std::shared_ptr<OpenReads> reads, WindowsFileIdentity identity) {
     identity_ = identity;
     reads->insert(identity);
     reads_ = std::move(reads);
@@ -134,7 +144,7 @@ class WindowsFile : public File {
   HANDLE handle_;
   bool append_;
   std::shared_ptr<OpenReads> reads_;
-  FileIdentity identity_{};
+  WindowsFileIdentity identity_{};
 };
 
 // A new copy of a file, written under a work name in the file's folder and
@@ -272,20 +282,41 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
   // Reading shares reading; writing shares nothing. A file to create is
   // emptied only after the checks on the opened file.
   const bool writing = mode != OpenMode::kRead;
-  const HANDLE handle =
-      CreateFileW(path.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                  writing ? 0 : FILE_SHARE_READ, nullptr, writing ? OPEN_ALWAYS : OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const auto open_sharing = [&](DWORD share) {
+    return CreateFileW(path.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, share,
+                       nullptr, writing ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  };
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE handle = open_sharing(writing ? 0 : FILE_SHARE_READ);
+  // A device is shared by nature and never locked: written to with every
+  // sharing, whoever else has it open.
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (!writing || error != ERROR_SHARING_VIOLATION || KindOf(name) != FileKind::kOther) {
+      return {nullptr, FaultFromWin32Error(error)};
+    }
+    handle = open_sharing(kShareAll);
+  } else if (writing && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    handle = open_sharing(kShareAll);
+  }
   if (handle == INVALID_HANDLE_VALUE) return {nullptr, LastFault()};
-  auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite);
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  // A device has no end to seek to.
+  auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite && disk);
+  // Data is read from files on a disk only: a device (NUL, CON) or a pipe
+  // may never end.
+  if (!writing && !disk) return {nullptr, FileFault::kNotAFile};
   // The sharing refuses a file this run reads under any name; the files
   // open for reading are looked at too, as a link's sharing is not kept by
   // every file system.
-  const std::optional<FileIdentity> identity = IdentityOfHandle(handle);
+  const std::optional<WindowsFileIdentity> identity = IdentityOfHandle(handle);
   if (writing && identity && reads_->count(*identity) != 0) {
     return {nullptr, FileFault::kLocked};
   }
-  if (mode == OpenMode::kCreate) {
+  // A device has nothing to empty.
+  if (mode == OpenMode::kCreate && disk) {
     if (const FileFault fault = file->Truncate(0); fault != FileFault::kNone) {
       return {nullptr, fault};
     }
@@ -322,11 +353,28 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string
   return {std::make_unique<ReplacementFile>(handle, work, target, old), FileFault::kNone};
 }
 
+namespace {
+
+// What `name` stands for, opened only to be looked at: no access to its
+// data, so no sharing mode of another open refuses it.
+HANDLE OpenToLookAt(WindowsFileSystem& fs, std::string_view name) {
+  const std::wstring path = WideName(fs.Resolve(name));
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+std::optional<FileIdentity> WindowsFileSystem::IdentityOf(std::string_view name) {
+  const HANDLE handle = OpenToLookAt(*this, name);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileIdentity> identity = NeutralIdentity(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
 FileKind WindowsFileSystem::KindOf(std::string_view name) {
-  const std::wstring path = WideName(Resolve(name));
-  const HANDLE handle =
-      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = OpenToLookAt(*this, name);
   if (handle == INVALID_HANDLE_VALUE) return FileKind::kAbsent;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool disk = GetFileType(handle) == FILE_TYPE_DISK &&

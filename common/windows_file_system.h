@@ -32,6 +32,7 @@ class WindowsFileSystem : public FileSystem {
   FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) override;
   FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) override;
   FileKind KindOf(std::string_view name) override;
+  std::optional<FileIdentity> IdentityOf(std::string_view name) override;
   FileFault Remove(std::string_view name) override;
   std::string Resolve(std::string_view name) override;
 

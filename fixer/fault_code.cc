@@ -21,7 +21,8 @@ ErrorCode CodeForFault(FileOp op, FileFault fault) {
       return IsOpenForWriting(op) ? ErrorCode::kPathNotFound : ErrorCode::kFileNotFound;
     case FileFault::kPathNotFound: return ErrorCode::kPathNotFound;
     case FileFault::kAccessDenied:
-    case FileFault::kIsDirectory: return ErrorCode::kPathFileAccessError;
+    case FileFault::kIsDirectory:
+    case FileFault::kNotAFile: return ErrorCode::kPathFileAccessError;
     case FileFault::kLocked:
     case FileFault::kWriteProtected: return ErrorCode::kPermissionDenied;
     case FileFault::kNoSpace:

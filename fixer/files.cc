@@ -49,9 +49,12 @@ std::size_t ReadFully(common::File& file, std::span<std::byte> buffer, Where whe
   return done;
 }
 
-// Where appending writes: the offset of the first mark in the last 128
-// bytes (the file is cut there), else the end. Also tells whether the kept
-// data ends inside a line, so that the caller starts a new one first.
+// Where appending writes, from the file's first byte 26, the end of its
+// data for every reader: in the last 128 bytes the file is cut there; before
+// them, the bytes behind it are lines no reader sees, and the file is
+// refused (nothing written), since new lines would join them unseen and
+// cutting would lose them; without a mark, the end. Also tells whether the
+// kept data ends inside a line, so that the caller starts a new one first.
 struct AppendPoint {
   std::uint64_t offset = 0;
   bool at_mark = false;
@@ -61,28 +64,36 @@ struct AppendPoint {
 AppendPoint FindAppendPoint(common::File& file, Where where) {
   auto size = file.Size();
   RaiseFault(FileOp::kAppend, size.fault, where);
+  AppendPoint point;
+  // Nothing to read, and no position to move: a pipe, which has no size,
+  // cannot seek.
+  if (size.value == 0) return point;
   const std::uint64_t window_start = size.value > kMarkWindow ? size.value - kMarkWindow : 0;
-  // One byte before the window too: the last kept byte when the mark is
-  // the window's first byte.
-  const std::uint64_t read_start = window_start > 0 ? window_start - 1 : 0;
-  std::byte tail[kMarkWindow + 1];
-  RaiseFault(FileOp::kAppend, file.Seek(read_start), where);
-  const std::size_t count =
-      ReadFully(file, std::span(tail, static_cast<std::size_t>(size.value - read_start)), where);
-
-  AppendPoint point{read_start + count, false, false};
-  for (std::size_t i = static_cast<std::size_t>(window_start - read_start); i < count; ++i) {
-    if (std::to_integer<std::uint8_t>(tail[i]) == kEndOfFileMark) {
-      point.offset = read_start + i;
+  RaiseFault(FileOp::kAppend, file.Seek(0), where);
+  // The whole file is read for its first mark: one before the window is as
+  // much the end of the data as one in it.
+  const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(size.value, kFileBufferSize));
+  std::vector<std::byte> bytes(block);
+  std::uint8_t last = '\n';  // no data kept needs no new line first
+  while (point.offset < size.value) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block, size.value - point.offset));
+    const std::size_t count = ReadFully(file, std::span(bytes.data(), want), where);
+    if (count == 0) break;
+    const void* mark = std::memchr(bytes.data(), kEndOfFileMark, count);
+    const std::size_t kept =
+        mark == nullptr
+            ? count
+            : static_cast<std::size_t>(static_cast<const std::byte*>(mark) - bytes.data());
+    if (kept > 0) last = std::to_integer<std::uint8_t>(bytes[kept - 1]);
+    point.offset += kept;
+    if (mark != nullptr) {
+      if (point.offset < window_start) Raise(ErrorCode::kPathFileAccessError, where);
       point.at_mark = true;
       break;
     }
   }
-  if (point.offset > 0) {
-    const auto last = std::to_integer<std::uint8_t>(
-        tail[static_cast<std::size_t>(point.offset - 1 - read_start)]);
-    point.ends_inside_line = last != '\r' && last != '\n';
-  }
+  point.ends_inside_line = last != '\r' && last != '\n';
   return point;
 }
 
@@ -309,10 +320,16 @@ void Files::AppendOutput(std::string_view name, Where where) {
   if (point.at_mark) {
     RaiseFault(FileOp::kWrite, file.Truncate(point.offset), where);
   }
-  RaiseFault(FileOp::kAppend, file.Seek(point.offset), where);
+  if (point.offset > 0 || point.at_mark) {
+    RaiseFault(FileOp::kAppend, file.Seek(point.offset), where);
+  }
   output_ = WithBuffer<OutputFile>(std::move(opened.value), where, point.offset);
   // A new line never continues an old one.
   if (point.ends_inside_line) output_->Write("\r\n", where);
+}
+
+std::optional<common::FileIdentity> OutputFile::Identity() {
+  return file_ == nullptr ? std::nullopt : file_->Identity();
 }
 
 void Files::AppendOutputToKeep(std::string_view name, Where where) {

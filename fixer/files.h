@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -111,6 +112,8 @@ class OutputFile {
   std::uint64_t ReplacedSize(Where where = Where::current());
   // Flushes and closes. A fault raises after the file is closed.
   void Close(Where where = Where::current());
+  // Which file it is (common::File::Identity); nullopt once closed.
+  std::optional<common::FileIdentity> Identity();
   // Closes without raising; the fault of writing the buffer out, if any.
   common::FileFault CloseQuietly();
   // Writes out what is buffered and gives the buffer's memory back; the
@@ -170,12 +173,14 @@ class Files {
   void OpenInput(std::string_view name, Where where = Where::current());
   // File 2, created or emptied, for writing.
   void CreateOutput(std::string_view name, Where where = Where::current());
-  // File 2, for appending (created if missing). Writing starts at the first
-  // byte 26 in the file's last 128 bytes (searched from 128 bytes before the
-  // end, or from the start of a shorter file), where the file is cut, or at
-  // the end of the file without one. When the data kept does not end with
-  // CR or LF, CR LF is written first, so that a new line never continues an
-  // old one.
+  // File 2, for appending (created if missing). Writing starts at the
+  // file's first byte 26 when it lies in the last 128 bytes, where the file
+  // is cut, or at the end of the file without one. A file whose first byte
+  // 26 lies before its last 128 bytes holds lines behind the end of its
+  // data, which new lines would join unseen: it is refused with
+  // "Path/File access error" (75), nothing written. When the data kept does
+  // not end with CR or LF, CR LF is written first, so that a new line never
+  // continues an old one.
   void AppendOutput(std::string_view name, Where where = Where::current());
   // File 2 as AppendOutput opens it, for a file kept open between its
   // records (KeepOutput): its buffer held to its share of the kept files'

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -185,6 +186,16 @@ class Splitter {
       Resume();
       return;
     }
+    // A new name may be a second name (a link) of a file met under another
+    // one: it is that file, appended to, never emptied or opened twice.
+    if (const auto identity = files_.file_system().IdentityOf(name_)) {
+      if (const auto same = by_identity_.find(*identity); same != by_identity_.end()) {
+        slot_ = same->second;
+        slots_.emplace(name_, slot_);
+        Resume();
+        return;
+      }
+    }
     slot_ = met_.size();
     slots_.emplace(name_, slot_);
     met_.push_back(Met{name_, {}, kNoSlot});
@@ -194,6 +205,7 @@ class Splitter {
     } else {
       files_.AppendOutput(name_);
     }
+    if (const auto identity = files_.output().Identity()) by_identity_.emplace(*identity, slot_);
   }
 
   // A file met before: file 2 again if it is kept open, else appended to
@@ -210,6 +222,8 @@ class Splitter {
   // only in letter case).
   std::vector<Met> met_;
   std::unordered_map<std::string, std::size_t, NameHash> slots_;
+  // The same files by identity, for the names not met yet.
+  std::map<common::FileIdentity, std::size_t> by_identity_;
   bool met_again_ = false;      // of the current file 2
   std::size_t slot_ = kNoSlot;  // of the current file 2
   std::string name_;

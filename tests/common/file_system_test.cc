@@ -12,6 +12,7 @@
 
 #include "tests/support/fake_file_system.h"
 #include "tests/support/file_io.h"
+#include "tests/support/file_system_contract.h"
 
 namespace {
 
@@ -46,6 +47,21 @@ TEST(FaultText, EveryFaultHasItsOwnText) {
     EXPECT_FALSE(text.empty());
     EXPECT_TRUE(seen.insert(text).second) << "text shared: " << text;
   }
+}
+
+TEST(FakeFileSystem, IdentitiesFollowTheFile) {
+  FakeFileSystem fs;
+  testing_support::ExpectIdentitiesFollowTheFile(
+      fs, {[](std::string_view name) { return std::string(name); },
+           [&](std::string_view name, std::string_view bytes) { fs.SetFile(name, bytes); },
+           [&](std::string_view existing, std::string_view name) { fs.Link(existing, name); }});
+}
+
+TEST(FakeFileSystem, ADeviceIsNotRead) {
+  FakeFileSystem fs;
+  fs.SetDevice("DATA.OUT");
+  EXPECT_EQ(FileFault::kNotAFile, fs.Open("data.out", OpenMode::kRead).fault);
+  EXPECT_EQ(common::FileKind::kOther, fs.KindOf("data.out"));
 }
 
 TEST(FakeFileSystem, FindsNamesIgnoringCaseAndCreatesAsSpelled) {

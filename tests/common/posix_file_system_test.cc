@@ -2,6 +2,7 @@
 
 #include "common/posix_file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "tests/support/file_io.h"
+#include "tests/support/file_system_contract.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -131,6 +133,10 @@ TEST_F(PosixFileSystemTest, ReadWriteKeepsTheFileAndSeeksAndCuts) {
 TEST_F(PosixFileSystemTest, RefusalsBecomeTheirFaults) {
   std::filesystem::create_directory(Path("sub"));
   Put("plain", "x");
+  // Before, the named pipe without a writer kept the open waiting for ever,
+  // and a device was read as a file (/dev/zero without end).
+  ASSERT_EQ(0, ::mkfifo(Path("pipe").c_str(), 0600));
+  ASSERT_EQ(0, ::symlink("/dev/zero", Path("zero.out").c_str()));
   const std::string long_name(300, 'n');
   const struct {
     const char* name;
@@ -150,6 +156,11 @@ TEST_F(PosixFileSystemTest, RefusalsBecomeTheirFaults) {
       {"a directory to create", Path("sub"), OpenMode::kCreate, FileFault::kIsDirectory},
       {"a directory to append", Path("sub"), OpenMode::kReadWrite, FileFault::kIsDirectory},
       {"a name too long", Path(long_name), OpenMode::kCreate, FileFault::kBadName},
+      {"a named pipe to read", Path("PIPE"), OpenMode::kRead, FileFault::kNotAFile},
+      {"a named pipe without a reader to create", Path("pipe"), OpenMode::kCreate,
+       FileFault::kNoDevice},
+      {"a device to read", "/dev/zero", OpenMode::kRead, FileFault::kNotAFile},
+      {"a link to a device to read", Path("ZERO.OUT"), OpenMode::kRead, FileFault::kNotAFile},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -160,7 +171,49 @@ TEST_F(PosixFileSystemTest, RefusalsBecomeTheirFaults) {
   EXPECT_EQ(FileFault::kNotFound, fs_.Remove(Path("data.out")));
   EXPECT_EQ(FileFault::kPathNotFound, fs_.Remove(Path("nodir/data.out")));
   EXPECT_EQ(FileFault::kIsDirectory, fs_.Remove(Path("sub")));
-  EXPECT_EQ((std::vector<std::string>{"plain", "sub"}), Entries());
+  EXPECT_EQ((std::vector<std::string>{"pipe", "plain", "sub", "zero.out"}), Entries());
+}
+
+// A device or a pipe is shared by nature and never locked: before, a
+// symbol file linked to /dev/null failed as locked while another program
+// held /dev/null open for writing through this file system, and two tests
+// writing /dev/full at once failed the same way. A pipe with a reader is
+// written without waiting in its open.
+TEST_F(PosixFileSystemTest, OnlyOrdinaryFilesAreLocked) {
+  ASSERT_EQ(0, ::symlink("/dev/null", Path("null.asc").c_str()));
+  ASSERT_EQ(0, ::mkfifo(Path("pipe.asc").c_str(), 0600));
+  const int reader = ::open(Path("pipe.asc").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  PosixFileSystem other;
+  for (const std::string& path : {Path("NULL.ASC"), Path("pipe.asc")}) {
+    SCOPED_TRACE(path);
+    auto held = other.Open(path, OpenMode::kCreate);
+    ASSERT_TRUE(held.ok());
+    for (const OpenMode mode : {OpenMode::kCreate, OpenMode::kReadWrite}) {
+      auto out = fs_.Open(path, mode);
+      ASSERT_TRUE(out.ok()) << static_cast<int>(out.fault);
+      EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "930301,1\r\n"));
+    }
+  }
+  char got[64] = {};
+  EXPECT_EQ(20, ::read(reader, got, sizeof got));
+  ::close(reader);
+  // An ordinary file is still locked.
+  Put("abc.asc", "");
+  auto held = other.Open(Path("abc.asc"), OpenMode::kCreate);
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(FileFault::kLocked, fs_.Open(Path("abc.asc"), OpenMode::kReadWrite).fault);
+}
+
+TEST_F(PosixFileSystemTest, IdentitiesFollowTheFile) {
+  testing_support::ExpectIdentitiesFollowTheFile(
+      fs_, {[this](std::string_view name) { return Path(name); },
+            [this](std::string_view name, std::string_view bytes) { Put(name, bytes); },
+            [this](std::string_view existing, std::string_view name) {
+              ASSERT_EQ(0, ::symlink(std::string(existing).c_str(), Path(name).c_str()));
+            }});
+  ASSERT_EQ(0, ::link(Path("SP500.ASC").c_str(), Path("hard.asc").c_str()));
+  EXPECT_EQ(fs_.IdentityOf(Path("SP500.ASC")), fs_.IdentityOf(Path("HARD.ASC")));
 }
 
 TEST_F(PosixFileSystemTest, AFullDeviceIsNoSpaceAlsoThroughALink) {

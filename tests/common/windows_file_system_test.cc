@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/file_io.h"
+#include "tests/support/file_system_contract.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -174,6 +175,28 @@ TEST_F(WindowsFileSystemTest, KindsOfNames) {
   EXPECT_EQ(FileKind::kOther, fs_.KindOf(Path("sub")));
   EXPECT_EQ(FileKind::kOther, fs_.KindOf("NUL"));
   EXPECT_EQ(FileKind::kAbsent, fs_.KindOf(Path("none.asc")));
+}
+
+TEST_F(WindowsFileSystemTest, IdentitiesFollowTheFile) {
+  testing_support::ExpectIdentitiesFollowTheFile(
+      fs_, {[this](std::string_view name) { return Path(name); },
+            [this](std::string_view name, std::string_view bytes) { Put(name, bytes); },
+            [this](std::string_view existing, std::string_view name) {
+              ASSERT_TRUE(CreateHardLinkW(common::WideName(Path(name)).c_str(),
+                                          common::WideName(Path(existing)).c_str(), nullptr));
+            }});
+}
+
+// A device is never read as data (NUL would end at once, CON wait for the
+// keyboard), and, shared by nature, is written by two at once.
+TEST_F(WindowsFileSystemTest, ADeviceIsNotReadAndNotLocked) {
+  EXPECT_EQ(FileFault::kNotAFile, fs_.Open("NUL", OpenMode::kRead).fault);
+  WindowsFileSystem other;
+  auto held = other.Open("NUL", OpenMode::kCreate);
+  ASSERT_TRUE(held.ok());
+  auto out = fs_.Open("NUL", OpenMode::kReadWrite);
+  ASSERT_TRUE(out.ok()) << static_cast<int>(out.fault);
+  EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "930301,1\r\n"));
 }
 
 TEST_F(WindowsFileSystemTest, RemovesByAnySpelling) {

@@ -3,10 +3,12 @@
 // terminal (the screen, the key request, the break-off).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -54,6 +56,8 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
     std::vector<std::string> names_after;
     // The line on standard error that says where.
     const char* where = "";
+    bool posix_only = false;
+    std::optional<std::string> symbol_file_after = std::nullopt;  // ABC.ASC afterwards
   } kCases[] = {
       {"missing download file",
        [](const fs::path&) {},
@@ -102,6 +106,42 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
        "Path/File access error",
        {"ABC.ASC", "data.out"},
        "fixer: ABC.ASC: Path/File access error\n"},
+      // Before, a pipe without a writer kept choice 1 waiting in its open
+      // for ever, and /dev/zero was read without end.
+      {"download file a named pipe",
+       [](const fs::path& dir) { ASSERT_EQ(0, ::mkfifo((dir / "data.out").c_str(), 0600)); },
+       "1" CRLF,
+       "Path/File access error",
+       {"data.out"},
+       "fixer: data.out: Path/File access error\n",
+       true},
+      {"download file a device",
+       [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "data.out"); },
+       "2" CRLF,
+       "Path/File access error",
+       {"data.out"},
+       "fixer: data.out: Path/File access error\n",
+       true},
+      {"tr.asc a device",
+       [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "tr.asc"); },
+       "5" CRLF,
+       "Path/File access error",
+       {"tr.asc"},
+       "fixer: tr.asc: Path/File access error\n",
+       true},
+      // Before, choice 2 added the line behind the mark, where no reader
+      // sees it.
+      {"symbol file with lines behind an early end mark",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "data.out", download);
+         WriteFile(dir / "ABC.ASC", "930226,1,2,3,4,5,6" CRLF "\x1a" + std::string(200, 'x'));
+       },
+       "2" CRLF,
+       "Path/File access error",
+       {"ABC.ASC", "data.out"},
+       "fixer: ABC.ASC: Path/File access error\n",
+       false,
+       "930226,1,2,3,4,5,6" CRLF "\x1a" + std::string(200, 'x')},
       {"symbol file on a full disk",
        [&](const fs::path& dir) {
          WriteFile(dir / "data.out", download);
@@ -115,8 +155,10 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     // The full disk is the POSIX device /dev/full, which a Windows program
-    // does not reach as a device of its own.
-    if (testing_support::kWindowsUnderTest && std::string_view(c.message) == "Disk full") {
+    // does not reach as a device of its own; nor does it reach a POSIX
+    // named pipe or a link to a POSIX device.
+    if (testing_support::kWindowsUnderTest &&
+        (std::string_view(c.message) == "Disk full" || c.posix_only)) {
       continue;
     }
     fs::remove_all(dir_.path());
@@ -127,6 +169,9 @@ TEST_F(FatalReportEndToEnd, RedirectedFailures) {
     EXPECT_TRUE(std::regex_match(outcome.out, std::regex(ReportPattern(c.message)))) << outcome.out;
     EXPECT_EQ(c.where, outcome.err);
     EXPECT_EQ(c.names_after, dir_.Names());
+    if (c.symbol_file_after) {
+      EXPECT_EQ(*c.symbol_file_after, ReadFile(dir_ / "ABC.ASC"));
+    }
   }
   if (!testing_support::kWindowsUnderTest) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "ABC.ASC"));

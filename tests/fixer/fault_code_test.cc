@@ -47,6 +47,7 @@ TEST(CodeForFault, SortsEveryFaultIntoTheReportedCode) {
       {FileOp::kClose, FileFault::kIoError, ErrorCode::kDeviceIoError},
       {FileOp::kWrite, FileFault::kTooLarge, ErrorCode::kDiskFull},
       {FileOp::kCreate, FileFault::kIsDirectory, ErrorCode::kPathFileAccessError},
+      {FileOp::kOpenRead, FileFault::kNotAFile, ErrorCode::kPathFileAccessError},
       {FileOp::kWrite, FileFault::kBrokenPipe, ErrorCode::kDeviceIoError},
   };
   for (const auto& c : kCases) {

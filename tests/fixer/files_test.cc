@@ -196,6 +196,7 @@ TEST_F(FilesTest, ClosingForTheReportWritesOutAndCollectsFailures) {
 
 TEST_F(FilesTest, AppendingStartsAtTheMarkOrTheEndOnANewLine) {
   const std::string x128(128, 'x');
+  const std::string big = std::string(3 * fixer::kFileBufferSize, 'y') + "\r\n";
   const struct {
     const char* name;
     std::string before;
@@ -216,7 +217,8 @@ TEST_F(FilesTest, AppendingStartsAtTheMarkOrTheEndOnANewLine) {
       {"the first of two marks", "a\r\n\x1a\x1a", "a\r\nNEW\r\n"},
       {"mark first of the last 128", "a\r\n\x1a" + x128.substr(1), "a\r\nNEW\r\n"},
       {"mark first of the last 128, kept data open", "a\x1a" + x128.substr(1), "a\r\nNEW\r\n"},
-      {"mark just before the last 128 stays", "a\x1a" + x128, "a\x1a" + x128 + "\r\nNEW\r\n"},
+      {"mark in the last 128 of a file of many blocks", big + "a\r\n\x1a" + x128.substr(4),
+       big + "a\r\nNEW\r\n"},
       {"code page 437 bytes kept", "\xc9\xcd\r\n", "\xc9\xcd\r\nNEW\r\n"},
   };
   for (const auto& c : kCases) {
@@ -229,6 +231,38 @@ TEST_F(FilesTest, AppendingStartsAtTheMarkOrTheEndOnANewLine) {
     files.CloseAll();
     EXPECT_EQ(c.after, fs.Contents("abc.asc"));
     EXPECT_EQ((std::vector<std::string>{"abc.asc"}), fs.Names());
+  }
+}
+
+// The data of a file ends at its first byte 26 for every reader (choice 5,
+// quarlen): one before the last 128 bytes leaves lines behind it that new
+// lines would join unseen, and cutting there would lose them. Such a file
+// is refused and stays as it was. Before, the new lines went to the end,
+// behind the mark.
+TEST_F(FilesTest, AppendingRefusesAFileWhoseDataEndsAtAnEarlierMark) {
+  const std::string lines = "930301,1,2,3,4,5,6\r\n930302,1,2,3,4,5,6\r\n930303,1,2,3,4,5,6\r\n";
+  const std::string later = lines + lines + lines;  // 180 bytes
+  const struct {
+    const char* name;
+    std::string before;
+  } kCases[] = {
+      {"three lines, a mark, six more (two files joined)", lines + kSub + later + "x\r\n"},
+      {"mark one byte before the last 128", "a" + std::string(1, kSub) + std::string(128, 'x')},
+      {"an earlier mark before one in the last 128", lines + kSub + later + kSub + "\r\n"},
+      {"mark in the second block of a large file", std::string(fixer::kFileBufferSize + 10, 'y') +
+                                                       kSub +
+                                                       std::string(fixer::kFileBufferSize, 'z')},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem fs;
+    Files files(fs);
+    fs.SetFile("abc.asc", c.before);
+    EXPECT_EQ(ErrorCode::kPathFileAccessError, RunAndCatch([&] { files.AppendOutput("ABC.ASC"); }));
+    EXPECT_FALSE(files.output_open());
+    EXPECT_EQ(0, fs.open_files());
+    EXPECT_EQ(0u, fs.bytes_written());
+    EXPECT_TRUE(fs.Contents("abc.asc") == c.before);
   }
 }
 

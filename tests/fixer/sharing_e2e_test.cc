@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@
 
 #include "tests/support/detached_run.h"
 #include "tests/support/paths.h"
-#include "tests/support/pipe_writer.h"
+#include "tests/support/pipe_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -36,12 +37,12 @@ bool ReportsPermissionDenied(const DetachedRun& run) {
          run.out.find("\r\nPermission denied in module FIXER    at address ") != std::string::npos;
 }
 
-// Download records of the symbol AAA, whose columns 2 to 8 are n, n, 0, 0,
-// 0, 0, 0 for n = first, first+1, ...; and the lines they give.
-std::string Records(int first, int count) {
+// Download records of `symbol`, whose columns 2 to 8 are n, n, 0, 0, 0, 0,
+// 0 for n = first, first+1, ...; and the lines they give.
+std::string Records(int first, int count, const std::string& symbol = "AAA") {
   std::string text;
   for (int n = first; n < first + count; ++n) {
-    text += "\"AAA\"," + std::to_string(n) + ",0,0,0,0,0,0\r\n";
+    text += "\"" + symbol + "\"," + std::to_string(n) + ",0,0,0,0,0,0\r\n";
   }
   return text;
 }
@@ -76,6 +77,35 @@ TEST(SharingEndToEndTest, ASymbolFileThatIsTheDownloadFileIsRefused) {
   }
 }
 
+// Two names of one symbol file, records SP500, SP500, SPX, SP500, SPX: the
+// file gets every line once, in order, whichever name a record gives.
+// Before, choice 1 emptied the file again at its second name, and choice 2
+// met its own lock on the file kept open under the first name.
+TEST(SharingEndToEndTest, TwoNamesOfOneSymbolFileKeepEveryLine) {
+  const struct {
+    const char* name;
+    int (*make)(const char*, const char*);
+    const char* input;
+    std::string want;
+  } kCases[] = {
+      {"hard link, create", ::link, kCreateThenLeave, Lines(1, 5)},
+      {"hard link, update", ::link, kUpdateThenLeave, "old\r\n" + Lines(1, 5)},
+      {"symbolic link, create", ::symlink, kCreateThenLeave, Lines(1, 5)},
+      {"symbolic link, update", ::symlink, kUpdateThenLeave, "old\r\n" + Lines(1, 5)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("data.out", Records(1, 2, "SP500") + Records(3, 1, "SPX") + Records(4, 1, "SP500") +
+                              Records(5, 1, "SPX"));
+    dir.Write("SP500.ASC", "old\r\n");
+    ASSERT_EQ(0, c.make((dir / "SP500.ASC").c_str(), (dir / "SPX.ASC").c_str()));
+    const DetachedRun run = RunDetached(kFixerBinary, {}, dir.path(), c.input);
+    EXPECT_EQ(0, run.status) << run.out;
+    EXPECT_EQ(c.want, dir.Read("SP500.ASC"));
+  }
+}
+
 // True once another process holds a lock on `path` that excludes ours.
 bool HeldByAnother(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -85,51 +115,31 @@ bool HeldByAnother(const std::string& path) {
   return held;
 }
 
-bool WaitUntil(bool (*done)(const std::string&), const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-// Two choice-2 runs in one folder, of 200,000 records each. The first reads
-// its download file from a pipe that the test feeds, so that it is surely
-// still appending when the second starts (with a "data.out" of its own put
-// in the folder meanwhile). The second meets the symbol file locked and
-// ends with "Permission denied"; the first completes, and the symbol file
-// holds each of its lines once, in order, and nothing of the second run.
-// Before, both ended with 0 and the file held lines of both, some merged.
+// Two choice-2 runs in one folder. The first is held in the middle of its
+// run by a symbol file that is a named pipe, which the test drains only
+// later: AAA comes back after CCC, so AAA.ASC is kept open (and locked)
+// while BBB's 200 KB of lines wait for room in the pipe. The second run
+// meets AAA.ASC locked and ends with "Permission denied"; the first, once
+// the pipe is drained, completes, and AAA.ASC holds each of its lines
+// once, in order, and nothing of the second run. Before, both ended with 0
+// and the file held lines of both, some merged.
 TEST(SharingEndToEndTest, TwoUpdatesAtOnceNeitherMergeNorLose) {
   constexpr int kCount = 200000;
   TempDir dir;
-  ASSERT_EQ(0, ::mkfifo((dir / "data.out").c_str(), 0600));
+  ASSERT_EQ(0, ::mkfifo((dir / "BBB.ASC").c_str(), 0600));
+  const int held = ::open((dir / "BBB.ASC").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  dir.Write("data.out", Records(1, 1) + Records(1, 1, "CCC") + Records(2, 999) +
+                            Records(1, 10000, "BBB") + Records(1001, kCount - 1000));
   DetachedProcess first(kFixerBinary, {}, dir.path(), kUpdateThenLeave);
-  const int feed = testing_support::OpenPipeWriter(dir / "data.out");
-  ASSERT_GE(feed, 0) << "the first run did not open its download file";
-  // The first run has its pipe open; the folder's "data.out" is now the
-  // second run's.
-  std::filesystem::rename(dir / "data.out", dir.path() / "feed");
-  dir.Write("data.out", Records(1000000, kCount));
-
-  ASSERT_TRUE(WriteAll(feed, Records(1, 1000)));
-  ASSERT_TRUE(WaitUntil(HeldByAnother, dir / "AAA.ASC")) << "the first run holds no lock";
+  pollfd piped{held, POLLIN, 0};
+  ASSERT_EQ(1, ::poll(&piped, 1, 30000)) << "the first run wrote nothing to the pipe";
+  ASSERT_TRUE(HeldByAnother(dir / "AAA.ASC")) << "the first run holds no lock";
   const DetachedRun second = RunDetached(kFixerBinary, {}, dir.path(), kUpdateThenLeave);
   EXPECT_TRUE(ReportsPermissionDenied(second)) << second.out;
 
-  ASSERT_TRUE(WriteAll(feed, Records(1001, kCount - 1000)));
-  ::close(feed);
+  EXPECT_TRUE(testing_support::ReadToEnd(held) == Lines(1, 10000));
+  ::close(held);
   const DetachedRun completed = first.Wait();
   EXPECT_EQ(0, completed.status) << completed.out;
   const std::optional<std::string> lines = dir.Read("AAA.ASC");

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -31,6 +29,7 @@
 
 #include "tests/support/menu_screen.h"
 #include "tests/support/paths.h"
+#include "tests/support/pipe_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -132,60 +131,28 @@ std::string LineOf(std::size_t i) {
   return line + "\r\n";
 }
 
-// Feeds that download file, without end, into the named pipe `path` from a
-// thread of its own, until the reader goes away or Stop() is called. So
-// choice 2 is still reading, echoing and writing whenever the signal comes.
-class DownloadFeeder {
- public:
-  explicit DownloadFeeder(std::string path) : path_(std::move(path)) {
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~DownloadFeeder() { Stop(); }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  // The records handed to the pipe, or about to be (a run at a time).
-  std::size_t records() const { return records_; }
+// That download file's first `count` records.
+std::string Download(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += RecordText(i);
+  return text;
+}
 
- private:
-  void Run() {
-    // A reader that went away gives EPIPE here, not a signal for the test.
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-    // Opening for writing without blocking succeeds once a reader is there.
-    int fd = -1;
-    while (!stop_ && fd < 0) {
-      fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd < 0 && errno != ENXIO) return;
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::string run;
-    std::size_t at = 0;
-    while (!stop_ && fd >= 0) {
-      if (at == run.size()) {
-        run.clear();
-        for (std::size_t k = 0; k < kRunLength; ++k) run += RecordText(records_ + k);
-        records_ += kRunLength;
-        at = 0;
-      }
-      pollfd ready{fd, POLLOUT, 0};
-      if (poll(&ready, 1, 50) <= 0) continue;
-      const ssize_t put = write(fd, run.data() + at, run.size() - at);
-      if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      if (put < 0) break;
-      at += static_cast<std::size_t>(put);
-    }
-    if (fd >= 0) close(fd);
-  }
+// Two symbol files are named pipes that the test reads only when it lets
+// the run go on: a run's last write-out waits there for room in the pipe.
+// Held at the first, the run has painted its last frame; drained after a
+// pause longer than the echo's gap between paints, the run paints again at
+// its next record and is then held at the second until after the signal,
+// so choice 2 is still reading, echoing and writing whenever it comes.
+constexpr const char* kFirstHeldFile = "S004.ASC";
+constexpr const char* kSecondHeldFile = "S008.ASC";
+constexpr std::size_t kDownloadRecords = 10 * kRunLength;
 
-  std::string path_;
-  std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> records_{0};
-  std::thread thread_;
-};
+// The reading end of a named pipe made at `path`, opened without waiting.
+int HeldPipe(const std::string& path) {
+  if (mkfifo(path.c_str(), 0600) != 0) return -1;
+  return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
 
 // An echo line on the screen: a symbol in column 1 and a number in the
 // next print zone, from column 15.
@@ -221,25 +188,36 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
   for (int signal_number : kSignals) {
     SCOPED_TRACE(strsignal(signal_number));
     TempDir dir;
-    const std::string pipe_path = dir / "data.out";
-    ASSERT_EQ(0, mkfifo(pipe_path.c_str(), 0600));
+    dir.Write("data.out", Download(kDownloadRecords));
+    const int first_held = HeldPipe(dir / kFirstHeldFile);
+    const int second_held = HeldPipe(dir / kSecondHeldFile);
+    ASSERT_GE(first_held, 0);
+    ASSERT_GE(second_held, 0);
     TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
     ASSERT_TRUE(term.started());
     ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-    DownloadFeeder feeder(pipe_path);
     term.SendText("2");
     term.SendKeys({"Enter"});
-    // Symbol files have been written out (S000.ASC and S001.ASC closed)
+    pollfd reached{first_held, POLLIN, 0};
+    ASSERT_EQ(1, poll(&reached, 1, 30000)) << "the run wrote nothing to " << kFirstHeldFile;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::map<std::string, std::string> piped;  // what the pipes received
+    piped[kFirstHeldFile] = testing_support::ReadToEnd(first_held);
+    close(first_held);
+    // Symbol files have been written out (S000.ASC to S002.ASC closed)
     // and the echo is on the screen.
     ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
       return fs::exists(dir / "S003.ASC") && ShowsEcho(s);
     })) << term.last().Text();
     ASSERT_TRUE(term.Signal(signal_number));
+    // A write waiting for room in the pipe holds the signal off until it
+    // is done: drained, the pipe lets the run end.
+    piped[kSecondHeldFile] = testing_support::ReadToEnd(second_held);
+    close(second_held);
     ExpectGivenBack(term, signal_number);
-    feeder.Stop();
 
-    std::map<std::string, std::string> want;  // file name -> the lines sent
-    for (std::size_t i = 0; i < feeder.records(); ++i) want[SymbolOf(i) + ".ASC"] += LineOf(i);
+    std::map<std::string, std::string> want;  // file name -> the lines of its records
+    for (std::size_t i = 0; i < kDownloadRecords; ++i) want[SymbolOf(i) + ".ASC"] += LineOf(i);
     std::size_t lines = 0;
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
@@ -247,7 +225,7 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
       SCOPED_TRACE(name);
       auto lines_sent = want.find(name);
       ASSERT_NE(want.end(), lines_sent) << "a file no record names";
-      const std::string bytes = dir.Read(name).value_or("");
+      const std::string bytes = piped.count(name) != 0 ? piped[name] : dir.Read(name).value_or("");
       std::string why;
       EXPECT_TRUE(WholeLinesOfSevenFields(bytes, &why)) << why;
       EXPECT_EQ(0u, lines_sent->second.rfind(bytes, 0)) << "not the lines of its records";

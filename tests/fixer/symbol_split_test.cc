@@ -79,6 +79,16 @@ TEST(SymbolSplitTest, MissingDownloadFile) {
   EXPECT_EQ(rig.Run(&UpdateFiles), ErrorCode::kFileNotFound);
 }
 
+// A pipe or a device under the download file's name is refused before it
+// is read: it could wait for a writer, or never end.
+TEST(SymbolSplitTest, ADownloadFileThatIsNoOrdinaryFileIsRefused) {
+  Rig rig;
+  rig.files.SetDevice("DATA.OUT");
+  EXPECT_EQ(rig.Run(&CreateFiles), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(rig.Run(&UpdateFiles), ErrorCode::kPathFileAccessError);
+  EXPECT_TRUE(rig.files.Names().empty());
+}
+
 TEST(SymbolSplitTest, RecordsGoToTheFileOfTheirSymbol) {
   Rig rig;
   rig.files.SetFile("data.out", Record("ABC", 1) + Record("ABC", 11) + Record("DEF", 21));
@@ -140,6 +150,7 @@ TEST(SymbolSplitTest, ReopenedFilesKeepTheRunsRecords) {
     std::string data;
     std::string file;
     std::string create_want;
+    const char* second_name = nullptr;  // a link to `file`, made first
   } kCases[] = {
       {"symbol comes back", Record("ABC", 1) + Record("DEF", 11) + Record("ABC", 21), "ABC.ASC",
        Line(1) + Line(21)},
@@ -147,18 +158,27 @@ TEST(SymbolSplitTest, ReopenedFilesKeepTheRunsRecords) {
        Line(1) + Line(11)},
       {"letter case", Record("abc", 1) + Record("ABC", 11) + Record("aBc", 21), "ABC.ASC",
        Line(1) + Line(11) + Line(21)},
+      // Before, choice 1 emptied the file again at its second name and
+      // left only the SPX line.
+      {"a second name of the file", Record("SP500", 1) + Record("SP500", 11) + Record("SPX", 21),
+       "SP500.ASC", Line(1) + Line(11) + Line(21), "SPX.ASC"},
+      {"two names taking turns",
+       Record("SP500", 1) + Record("SPX", 11) + Record("SP500", 21) + Record("SPX", 31),
+       "SP500.ASC", Line(1) + Line(11) + Line(21) + Line(31), "SPX.ASC"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     Rig create;
     create.files.SetFile("data.out", c.data);
     create.files.SetFile(c.file, "old\r\n");
+    if (c.second_name != nullptr) create.files.Link(c.file, c.second_name);
     EXPECT_EQ(create.Run(&CreateFiles), std::nullopt);
     EXPECT_EQ(create.File(c.file), c.create_want);
 
     Rig update;
     update.files.SetFile("data.out", c.data);
     update.files.SetFile(c.file, "old\r\n");
+    if (c.second_name != nullptr) update.files.Link(c.file, c.second_name);
     EXPECT_EQ(update.Run(&UpdateFiles), std::nullopt);
     EXPECT_EQ(update.File(c.file), "old\r\n" + c.create_want);
   }

@@ -31,6 +31,11 @@ std::string WithFault(std::string call, FileFault fault) {
   return call;
 }
 
+// A file is its bytes: every name of it shares them.
+common::FileIdentity IdentityOfData(const std::string* data) {
+  return {1, reinterpret_cast<std::uintptr_t>(data)};
+}
+
 struct WriteLimit {
   std::uint64_t remaining = 0;
   FileFault fault = FileFault::kNoSpace;
@@ -202,6 +207,13 @@ class FakeFile : public common::File {
     const auto old = state_->files.find(name_);
     return {old == state_->files.end() ? 0 : old->second->size(), FileFault::kNone};
   }
+  std::optional<common::FileIdentity> Identity() override {
+    if (closed_) {
+      ADD_FAILURE() << "identity of " << name_ << " after close";
+      return std::nullopt;
+    }
+    return IdentityOfData(data_.get());
+  }
 
   FileFault Close() override {
     if (closed_) return FileFault::kNone;
@@ -242,6 +254,9 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::Open(std::string_view 
   auto rule = state_->open_faults.find({FoldNameCase(name), mode});
   if (rule != state_->open_faults.end()) return refuse(rule->second);
   if (name.empty()) return refuse(FileFault::kNotFound);
+  if (mode == OpenMode::kRead && state_->devices.count(FoldNameCase(name)) != 0) {
+    return refuse(FileFault::kNotAFile);
+  }
   std::shared_ptr<std::string> data;
   if (found) {
     data = state_->files[stored];
@@ -274,6 +289,12 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::OpenReplacement(std::s
 common::FileKind FakeFileSystem::KindOf(std::string_view name) {
   if (state_->devices.count(FoldNameCase(name)) != 0) return common::FileKind::kOther;
   return state_->Find(name) ? common::FileKind::kOrdinary : common::FileKind::kAbsent;
+}
+
+std::optional<common::FileIdentity> FakeFileSystem::IdentityOf(std::string_view name) {
+  const std::optional<std::string> found = state_->Find(name);
+  if (!found) return std::nullopt;
+  return IdentityOfData(state_->files.at(*found).get());
 }
 
 FileFault FakeFileSystem::Remove(std::string_view name) {

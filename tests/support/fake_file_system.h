@@ -41,6 +41,7 @@ class FakeFileSystem : public common::FileSystem {
                                                          common::OpenMode mode) override;
   common::FileResult<std::unique_ptr<common::File>> OpenReplacement(std::string_view name) override;
   common::FileKind KindOf(std::string_view name) override;
+  std::optional<common::FileIdentity> IdentityOf(std::string_view name) override;
   common::FileFault Remove(std::string_view name) override;
   std::string Resolve(std::string_view name) override;
 
@@ -55,7 +56,8 @@ class FakeFileSystem : public common::FileSystem {
   // Makes `name` a second name of the existing file `existing`.
   void Link(std::string_view existing, std::string_view name);
   // Makes `name` stand for something that is not an ordinary file (a
-  // device): KindOf tells so.
+  // device): KindOf tells so, and an open to read it is refused
+  // (kNotAFile).
   void SetDevice(std::string_view name);
 
   // Faults on request.

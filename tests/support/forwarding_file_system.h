@@ -28,6 +28,7 @@ class ForwardingFile : public common::File {
   common::FileFault Truncate(std::uint64_t length) override { return inner_->Truncate(length); }
   common::FileFault Commit() override { return inner_->Commit(); }
   common::FileResult<std::uint64_t> ReplacedSize() override { return inner_->ReplacedSize(); }
+  std::optional<common::FileIdentity> Identity() override { return inner_->Identity(); }
   common::FileFault Close() override { return inner_->Close(); }
 
  protected:
@@ -52,6 +53,9 @@ class ForwardingFileSystem : public common::FileSystem {
     return Wrapped(name, inner_.OpenReplacement(name));
   }
   common::FileKind KindOf(std::string_view name) override { return inner_.KindOf(name); }
+  std::optional<common::FileIdentity> IdentityOf(std::string_view name) override {
+    return inner_.IdentityOf(name);
+  }
   common::FileFault Remove(std::string_view name) override { return inner_.Remove(name); }
   std::string Resolve(std::string_view name) override { return inner_.Resolve(name); }
 
