@@ -32,7 +32,7 @@ void Run(benchmark::State& state, const std::string& input) {
     quarlen::CsvScanState scan;
     std::size_t written = 0;
     for (std::size_t pos = 0; pos < bytes.size(); pos += kBlock) {
-      written += quarlen::ReadCsvRecord(
+      written += quarlen::ConvertCsvBlock(
           scan, bytes.subspan(pos, std::min(kBlock, bytes.size() - pos)), out);
     }
     benchmark::DoNotOptimize(written);
