@@ -76,7 +76,7 @@ END {
         "Node.js and on all cores, Miller (`mlr --icsv --otsv --implicit-csv-header\n" \
         "--headerless-tsv-output cat`) and csvkit (`csvformat -T`, on the smallest file only:\n" \
         "it is slow), each writing to a file. libcsv and the awk scripts run on one core,\n" \
-        "quarlen on two threads (its reading and scan beside its writing). The lines are\n" \
+        "quarlen on up to four threads (its scans side by side, beside its writing). The lines are\n" \
         "quoted CSV with CR LF ends; \"cached\": the input is read from the page cache.")
   table("split", "fixer: the symbol file split (menu choice 1)", "data.out", "M records/s",
         "`printf \x271\\r\\n6\\r\\n\x27 | fixer` in a folder holding `data.out` (about 2,000\n" \
