@@ -24,7 +24,8 @@ std::string QuoteLines(std::size_t size, const char* line_end) {
   return s;
 }
 
-void Run(benchmark::State& state, const std::string& input) {
+void Run(benchmark::State& state, const std::string& input,
+         quarlen::CsvScanPath path = quarlen::CsvScanPath::kFastest) {
   constexpr std::size_t kBlock = 1 << 20;
   std::vector<std::byte> out(quarlen::CsvOutputBound(kBlock));
   const auto bytes = std::as_bytes(std::span(input));
@@ -32,8 +33,8 @@ void Run(benchmark::State& state, const std::string& input) {
     quarlen::CsvScanState scan;
     std::size_t written = 0;
     for (std::size_t pos = 0; pos < bytes.size(); pos += kBlock) {
-      written += quarlen::ReadCsvRecord(
-          scan, bytes.subspan(pos, std::min(kBlock, bytes.size() - pos)), out);
+      written += quarlen::ConvertCsvBlockVia(
+          path, scan, bytes.subspan(pos, std::min(kBlock, bytes.size() - pos)), out);
     }
     benchmark::DoNotOptimize(written);
     benchmark::DoNotOptimize(out.data());
@@ -47,6 +48,13 @@ void BM_QuotedCrLf(benchmark::State& state) {
   Run(state, input);
 }
 BENCHMARK(BM_QuotedCrLf);
+
+// The record-by-record reference, which the fast path must beat to stay.
+void BM_QuotedCrLfRecords(benchmark::State& state) {
+  static const std::string input = QuoteLines(64 << 20, "\r\n");
+  Run(state, input, quarlen::CsvScanPath::kRecords);
+}
+BENCHMARK(BM_QuotedCrLfRecords);
 
 void BM_QuotedLf(benchmark::State& state) {
   static const std::string input = QuoteLines(64 << 20, "\n");

@@ -118,6 +118,16 @@ for mb in $SIZES; do
   done
   goal "quarlen at least 15x the fastest quote-aware peer ($peer) on $label" \
     "${SECS[$peer]} >= 15 * $q"
+  # The strongest of the columnar engines, timed in the same run.
+  strongest=""
+  for other in DuckDB Polars; do
+    [[ -n ${SECS[$other]:-} ]] || continue
+    [[ -z $strongest ]] || mawk "BEGIN { exit !(${SECS[$other]} < ${SECS[$strongest]}) }" &&
+      strongest=$other
+  done
+  [[ -z $strongest ]] ||
+    goal "quarlen at least 3x the stronger of DuckDB and Polars ($strongest) on $label" \
+      "${SECS[$strongest]} >= 3 * $q"
   goal "quarlen's peak RSS under 16 MB on $label" "${RSS_OF[$mb]} < 16384"
   unset SECS
   rm -f "$input"

@@ -76,7 +76,7 @@ END {
         "Node.js and on all cores, Miller (`mlr --icsv --otsv --implicit-csv-header\n" \
         "--headerless-tsv-output cat`) and csvkit (`csvformat -T`, on the smallest file only:\n" \
         "it is slow), each writing to a file. libcsv and the awk scripts run on one core,\n" \
-        "quarlen on two threads (its reading and scan beside its writing). The lines are\n" \
+        "quarlen on up to four threads (its scans side by side, beside its writing). The lines are\n" \
         "quoted CSV with CR LF ends; \"cached\": the input is read from the page cache.")
   table("split", "fixer: the symbol file split (menu choice 1)", "data.out", "M records/s",
         "`printf \x271\\r\\n6\\r\\n\x27 | fixer` in a folder holding `data.out` (about 2,000\n" \
@@ -110,23 +110,26 @@ END {
 # user and system time and the threads of each run.
 mawk -F '\t' '
 $1 == "copy" { n++; size[n] = $2; tool[n] = $3; secs[n] = $4; best[n] = $5; user[n] = $6
-  sys[n] = $7; kb[n] = $8; threads[n] = $9; amount[n] = $10; if ($3 == "cat") cat[$2] = $4 }
+  sys[n] = $7; kb[n] = $8; threads[n] = $9; amount[n] = $10; worst[n] = $11; ratio[n] = $12
+  low[n] = $13; high[n] = $14 }
 END {
   if (!n) exit
   print "## quarlen beside the copy\n"
-  print "`quarlen IN OUT` beside `cat IN >OUT` and `dd if=IN of=OUT bs=1M`, each writing a new"
+  print "`quarlen IN OUT` beside `cat IN >OUT`, `dd if=IN of=OUT bs=256k` and the write alone"
+  print "(`dd if=/dev/zero of=OUT bs=256k`, as many bytes as quarlen writes), each writing a new"
   print "file, the input in the page cache; the tools take turns run after run, so that"
-  print "the changing load of the machine meets them alike. \"quarlen, one core\" is quarlen"
-  print "under `taskset` to one processor, which takes its single-threaded way. Times are"
-  print "medians, but for the best run of each (what the machine gives when its other"
-  print "work leaves the cores free); threads are the most seen in the process during a run.\n"
-  print "| input | tool | median s | best s | MB/s | user s | system s | peak RSS MB | threads | time / cat\x27s |"
+  print "the changing load of the machine meets them alike, and each run is compared with"
+  print "cat\x27s run of the same round. \"quarlen, one core\" is quarlen under `taskset` to"
+  print "one processor, which takes its single-threaded way. Times are medians, with the"
+  print "best and the worst run; the ratio to cat is the median of the rounds\x27 ratios, with"
+  print "their range; threads are the most seen in the process during a run.\n"
+  print "| input | tool | median s | best to worst s | MB/s | user s | system s | peak RSS MB | threads | time / cat\x27s (range) |"
   print "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
   for (i = 1; i <= n; i++) {
     name = tool[i] == "quarlen" ? "**quarlen**" : tool[i]
-    printf "| %s | %s | %.3f | %.3f | %.0f | %.3f | %.3f | %.1f | %d | %.2f |\n", size[i], name,
-      secs[i], best[i], amount[i] / 1e6 / secs[i], user[i], sys[i], kb[i] / 1024, threads[i],
-      secs[i] / cat[size[i]]
+    printf "| %s | %s | %.3f | %.3f to %.3f | %.0f | %.3f | %.3f | %.1f | %d | %.2f (%.2f to %.2f) |\n",
+      size[i], name, secs[i], best[i], worst[i], amount[i] / 1e6 / secs[i], user[i], sys[i],
+      kb[i] / 1024, threads[i], ratio[i], low[i], high[i]
   }
   print ""
 }' "$results" >>"$md"

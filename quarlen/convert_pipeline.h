@@ -1,10 +1,12 @@
 #pragma once
 // The blocks of a run on their way through three stages, in order: read,
 // scanned, written. With one thread a block passes all three before the
-// next is read; with two, the reading and scanning run on a worker thread
-// beside the writing on blocks in flight (see RunShape), handed over in
-// order, so that every stage sees the blocks one after the other as the
-// single thread does.
+// next is read; with more, worker threads read the blocks one at a time in
+// the order of the file and scan them side by side, each from the state
+// every scan settles into (CsvSettledStart), and this thread scans what
+// lies in front of that with the state the block before left, then writes
+// the block: every block is written in order and its bytes are the bytes of
+// a scan of one block after the other, as on one thread.
 
 #include "common/file_system.h"
 #include "quarlen/convert_run.h"
@@ -23,12 +25,13 @@ struct BlocksEnd {
 // Reads `input` in blocks into `buffers`, scans each block with `scan`,
 // writes its converted bytes through `output` in one write and then reports
 // the records written so far on `board` (ProgressCount), on
-// buffers.shape.threads threads, this one included (one when the system
-// gives no thread); the writing and the reports are always this thread's. It stops after the block
-// that holds a SUB, at the end of the input, at a read that fails (every block before it is
-// written) and at a write that fails (nothing after it is written); `scan` is then the state after
-// the last block scanned. Blocks read ahead beyond a SUB or a failed write are dropped, with any
-// fault of their reads.
+// buffers.shape.threads threads, this one included (fewer, down to this one
+// alone, when the system gives fewer); the writing and the reports are
+// always this thread's. It stops after the block that holds a SUB, at the
+// end of the input, at a read that fails (every block before it is written)
+// and at a write that fails (nothing after it is written); `scan` is then
+// the state after the last block written. Blocks read ahead beyond a SUB or
+// a failed write are dropped, with any fault of their reads.
 BlocksEnd ConvertBlocks(BlockSource& input, OutputLines& output, ReportBoard& board,
                         CsvScanState& scan, ConversionBuffers& buffers);
 

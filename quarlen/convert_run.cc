@@ -72,10 +72,12 @@ unsigned RunThreads(bool ordinary_input, unsigned cores) {
 ConversionBuffers MakeConversionBuffers(RunShape shape) {
   ConversionBuffers buffers;
   buffers.shape = shape;
-  buffers.blocks.resize(shape.threads > 1 ? kPipelineDepth : 1);
+  buffers.blocks.resize(BlocksInFlight(shape.threads));
   for (ConversionBuffers::Block& block : buffers.blocks) {
     block.input.resize(shape.block_size);
-    block.output.resize(CsvOutputBound(shape.block_size));
+    // A block's output is converted in two parts, each with its slack
+    // (convert_pipeline.cc).
+    block.output.resize(CsvOutputBound(shape.block_size) + CsvOutputBound(0));
   }
   return buffers;
 }

@@ -181,25 +181,27 @@ class FileBlockSource : public BlockSource {
 };
 
 // How a run moves its blocks: with one thread, each block is read, scanned
-// and written before the next is read; with two, the reading and the scan
-// run on a worker thread (common/worker_thread.h), so that the writing of
-// one block overlaps the reading and the scan of the next ones.
+// and written before the next is read; with more, worker threads
+// (common/worker_thread.h) read the blocks in turn and scan them side by
+// side, and this thread writes them in the order of the file, so that the
+// writing overlaps the reading and the scans of the next blocks.
 struct RunShape {
-  unsigned threads = 1;                // 1 to kMaxRunThreads
+  unsigned threads = 1;                // 1 to kMaxRunThreads, this one included
   std::size_t block_size = kReadSize;  // bytes read at a time, at least 1
 };
-inline constexpr unsigned kMaxRunThreads = 2;
+inline constexpr unsigned kMaxRunThreads = 4;
 
-// The threads that help a run on a machine that gives the process `cores`
+// The threads of a run on a machine that gives the process `cores`
 // processors: one for an input that is not an ordinary file (a pipe, a
 // terminal: such an input comes no faster than its writer, and the run
 // stays as it always was), else as many as there are cores, up to
 // kMaxRunThreads.
 unsigned RunThreads(bool ordinary_input, unsigned cores);
 
-// Blocks in flight on two threads: one being read and scanned, up to three
-// converted and waiting to be written.
-inline constexpr std::size_t kPipelineDepth = 4;
+// Blocks in flight on `threads` threads: one being read and scanned by
+// each worker, one being written, and two more converted and waiting to be
+// written, so that a worker slowed down for a moment holds nobody up.
+constexpr std::size_t BlocksInFlight(unsigned threads) { return threads < 2 ? 1 : threads + 2; }
 
 // The room of a run: the blocks read and their converted output. Taken
 // before the output is opened, so that a run short of memory ends before an
@@ -207,7 +209,7 @@ inline constexpr std::size_t kPipelineDepth = 4;
 struct ConversionBuffers {
   struct Block {
     std::vector<std::byte> input;   // shape.block_size bytes
-    std::vector<std::byte> output;  // CsvOutputBound(shape.block_size) bytes
+    std::vector<std::byte> output;  // CsvOutputBound(shape.block_size) bytes and CsvOutputBound(0)
   };
   RunShape shape;
   std::vector<Block> blocks;  // one per block in flight

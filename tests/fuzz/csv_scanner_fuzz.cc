@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t block = std::min<std::size_t>(input.size() - at, 1 + (seed >> 24));
     out.resize(quarlen::CsvOutputBound(block));
     const auto bytes = std::as_bytes(std::span(input.data() + at, block));
-    const std::size_t written = quarlen::ReadCsvRecord(state, bytes, out);
+    const std::size_t written = quarlen::ConvertCsvBlock(state, bytes, out);
     output.append(reinterpret_cast<const char*>(out.data()), written);
     at += block;
   }

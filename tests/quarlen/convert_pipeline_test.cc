@@ -1,12 +1,15 @@
-// The run's blocks through every shape: one thread or the writing on a
-// thread of its own, blocks of any size, reads shorter than a block. The
-// bytes written and the count must be the model's in every case.
+// The run's blocks through every shape: one thread, or blocks scanned side
+// by side on worker threads and written on this one; blocks of any size,
+// reads shorter than a block, block boundaries anywhere. The bytes written
+// and the count must be the model's in every case.
 #include "quarlen/convert_pipeline.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/quarlen/csv_cases.h"
 #include "tests/support/csv_reference.h"
@@ -49,6 +52,64 @@ Converted ConvertWith(std::string_view input, RunShape shape, std::size_t step) 
   return {output.contents(), outcome.lines};
 }
 
+// A source that hands the input out in the given pieces (none empty, each
+// at most a block), the rest in blocks.
+class PieceSource : public BlockSource {
+ public:
+  PieceSource(std::string_view input, std::vector<std::size_t> pieces)
+      : input_(input), pieces_(std::move(pieces)) {}
+  common::FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    std::size_t size = std::min(buffer.size(), input_.size() - at_);
+    if (next_ < pieces_.size()) size = std::min(size, pieces_[next_++]);
+    std::memcpy(buffer.data(), input_.data() + at_, size);
+    at_ += size;
+    return {size, common::FileFault::kNone};
+  }
+  common::FileFault Close() override { return common::FileFault::kNone; }
+
+ private:
+  std::string_view input_;
+  std::vector<std::size_t> pieces_;
+  std::size_t at_ = 0;
+  std::size_t next_ = 0;
+};
+
+Converted ConvertInPieces(std::string_view input, unsigned threads,
+                          std::vector<std::size_t> pieces) {
+  PieceSource source(input, std::move(pieces));
+  testing_support::MemoryFile output;
+  WrittenLinesBoard board(output);
+  const RunOutcome outcome = ConvertFiles(source, output, board, {threads, 256});
+  EXPECT_TRUE(outcome.ok());
+  return {output.contents(), outcome.lines};
+}
+
+// One, two and many threads: the scans side by side and the writing.
+constexpr unsigned kThreadCounts[] = {1, 2, 3, kMaxRunThreads};
+
+// Each case behind records that leave every entry state at the block
+// boundary (a quote open, a record open, a line end just read), the
+// boundary at every position: the block after it starts in the head of a
+// record, in its body or behind it.
+TEST(ConvertPipelineTest, EveryCaseBehindEveryEntryStateAtEveryBoundary) {
+  // A quote before an empty line stays open into the next record.
+  const std::string_view kLeads[] = {"", "a,b\r\n", "\"x,", "x,y", "\"\r\n", "\r\n\r\n"};
+  for (const auto &c : quarlen_testing::CsvCases()) {
+    for (std::string_view lead : kLeads) {
+      const std::string input = std::string(lead) + std::string(c.in) + "z,\"w\r\nq\r\n";
+      SCOPED_TRACE(testing::PrintToString(input));
+      const Converted want = ReferenceConvert(input);
+      for (unsigned threads : kThreadCounts) {
+        for (std::size_t cut = 1; cut <= input.size(); ++cut) {
+          SCOPED_TRACE(testing::Message() << threads << " threads, cut at " << cut);
+          ASSERT_EQ(want, ConvertInPieces(input, threads, {cut}));
+          ASSERT_EQ(want, ConvertInPieces(input, threads, {cut, 1, 2, 1}));
+        }
+      }
+    }
+  }
+}
+
 TEST(ConvertPipelineTest, EveryCaseInEveryBlockSizeAndThreadCount) {
   for (const auto &c : quarlen_testing::CsvCases()) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
@@ -86,9 +147,11 @@ TEST(ConvertPipelineTest, ManyBlocksThroughTheBuffers) {
              std::to_string(i) + (i % 5 == 0 ? "\n" : "\r\n");
   }
   const Converted want = ReferenceConvert(input);
-  for (std::size_t block : {std::size_t{61}, std::size_t{4096}, kReadSize}) {
-    SCOPED_TRACE(block);
-    EXPECT_EQ(want, ConvertWith(input, {2, block}, block));
+  for (unsigned threads : kThreadCounts) {
+    for (std::size_t block : {std::size_t{61}, std::size_t{4096}, kReadSize}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, blocks of " << block);
+      EXPECT_EQ(want, ConvertWith(input, {threads, block}, block));
+    }
   }
 }
 
@@ -111,12 +174,12 @@ TEST(ConvertPipelineTest, AReadFailingAfterTheSubIsNoFailure) {
   }
 }
 
-TEST(RunThreadsTest, TheWritingHasAThreadOnlyForAnOrdinaryFileAndASecondCore) {
+TEST(RunThreadsTest, AThreadPerCoreOnlyForAnOrdinaryFile) {
   const struct {
     bool ordinary;
     unsigned cores;
     unsigned want;
-  } kCases[] = {{true, 1, 1},  {true, 2, 2},  {true, 64, 2},
+  } kCases[] = {{true, 1, 1},  {true, 2, 2},  {true, 3, 3}, {true, 64, kMaxRunThreads},
                 {false, 1, 1}, {false, 8, 1}, {true, 0, 1}};
   for (const auto &c : kCases) {
     SCOPED_TRACE(testing::Message() << c.ordinary << " " << c.cores);

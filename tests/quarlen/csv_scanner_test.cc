@@ -34,7 +34,7 @@ Converted Scan(std::string_view input, const std::vector<std::size_t>& cuts = {}
   auto feed = [&](std::string_view piece) {
     out.assign(CsvOutputBound(piece.size()), std::byte{0xEE});
     const std::size_t n =
-        ReadCsvRecordVia(path, state, std::as_bytes(std::span(piece.data(), piece.size())), out);
+        ConvertCsvBlockVia(path, state, std::as_bytes(std::span(piece.data(), piece.size())), out);
     EXPECT_LE(n, CsvOutputBound(piece.size()) - kCsvOutputSlack);
     result.output.append(reinterpret_cast<const char*>(out.data()), n);
   };
@@ -53,18 +53,10 @@ Converted Scan(std::string_view input, const std::vector<std::size_t>& cuts = {}
   return result;
 }
 
-// The ways through a block that this processor has.
-std::vector<CsvScanPath> Paths() {
-  std::vector<CsvScanPath> paths;
-  for (CsvScanPath p : {CsvScanPath::kBytes, CsvScanPath::kSse2, CsvScanPath::kAvx2}) {
-    if (CsvScanPathAvailable(p)) paths.push_back(p);
-  }
-  return paths;
-}
+// The ways through a block: the reference and the fast path.
+std::vector<CsvScanPath> Paths() { return {CsvScanPath::kRecords, CsvScanPath::kFastest}; }
 
-std::string PathName(CsvScanPath p) {
-  return p == CsvScanPath::kBytes ? "bytes" : p == CsvScanPath::kSse2 ? "sse2" : "avx2";
-}
+std::string PathName(CsvScanPath p) { return p == CsvScanPath::kRecords ? "records" : "fastest"; }
 
 // Every way of cutting `input` in two, and byte by byte, gives `want`.
 void ExpectSameInEveryChunking(std::string_view input, const Converted& want) {
@@ -147,19 +139,62 @@ TEST(CsvScannerTest, NothingIsReadAfterTheEndOfData) {
   CsvScanState state;
   std::vector<std::byte> out(CsvOutputBound(8));
   const std::string_view first = "ab" SUB "cd";
-  EXPECT_EQ(2u, ReadCsvRecord(state, std::as_bytes(std::span(first)), out));
+  EXPECT_EQ(2u, ConvertCsvBlock(state, std::as_bytes(std::span(first)), out));
   EXPECT_TRUE(state.end_of_data);
   EXPECT_TRUE(state.record_open);
   const std::string_view later = "ef" CR LF;
-  EXPECT_EQ(0u, ReadCsvRecord(state, std::as_bytes(std::span(later)), out));
+  EXPECT_EQ(0u, ConvertCsvBlock(state, std::as_bytes(std::span(later)), out));
   EXPECT_EQ(2u, FinishCsv(state, out));
   EXPECT_EQ(1u, state.records);
 }
 
+TEST(CsvScannerTest, SettledStartIsBehindTheFirstLineEndAfterARecordByte) {
+  const struct {
+    std::string_view block;
+    std::size_t want;
+  } kCases[] = {
+      {"ab" CR LF "cd" CR LF, 3},
+      {Q CR LF "a" LF, 5},
+      {CR LF "," LF, 4},
+      {Q Q LF Q "x" Q CR, 7},
+      {"abc", 3},
+      {"a" SUB CR LF "b" CR LF, 7},
+      {"", 0},
+      {TAB CR, 2},
+      {std::string_view("\0" LF, 2), 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.block)));
+    EXPECT_EQ(c.want, CsvSettledStart(std::as_bytes(std::span(c.block))));
+  }
+}
+
+// From the settled start on, the scan is the same whatever state it
+// entered the block with: in front of it, every entry state ends in the
+// fresh state (unless the data ends there first).
+TEST(CsvScannerTest, EveryEntryStateIsFreshAtTheSettledStart) {
+  std::mt19937 rng(20270103);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string input = quarlen_testing::RandomCsvInput(rng, round);
+    const auto bytes = std::as_bytes(std::span(input));
+    const std::size_t settled = CsvSettledStart(bytes);
+    if (settled == input.size()) continue;
+    for (const bool in_quotes : {false, true}) {
+      for (const bool record_open : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "round " << round << ", in quotes " << in_quotes
+                                        << ", record open " << record_open);
+        CsvScanState state{in_quotes, record_open};
+        std::vector<std::byte> out(CsvOutputBound(settled));
+        ConvertCsvBlockVia(CsvScanPath::kRecords, state, bytes.first(settled), out);
+        ASSERT_FALSE(state.end_of_data);
+        ASSERT_FALSE(state.in_quotes);
+        ASSERT_FALSE(state.record_open);
+      }
+    }
+  }
+}
+
 TEST(CsvScannerTest, AgreesWithTheByteAtATimeModel) {
-#if defined(__x86_64__)
-  ASSERT_GE(Paths().size(), 2u);  // the bytes and at least one group path
-#endif
   std::mt19937 rng(20261222);
   for (int round = 0; round < 3000; ++round) {
     const std::string input = quarlen_testing::RandomCsvInput(rng, round);

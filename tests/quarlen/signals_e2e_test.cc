@@ -4,14 +4,18 @@
 // colours, and the output holds the lines converted so far, whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "quarlen/convert_run.h"
 #include "tests/support/detached_run.h"
@@ -70,14 +74,48 @@ TEST(QuarlenSignalsTest, SignalInTheMiddleGivesTheTerminalBack) {
   }
 }
 
-// An ordinary input is read and scanned on a worker thread while the main
+#if defined(__linux__)
+// Holds this thread, and so the processes it starts, to the first `count`
+// processors it may use (all of them for 0) while in scope.
+class ProcessorsHeld {
+ public:
+  explicit ProcessorsHeld(unsigned count) {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    if (count == 0) return;
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &fewer);
+        --count;
+      }
+    }
+    sched_setaffinity(0, sizeof fewer, &fewer);
+  }
+  ~ProcessorsHeld() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  ProcessorsHeld(const ProcessorsHeld&) = delete;
+  ProcessorsHeld& operator=(const ProcessorsHeld&) = delete;
+
+ private:
+  cpu_set_t saved_;
+};
+#else  // the processors the run may use stay as they are
+struct ProcessorsHeld {
+  explicit ProcessorsHeld(unsigned) {}
+};
+#endif
+
+// An ordinary input is read and scanned on worker threads while the main
 // thread writes; a signal that comes during a write waits for its end, as
 // with one thread. The output is a named pipe read slowly, so that the
 // first write (one block) blocks half way; each line keeps its length in
-// the output, so whole writes end at multiples of the block size.
+// the output, so whole writes end at multiples of the block size. The same
+// on one processor (one thread), two, and all the run may use.
 TEST(QuarlenSignalsTest, EndingSignalDuringAWriteWaitsForItsEnd) {
-  for (int signal_number : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  for (const auto& [signal_number, processors] :
+       {std::pair{SIGTERM, 1u}, {SIGINT, 1u}, {SIGTERM, 2u}, {SIGTERM, 0u}, {SIGINT, 0u}}) {
+    SCOPED_TRACE(testing::Message() << strsignal(signal_number) << ", processors "
+                                    << (processors == 0 ? "all" : std::to_string(processors)));
     TempDir dir;
     std::string lines;
     std::string converted;
@@ -90,8 +128,13 @@ TEST(QuarlenSignalsTest, EndingSignalDuringAWriteWaitsForItsEnd) {
     ASSERT_EQ(0, mkfifo(out_path.c_str(), 0600));
     const int reader = open(out_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    testing_support::DetachedProcess quarlen(testing_support::kQuarlenBinary, {"in.csv", "out"},
-                                             dir.path());
+    std::optional<testing_support::DetachedProcess> started;
+    {
+      const ProcessorsHeld held(processors);
+      started.emplace(testing_support::kQuarlenBinary, std::vector<std::string>{"in.csv", "out"},
+                      dir.path());
+    }
+    testing_support::DetachedProcess& quarlen = *started;
     std::string got = testing_support::ReadSome(reader, 10000);
     ASSERT_EQ(10000u, got.size());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the write blocks
