@@ -25,6 +25,19 @@ bool Default(int number) {
   return (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
 }
 
+// Whether this system lets a thread hold `number` back at all: an emulator
+// may keep the highest real-time signals for itself (qemu-user does), so
+// that no mask ever holds them, and none reaches the program either.
+bool Blockable(int number) {
+  sigset_t one, found;
+  sigemptyset(&one);
+  sigaddset(&one, number);
+  pthread_sigmask(SIG_BLOCK, &one, &found);
+  sigset_t now;
+  pthread_sigmask(SIG_SETMASK, &found, &now);
+  return sigismember(&now, number) == 1;
+}
+
 // Every signal whose default action ends the process is caught while a
 // session lives, headless too, and has its own action back afterwards;
 // the writes hold every one of them back.
@@ -44,7 +57,11 @@ TEST(TerminalSessionTest, EveryEndingSignalIsCaughtAndHeldDuringWrites) {
     const EndingSignalsHeld held;
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    for (int number : ending) EXPECT_EQ(1, sigismember(&mask, number)) << strsignal(number);
+    for (int number : ending) {
+      if (Blockable(number)) {
+        EXPECT_EQ(1, sigismember(&mask, number)) << strsignal(number);
+      }
+    }
     EXPECT_EQ(0, sigismember(&mask, SIGWINCH));
   }
   for (int number : ending) EXPECT_TRUE(Default(number)) << strsignal(number);
