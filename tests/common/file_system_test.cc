@@ -254,6 +254,12 @@ void PutHostFile(const testing_support::TempDir& dir, std::u8string_view name,
   ASSERT_TRUE(out.good());
 }
 
+// The code page 437 name `name` in `dir`. Not `dir / name`: a path made of
+// the name would take its bytes in the host's narrow code page.
+std::string In(const testing_support::TempDir& dir, std::string_view name) {
+  return dir / "" + std::string(name);
+}
+
 std::string HostFile(const testing_support::TempDir& dir, std::u8string_view name) {
   std::ifstream in(dir.path() / std::filesystem::path(name), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -267,7 +273,7 @@ TEST(FileSystemNames, ControlBytesAreBadNamesEverywhere) {
   const std::unique_ptr<common::FileSystem> host = common::OpenHostFileSystem();
   const std::string kNames[] = {std::string("a\0b", 3), "a\x01.asc", "tab\t.asc", "\x1f"};
   for (const auto& [fs, folder] : {std::pair<common::FileSystem*, std::string>{&fake, ""},
-                                   {host.get(), dir / ""}}) {
+                                   {host.get(), In(dir, "")}}) {
     for (const std::string& base : kNames) {
       const std::string name = folder + base;
       SCOPED_TRACE(testing::PrintToString(name));
@@ -290,8 +296,8 @@ TEST(FileSystemNames, ControlBytesAreBadNamesEverywhere) {
 TEST(FileSystemNames, TheHostSpellsNamesInItsCharacters) {
   testing_support::TempDir dir;
   const std::unique_ptr<common::FileSystem> fs = common::OpenHostFileSystem();
-  ASSERT_TRUE(fs->Open(dir / "\x82T\xDB.ASC", OpenMode::kCreate).ok());
-  ASSERT_TRUE(fs->Open(dir / "A\x7F\xB0.ASC", OpenMode::kCreate).ok());
+  ASSERT_TRUE(fs->Open(In(dir, "\x82T\xDB.ASC"), OpenMode::kCreate).ok());
+  ASSERT_TRUE(fs->Open(In(dir, "A\x7F\xB0.ASC"), OpenMode::kCreate).ok());
   EXPECT_EQ((std::set<std::string>{Bytes(u8"\u00e9T\u2588.ASC"), Bytes(u8"A\x7F\u2591.ASC")}),
             HostNames(dir));
 }
@@ -302,17 +308,17 @@ TEST(FileSystemNames, AFileUnderTheHostsSpellingIsFound) {
   PutHostFile(dir, u8"\u00c7t\u2588.asc", "old\r\n");  // C cedilla is 0x80
   PutHostFile(dir, u8"\u2302.ASC", "house");          // the glyph, not byte 127
 
-  EXPECT_EQ(dir / "\x80t\xDB.asc", fs->Resolve(dir / "\x80T\xDB.ASC"));
-  EXPECT_EQ(common::FileKind::kOrdinary, fs->KindOf(dir / "\x80T\xDB.Asc"));
-  auto file = fs->Open(dir / "\x80T\xDB.ASC", OpenMode::kReadWrite);
+  EXPECT_EQ(In(dir, "\x80t\xDB.asc"), fs->Resolve(In(dir, "\x80T\xDB.ASC")));
+  EXPECT_EQ(common::FileKind::kOrdinary, fs->KindOf(In(dir, "\x80T\xDB.Asc")));
+  auto file = fs->Open(In(dir, "\x80T\xDB.ASC"), OpenMode::kReadWrite);
   ASSERT_TRUE(file.ok());
   ASSERT_EQ(FileFault::kNone, WriteText(*file.value, "new\r\n"));
   file.value.reset();
   EXPECT_EQ("old\r\nnew\r\n", HostFile(dir, u8"\u00c7t\u2588.asc"));
-  EXPECT_EQ(common::FileKind::kAbsent, fs->KindOf(dir / "\x7F.ASC"));
-  EXPECT_EQ(FileFault::kNotFound, fs->Open(dir / "\x7F.ASC", OpenMode::kRead).fault);
+  EXPECT_EQ(common::FileKind::kAbsent, fs->KindOf(In(dir, "\x7F.ASC")));
+  EXPECT_EQ(FileFault::kNotFound, fs->Open(In(dir, "\x7F.ASC"), OpenMode::kRead).fault);
 
-  EXPECT_EQ(FileFault::kNone, fs->Remove(dir / "\x80T\xDB.ASC"));
+  EXPECT_EQ(FileFault::kNone, fs->Remove(In(dir, "\x80T\xDB.ASC")));
   EXPECT_EQ(std::set<std::string>{Bytes(u8"\u2302.ASC")}, HostNames(dir));
 }
 
