@@ -82,7 +82,8 @@ std::u16string Utf16HostName(std::string_view name) {
   std::u16string host;
   host.reserve(name.size());
   // Every glyph lies below U+10000: one UTF-16 unit each.
-  for (const char c : name) host.push_back(static_cast<char16_t>(NameCharacter(static_cast<std::uint8_t>(c))));
+  for (const char c : name)
+    host.push_back(static_cast<char16_t>(NameCharacter(static_cast<std::uint8_t>(c))));
   return host;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The file system of the host, through the Windows API. Names are code page
-// 437 bytes, turned into UTF-16 by the one mapping of common/host_name.h
-// (never through the system's ANSI code page), so a name means the same
-// file whatever the machine's settings; the file system's own
-// case-insensitivity resolves them. The locks of common/file_system.h are the system's sharing modes:
+// 437 bytes, turned into UTF-16 by the mapping of common/host_name.h (never
+// the system's ANSI code page), so a name means the same file whatever the
+// machine's settings; the file system's own case-insensitivity resolves
+// them. The locks of common/file_system.h are the system's sharing modes:
 // a file open for reading shares reading only, one open for writing shares
 // nothing, so a sharing violation (kLocked) refuses what the locks refuse,
 // for this run and for others, under any name of the file.

@@ -272,8 +272,8 @@ TEST(FileSystemNames, ControlBytesAreBadNamesEverywhere) {
   FakeFileSystem fake;
   const std::unique_ptr<common::FileSystem> host = common::OpenHostFileSystem();
   const std::string kNames[] = {std::string("a\0b", 3), "a\x01.asc", "tab\t.asc", "\x1f"};
-  for (const auto& [fs, folder] : {std::pair<common::FileSystem*, std::string>{&fake, ""},
-                                   {host.get(), In(dir, "")}}) {
+  for (const auto& [fs, folder] :
+       {std::pair<common::FileSystem*, std::string>{&fake, ""}, {host.get(), In(dir, "")}}) {
     for (const std::string& base : kNames) {
       const std::string name = folder + base;
       SCOPED_TRACE(testing::PrintToString(name));
@@ -306,7 +306,7 @@ TEST(FileSystemNames, AFileUnderTheHostsSpellingIsFound) {
   testing_support::TempDir dir;
   const std::unique_ptr<common::FileSystem> fs = common::OpenHostFileSystem();
   PutHostFile(dir, u8"\u00c7t\u2588.asc", "old\r\n");  // C cedilla is 0x80
-  PutHostFile(dir, u8"\u2302.ASC", "house");          // the glyph, not byte 127
+  PutHostFile(dir, u8"\u2302.ASC", "house");           // the glyph, not byte 127
 
   EXPECT_EQ(In(dir, "\x80t\xDB.asc"), fs->Resolve(In(dir, "\x80T\xDB.ASC")));
   EXPECT_EQ(common::FileKind::kOrdinary, fs->KindOf(In(dir, "\x80T\xDB.Asc")));

@@ -53,8 +53,8 @@ enum class Inputs {
 // 127, names that differ only in the case of A to Z (one file), and as many
 // more drawn at random from every byte a symbol file name may hold.
 std::vector<std::string> Symbols() {
-  std::vector<std::string> symbols = {"\x82T\xDB", "\x82t\xdb", "abc", "ABC", "A\x7F", "\x7F",
-                                      "\xE1\xB0\xFF", "Q\x80\x81\x9A\xA5"};
+  std::vector<std::string> symbols = {
+      "\x82T\xDB", "\x82t\xdb", "abc", "ABC", "A\x7F", "\x7F", "\xE1\xB0\xFF", "Q\x80\x81\x9A\xA5"};
   std::string alphabet = "0123456789-_$!#&ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   for (int code = 127; code < 256; ++code) alphabet.push_back(static_cast<char>(code));
   std::mt19937 random(437);
