@@ -46,7 +46,7 @@ TEST(HostName, EveryNameByteHasOneCharacterBothWays) {
   }
 }
 
-TEST(HostName, HostNamesNoCodeGivesAreNoNames) {
+TEST(HostName, ForeignHostNamesAreNoNames) {
   const struct {
     const char* name;
     std::string utf8;

@@ -51,7 +51,9 @@ enum class Inputs {
 
 // Symbols that code page 437 gives and ASCII does not: bytes 128 to 255 and
 // 127, names that differ only in the case of A to Z (one file), and as many
-// more drawn at random from every byte a symbol file name may hold.
+// more drawn at random from every byte a symbol file name may hold. Letters
+// beyond ASCII that differ only in case (e acute, E acute) are left out as
+// a pair: the Windows file system takes them for one name, POSIX for two.
 std::vector<std::string> Symbols() {
   std::vector<std::string> symbols = {
       "\x82T\xDB", "\x82t\xdb", "abc", "ABC", "A\x7F", "\x7F", "\xE1\xB0\xFF", "Q\x80\x81\x9A\xA5"};
