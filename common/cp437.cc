@@ -123,6 +123,8 @@ constexpr std::array<ReverseEntry, kHighGlyphs> kReverse = [] {
 
 }  // namespace
 
+char32_t Cp437Glyph(std::uint8_t code) { return kGlyphs[code]; }
+
 std::string_view Cp437ToUtf8(std::uint8_t code) {
   const Utf8Glyph& g = kUtf8[code];
   return std::string_view(g.bytes, g.size);

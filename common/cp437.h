@@ -9,7 +9,8 @@
 
 namespace common {
 
-// The UTF-8 bytes of the glyph of `code`.
+// The glyph of `code`, and its UTF-8 bytes.
+char32_t Cp437Glyph(std::uint8_t code);
 std::string_view Cp437ToUtf8(std::uint8_t code);
 // The code whose glyph is `code_point`, when code page 437 has it (a few
 // look-alikes too, such as Greek beta for 225). Code points 32 to 126 map to

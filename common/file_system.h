@@ -3,6 +3,15 @@
 // real implementation (PosixFileSystem) and an in-memory double for tests
 // (tests/support/fake_file_system.h) that can fail on request.
 //
+// Names are code page 437 bytes, on every host: each implementation spells
+// them in its host's characters and maps the names it finds back, by the
+// one mapping of common/host_name.h (UTF-8 on POSIX, UTF-16 on Windows;
+// bytes 128 to 255 as their glyphs, 127 as the character 127). A name that
+// holds a byte below 32 is refused, kBadName from Open, OpenReplacement and
+// Remove, kAbsent from KindOf, itself from Resolve, before the system sees
+// it. A name found on disk that maps to no code page 437 name (a house
+// glyph, a euro sign) matches none.
+//
 // Names are not case-sensitive, as on the system these programs come from:
 // an existing file whose name differs from the one asked for only in the
 // letter case of A to Z is that file (for open, append and remove); a new
@@ -164,7 +173,7 @@ class FileSystem {
   virtual FileFault Remove(std::string_view name) = 0;
 
   // The name of the existing file that `name` denotes, as it is spelled on
-  // disk; `name` itself when no such file exists. The exact spelling wins;
+  // disk (in code page 437); `name` itself when no such file exists. The exact spelling wins;
   // else the entries of the name's directory are compared by their
   // FoldNameCase forms, the first in byte order taken when several match.
   // Only the last part of a path is resolved this way.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/host_name.h"
 #include "common/posix_calls.h"
 #include "common/posix_signals.h"
 
@@ -294,8 +295,12 @@ const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
 
 // Several entries can match on a case-sensitive disk: the first in byte
 // order is taken, so the choice does not depend on the directory's order.
+// An entry whose name is none the programs can give is no match for one.
+// Folding the UTF-8 name folds its characters: the glyphs' bytes all lie
+// above 127, far from A to Z.
 void PosixFileSystem::NoteCreated(const std::string& directory, const std::string& base) {
   if (!listing_.valid || listing_.directory != directory) return;
+  if (!NameOfUtf8(base)) return;
   auto [entry, added] = listing_.by_folded_name.try_emplace(FoldNameCase(base), base);
   if (!added && base < entry->second) entry->second = base;
 }
@@ -307,11 +312,17 @@ void PosixFileSystem::ForgetListing(const std::string& directory) {
 }
 
 std::string PosixFileSystem::Resolve(std::string_view name) {
-  bool existed = false;
-  return ResolveExisting(name, existed);
+  if (HoldsControlByte(name)) return std::string(name);
+  return NameOfUtf8(HostPath(name)).value_or(std::string(name));
 }
 
-// Tells in `existed` whether the name resolved stands for a file now there.
+std::string PosixFileSystem::HostPath(std::string_view name) {
+  bool existed = false;
+  return ResolveExisting(Utf8HostName(name), existed);
+}
+
+// `name` is the host's (UTF-8). Tells in `existed` whether the name resolved
+// stands for a file now there.
 // While the listing of the name's directory is trusted, it answers without
 // a look at the name itself: a name it does not hold is new, and one it
 // holds in this spelling is there. Only a name it holds in another
@@ -341,8 +352,9 @@ std::string PosixFileSystem::ResolveExisting(std::string_view name, bool& existe
 }
 
 FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name, OpenMode mode) {
+  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
   bool existed = false;
-  const std::string path = ResolveExisting(name, existed);
+  const std::string path = ResolveExisting(Utf8HostName(name), existed);
   // Looked at before the open, which would already empty a file to create.
   if (mode != OpenMode::kRead && existed && IsReadOnlyFile(path)) {
     return {nullptr, FileFault::kAccessDenied};
@@ -411,7 +423,8 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
 }  // namespace
 
 FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_view name) {
-  const std::string path = Resolve(name);
+  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
+  const std::string path = HostPath(name);
   if (IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
   const std::string target = FinalTarget(path);
   // The old file, held open and locked as a file being written.
@@ -458,19 +471,22 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_v
 }
 
 FileKind PosixFileSystem::KindOf(std::string_view name) {
+  if (HoldsControlByte(name)) return FileKind::kAbsent;
   struct stat st;
-  if (::stat(Resolve(name).c_str(), &st) != 0) return FileKind::kAbsent;
+  if (::stat(HostPath(name).c_str(), &st) != 0) return FileKind::kAbsent;
   return S_ISREG(st.st_mode) ? FileKind::kOrdinary : FileKind::kOther;
 }
 
 std::optional<FileIdentity> PosixFileSystem::IdentityOf(std::string_view name) {
+  if (HoldsControlByte(name)) return std::nullopt;
   struct stat st;
-  if (::stat(Resolve(name).c_str(), &st) != 0) return std::nullopt;
+  if (::stat(HostPath(name).c_str(), &st) != 0) return std::nullopt;
   return IdentityOfStat(st);
 }
 
 FileFault PosixFileSystem::Remove(std::string_view name) {
-  const std::string path = Resolve(name);
+  if (HoldsControlByte(name)) return FileFault::kBadName;
+  const std::string path = HostPath(name);
   if (IsReadOnlyFile(path)) return FileFault::kAccessDenied;
   for (;;) {
     if (::unlink(path.c_str()) == 0) {

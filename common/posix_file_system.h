@@ -1,5 +1,7 @@
 #pragma once
-// The file system of the host, through POSIX calls.
+// The file system of the host, through POSIX calls. Names are code page 437
+// bytes, spelled on disk in UTF-8 (common/host_name.h); the listing of a
+// directory maps back, so that letter case is matched on the characters.
 
 #include <sys/types.h>
 
@@ -40,6 +42,8 @@ class PosixFileSystem : public FileSystem {
     timespec changed{};
     std::unordered_map<std::string, std::string> by_folded_name;
   };
+  // The host's (UTF-8) path of the file `name` denotes.
+  std::string HostPath(std::string_view name);
   std::string ResolveExisting(std::string_view name, bool& existed);
   const std::string* ListedMatch(const std::string& directory, const std::string& base);
   void NoteCreated(const std::string& directory, const std::string& base);

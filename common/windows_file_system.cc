@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/console_cells.h"
-#include "common/cp437.h"
+#include "common/host_name.h"
 
 namespace common {
 namespace {
@@ -238,24 +237,12 @@ FileFault FaultFromWin32Error(DWORD error) {
 }
 
 std::wstring WideName(std::string_view name) {
-  std::wstring wide;
-  wide.reserve(name.size());
-  for (const char c : name) {
-    const auto code = static_cast<std::uint8_t>(c);
-    wide.push_back(static_cast<wchar_t>(code < 32 ? char16_t{code} : Cp437ToUtf16(code)));
-  }
-  return wide;
+  const std::u16string wide = Utf16HostName(name);
+  return std::wstring(wide.begin(), wide.end());
 }
 
 std::optional<std::string> NarrowName(std::wstring_view name) {
-  std::string narrow;
-  narrow.reserve(name.size());
-  for (const wchar_t c : name) {
-    const std::optional<std::uint8_t> code = Cp437FromUnicode(static_cast<char32_t>(c));
-    if (!code) return std::nullopt;
-    narrow.push_back(static_cast<char>(*code));
-  }
-  return narrow;
+  return NameOfUtf16(std::u16string(name.begin(), name.end()));
 }
 
 // The system finds the file whatever the letter case; its entry gives the
@@ -263,7 +250,8 @@ std::optional<std::string> NarrowName(std::wstring_view name) {
 std::string WindowsFileSystem::Resolve(std::string_view name) {
   std::string spelled(name);
   const std::size_t directory = DirectoryLength(name);
-  if (spelled.size() == directory || spelled.find_first_of("*?") != std::string::npos) {
+  if (spelled.size() == directory || spelled.find_first_of("*?") != std::string::npos ||
+      HoldsControlByte(name)) {
     return spelled;
   }
   WIN32_FIND_DATAW found;
@@ -276,6 +264,7 @@ std::string WindowsFileSystem::Resolve(std::string_view name) {
 }
 
 FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name, OpenMode mode) {
+  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
   const std::wstring path = WideName(Resolve(name));
   // Looked at before the open, which would already empty a file to create.
   if (mode != OpenMode::kRead && IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
@@ -326,6 +315,7 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
 }
 
 FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string_view name) {
+  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
   const std::wstring target = WideName(Resolve(name));
   if (IsReadOnlyFile(target)) return {nullptr, FileFault::kAccessDenied};
   // The old file, held open and locked as a file being written, but for
@@ -358,6 +348,7 @@ namespace {
 // What `name` stands for, opened only to be looked at: no access to its
 // data, so no sharing mode of another open refuses it.
 HANDLE OpenToLookAt(WindowsFileSystem& fs, std::string_view name) {
+  if (HoldsControlByte(name)) return INVALID_HANDLE_VALUE;
   const std::wstring path = WideName(fs.Resolve(name));
   return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -385,6 +376,7 @@ FileKind WindowsFileSystem::KindOf(std::string_view name) {
 }
 
 FileFault WindowsFileSystem::Remove(std::string_view name) {
+  if (HoldsControlByte(name)) return FileFault::kBadName;
   const std::wstring path = WideName(Resolve(name));
   if (IsReadOnlyFile(path)) return FileFault::kAccessDenied;
   return DeleteFileW(path.c_str()) ? FileFault::kNone : LastFault();

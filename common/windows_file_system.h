@@ -1,7 +1,7 @@
 #pragma once
 // The file system of the host, through the Windows API. Names are code page
-// 437 bytes, turned into UTF-16 through that code page explicitly (never the
-// system's ANSI code page), so a name means the same file whatever the
+// 437 bytes, turned into UTF-16 by the mapping of common/host_name.h (never
+// the system's ANSI code page), so a name means the same file whatever the
 // machine's settings; the file system's own case-insensitivity resolves
 // them. The locks of common/file_system.h are the system's sharing modes:
 // a file open for reading shares reading only, one open for writing shares
@@ -48,10 +48,11 @@ class WindowsFileSystem : public FileSystem {
 // every write goes to the file's end as it is then.
 std::unique_ptr<File> FileOfHandle(HANDLE handle, bool append = false);
 
-// `name`'s code page 437 bytes as a UTF-16 name: bytes below 32 as those
-// code points (the system refuses them), every other byte as its glyph.
+// `name`'s code page 437 bytes as a UTF-16 name (common/host_name.h): bytes
+// below 32 as those code points (the system refuses them), 127 as itself,
+// every other byte as its glyph.
 std::wstring WideName(std::string_view name);
-// A UTF-16 name in code page 437; nullopt when a character has no code.
+// A UTF-16 name in code page 437; nullopt when it is no such name.
 std::optional<std::string> NarrowName(std::wstring_view name);
 
 // The fault that a Win32 error code stands for (one table).

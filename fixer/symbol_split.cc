@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/ascii_case.h"
-#include "common/cp437.h"
 #include "fixer/break_off.h"
 #include "fixer/error.h"
 #include "fixer/number_text.h"
@@ -33,7 +32,8 @@ bool RefusedInName(std::uint8_t c) {
 }
 
 // The symbol file name of `symbol`, into `name`: the prefix with a to z in
-// upper case and bytes 128 to 255 as their glyphs in UTF-8, then ".ASC".
+// upper case and every other byte as it is, then ".ASC". The name stays in
+// code page 437; the file system spells it in the host's characters.
 // A refused prefix, or an empty one, raises "Bad file name".
 void BuildSymbolFileName(std::string_view symbol, std::string& name) {
   const std::string_view prefix = symbol.substr(0, kPrefixLength);
@@ -42,11 +42,7 @@ void BuildSymbolFileName(std::string_view symbol, std::string& name) {
   for (char ch : prefix) {
     const auto c = static_cast<std::uint8_t>(ch);
     if (RefusedInName(c)) Raise(ErrorCode::kBadFileName);
-    if (c >= 128) {
-      name.append(common::Cp437ToUtf8(c));
-    } else {
-      name.push_back(static_cast<char>(common::AsciiUpper(c)));
-    }
+    name.push_back(static_cast<char>(common::AsciiUpper(c)));
   }
   name.append(".ASC");
 }

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
+#include "common/host.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/file_io.h"
 #include "tests/support/file_system_contract.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -245,6 +250,96 @@ TEST(MemoryFile, ReadsWritesAndSeeksLikeAFile) {
   EXPECT_EQ("hello\r\n", ReadAll(file, kReadChunk));
   EXPECT_EQ(FileFault::kNone, file.Truncate(4));
   EXPECT_EQ("hell", file.contents());
+}
+
+std::string Bytes(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
+// The names of the files of `dir` as the host shows them, in UTF-8.
+std::set<std::string> HostNames(const testing_support::TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(Bytes(entry.path().filename().u8string()));
+  }
+  return names;
+}
+
+void PutHostFile(const testing_support::TempDir& dir, std::u8string_view name,
+                 std::string_view bytes) {
+  std::ofstream out(dir.path() / std::filesystem::path(name), std::ios::binary);
+  out << bytes;
+  ASSERT_TRUE(out.good());
+}
+
+// The code page 437 name `name` in `dir`. Not `dir / name`: a path made of
+// the name would take its bytes in the host's narrow code page.
+std::string In(const testing_support::TempDir& dir, std::string_view name) {
+  return dir / "" + std::string(name);
+}
+
+std::string HostFile(const testing_support::TempDir& dir, std::u8string_view name) {
+  std::ifstream in(dir.path() / std::filesystem::path(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// No file system, the fake or the host's, takes a byte below 32 into a name,
+// in any operation: none reaches the disk, where a 0 would cut the name short.
+TEST(FileSystemNames, ControlBytesAreBadNamesEverywhere) {
+  testing_support::TempDir dir;
+  FakeFileSystem fake;
+  const std::unique_ptr<common::FileSystem> host = common::OpenHostFileSystem();
+  const std::string kNames[] = {std::string("a\0b", 3), "a\x01.asc", "tab\t.asc", "\x1f"};
+  for (const auto& [fs, folder] :
+       {std::pair<common::FileSystem*, std::string>{&fake, ""}, {host.get(), In(dir, "")}}) {
+    for (const std::string& base : kNames) {
+      const std::string name = folder + base;
+      SCOPED_TRACE(testing::PrintToString(name));
+      for (const OpenMode mode : {OpenMode::kRead, OpenMode::kCreate, OpenMode::kReadWrite}) {
+        EXPECT_EQ(FileFault::kBadName, fs->Open(name, mode).fault);
+      }
+      EXPECT_EQ(FileFault::kBadName, fs->OpenReplacement(name).fault);
+      EXPECT_EQ(FileFault::kBadName, fs->Remove(name));
+      EXPECT_EQ(common::FileKind::kAbsent, fs->KindOf(name));
+      EXPECT_EQ(std::nullopt, fs->IdentityOf(name));
+      EXPECT_EQ(name, fs->Resolve(name));
+    }
+  }
+  EXPECT_EQ(std::set<std::string>{}, HostNames(dir));
+  EXPECT_EQ(std::vector<std::string>{}, fake.Names());
+}
+
+// Code page 437 names on the host's disk: bytes 128 to 255 as their glyphs,
+// 127 as the character 127; a file the user has under the host's spelling
+// is the one opened, whatever the case of its A to Z.
+TEST(FileSystemNames, TheHostSpellsNamesInItsCharacters) {
+  testing_support::TempDir dir;
+  const std::unique_ptr<common::FileSystem> fs = common::OpenHostFileSystem();
+  ASSERT_TRUE(fs->Open(In(dir, "\x82T\xDB.ASC"), OpenMode::kCreate).ok());
+  ASSERT_TRUE(fs->Open(In(dir, "A\x7F\xB0.ASC"), OpenMode::kCreate).ok());
+  EXPECT_EQ((std::set<std::string>{Bytes(u8"\u00e9T\u2588.ASC"), Bytes(u8"A\x7F\u2591.ASC")}),
+            HostNames(dir));
+}
+
+TEST(FileSystemNames, AFileUnderTheHostsSpellingIsFound) {
+  testing_support::TempDir dir;
+  const std::unique_ptr<common::FileSystem> fs = common::OpenHostFileSystem();
+  PutHostFile(dir, u8"\u00c7t\u2588.asc", "old\r\n");  // C cedilla is 0x80
+  PutHostFile(dir, u8"\u2302.ASC", "house");           // the glyph, not byte 127
+
+  EXPECT_EQ(In(dir, "\x80t\xDB.asc"), fs->Resolve(In(dir, "\x80T\xDB.ASC")));
+  EXPECT_EQ(common::FileKind::kOrdinary, fs->KindOf(In(dir, "\x80T\xDB.Asc")));
+  auto file = fs->Open(In(dir, "\x80T\xDB.ASC"), OpenMode::kReadWrite);
+  ASSERT_TRUE(file.ok());
+  const std::optional<common::FileIdentity> identity = fs->IdentityOf(In(dir, "\x80t\xDB.ASC"));
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(identity, file.value->Identity());
+  ASSERT_EQ(FileFault::kNone, WriteText(*file.value, "new\r\n"));
+  file.value.reset();
+  EXPECT_EQ("old\r\nnew\r\n", HostFile(dir, u8"\u00c7t\u2588.asc"));
+  EXPECT_EQ(common::FileKind::kAbsent, fs->KindOf(In(dir, "\x7F.ASC")));
+  EXPECT_EQ(FileFault::kNotFound, fs->Open(In(dir, "\x7F.ASC"), OpenMode::kRead).fault);
+
+  EXPECT_EQ(FileFault::kNone, fs->Remove(In(dir, "\x80T\xDB.ASC")));
+  EXPECT_EQ(std::set<std::string>{Bytes(u8"\u2302.ASC")}, HostNames(dir));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/paths.h"
@@ -40,14 +42,64 @@ bool MenuWaits(const TmuxScreen& s) {
 
 bool ReportWaits(const TmuxScreen& s) { return s.Contains("Hit any key to return to system"); }
 
-// The files a run starts with: the demo folder's download file and bond
-// file, when `with_data`.
-void PutInputs(const TempDir& dir, bool with_data) {
-  if (!with_data) return;
-  for (const char* name : {"data.out", "tr.asc"}) {
-    const auto bytes = ReadFile(std::string(kSourceRoot) + "/demo/" + name);
-    ASSERT_TRUE(bytes.has_value()) << name;
-    dir.Write(name, *bytes);
+enum class Inputs {
+  kNone,
+  kDemo,       // the demo folder's download file and bond file
+  kGenerated,  // a download file of symbols beyond ASCII, and symbol files
+               // the user has under the host's spelling of their names
+};
+
+// Symbols that code page 437 gives and ASCII does not: bytes 128 to 255 and
+// 127, names that differ only in the case of A to Z (one file), and as many
+// more drawn at random from every byte a symbol file name may hold. Letters
+// beyond ASCII that differ only in case (e acute, E acute) are left out as
+// a pair: the Windows file system takes them for one name, POSIX for two.
+std::vector<std::string> Symbols() {
+  std::vector<std::string> symbols = {
+      "\x82T\xDB", "\x82t\xdb", "abc", "ABC", "A\x7F", "\x7F", "\xE1\xB0\xFF", "Q\x80\x81\x9A\xA5"};
+  std::string alphabet = "0123456789-_$!#&ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  for (int code = 127; code < 256; ++code) alphabet.push_back(static_cast<char>(code));
+  std::mt19937 random(437);
+  std::uniform_int_distribution<std::size_t> length(1, 8);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (int i = 0; i < 24; ++i) {
+    std::string symbol;
+    for (std::size_t n = length(random); n > 0; --n) symbol.push_back(alphabet[pick(random)]);
+    symbols.push_back(symbol);
+  }
+  return symbols;
+}
+
+// Two records of each symbol, the symbols in turn, so that each file is
+// opened more than once.
+std::string GeneratedDownload() {
+  const std::vector<std::string> symbols = Symbols();
+  std::string download;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+      const std::string n = std::to_string(i);
+      download += "\"" + symbols[i] + "\",93030" + std::to_string(pass + 1) + ",1" + n + "00," + n +
+                  ".25,1" + n + ".5," + n + ".125,10" + n + ",4" + n + "\r\n";
+    }
+  }
+  return download;
+}
+
+// The files a run starts with.
+void PutInputs(const TempDir& dir, Inputs inputs) {
+  if (inputs == Inputs::kDemo) {
+    for (const char* name : {"data.out", "tr.asc"}) {
+      const auto bytes = ReadFile(std::string(kSourceRoot) + "/demo/" + name);
+      ASSERT_TRUE(bytes.has_value()) << name;
+      dir.Write(name, *bytes);
+    }
+  } else if (inputs == Inputs::kGenerated) {
+    dir.Write("data.out", GeneratedDownload());
+    // éT█ and ⌂ as the host spells them (in UTF-8 here, the same characters
+    // in UTF-16 on Windows), in other letter cases than the programs'.
+    dir.Write("\xc3\xa9t\xe2\x96\x88.asc", "old \xc3\xa9T\xe2\x96\x88\r\n");
+    dir.Write("A\x7F.Asc", "old A\x7F\r\n");
+    dir.Write("\xe2\x8c\x82.ASC", "the house glyph: no symbol's file\r\n");
   }
 }
 
@@ -123,19 +175,21 @@ TEST(SameAsNativeEndToEnd, FixerChoicesLeaveTheSameFilesAndScreens) {
   SKIP_WITHOUT_A_SECOND_BUILD(kNativeFixerBinary, kFixerBinary);
   const struct {
     const char* name;
-    bool with_data;
+    Inputs inputs;
     std::vector<std::string> choices;
   } kRuns[] = {
-      {"create, bond fix, end", true, {"1", "5", "6"}},
-      {"update, bond fix, end", true, {"2", "5", "6"}},
-      {"a fatal report: no download file", false, {"2"}},
+      {"create, bond fix, end", Inputs::kDemo, {"1", "5", "6"}},
+      {"update, bond fix, end", Inputs::kDemo, {"2", "5", "6"}},
+      {"a fatal report: no download file", Inputs::kNone, {"2"}},
+      {"symbols beyond ASCII: create, end", Inputs::kGenerated, {"1", "6"}},
+      {"symbols beyond ASCII: update twice, end", Inputs::kGenerated, {"2", "2", "6"}},
   };
   for (const auto& run : kRuns) {
     SCOPED_TRACE(run.name);
     TempDir native_dir;
     TempDir under_test_dir;
-    PutInputs(native_dir, run.with_data);
-    PutInputs(under_test_dir, run.with_data);
+    PutInputs(native_dir, run.inputs);
+    PutInputs(under_test_dir, run.inputs);
     const auto native = RunChoices(kNativeFixerBinary, native_dir, run.choices);
     const auto under_test = RunChoices(kFixerBinary, under_test_dir, run.choices);
     ExpectSameScreens(native, under_test);

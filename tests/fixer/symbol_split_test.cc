@@ -195,12 +195,12 @@ TEST(SymbolSplitTest, FileNames) {
       {"a point after the prefix", "ABCDEF.G", "ABCDEF.ASC"},
       {"digits and signs kept", "1-a_b$", "1-A_B$.ASC"},
       {"inner blank kept", "A B", "A B.ASC"},
-      {"code page 437 bytes as UTF-8",
+      {"code page 437 bytes kept",
        "\x81"
-       "bc\xE1",
-       "\xC3\xBC"
-       "BC\xC3\x9F.ASC"},
-      {"a seventh byte not taken", "ABCDE\x82Z", "ABCDE\xC3\xA9.ASC"},
+       "bc\xE1\x7F",
+       "\x81"
+       "BC\xE1\x7F.ASC"},
+      {"a seventh byte not taken", "ABCDE\x82Z", "ABCDE\x82.ASC"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

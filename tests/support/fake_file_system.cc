@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+#include "common/host_name.h"
+
 namespace testing_support {
 
 using common::FileFault;
@@ -254,6 +256,7 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::Open(std::string_view 
   auto rule = state_->open_faults.find({FoldNameCase(name), mode});
   if (rule != state_->open_faults.end()) return refuse(rule->second);
   if (name.empty()) return refuse(FileFault::kNotFound);
+  if (common::HoldsControlByte(name)) return refuse(FileFault::kBadName);
   if (mode == OpenMode::kRead && state_->devices.count(FoldNameCase(name)) != 0) {
     return refuse(FileFault::kNotAFile);
   }
@@ -279,6 +282,7 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::OpenReplacement(std::s
   FileFault fault = FileFault::kNone;
   auto rule = state_->open_faults.find({FoldNameCase(name), OpenMode::kCreate});
   if (rule != state_->open_faults.end()) fault = rule->second;
+  if (common::HoldsControlByte(name)) fault = FileFault::kBadName;
   state_->calls.push_back(WithFault("replace " + stored, fault));
   if (fault != FileFault::kNone) return {nullptr, fault};
   return {std::make_unique<FakeFile>(state_, stored, std::make_shared<std::string>(),
@@ -303,6 +307,8 @@ FileFault FakeFileSystem::Remove(std::string_view name) {
   FileFault fault = FileFault::kNone;
   if (const FileFault* rule = State::Rule(state_->remove_faults, name)) {
     fault = *rule;
+  } else if (common::HoldsControlByte(name)) {
+    fault = FileFault::kBadName;
   } else if (!found) {
     fault = FileFault::kNotFound;
   } else {
