@@ -1,6 +1,7 @@
 #include "fixer/output_cache.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "common/open_file_limit.h"
@@ -20,13 +21,18 @@ void OutputCache::SetBounds(std::size_t max_files, std::size_t max_buffered) {
   share_files_ = 0;
 }
 
-// A file's share with the files that hold a buffer now and one more. Files
-// that take turns ask for it with the same count again and again, so the
-// division is made only when the count changes.
+// A file's share with the files that hold a buffer now and one more,
+// rounded down to a power of two: the files that hold one come and go all
+// the time in a history (listed, delisted, a day missing), and a share
+// that followed every one of them would have every buffer moved or written
+// out at each change. In steps of two, the shares of the files kept stay
+// within the memory, and a buffer moves only when the count halves or
+// doubles. Files that take turns ask for it with the same count again and
+// again, so it is worked out only when the count changes.
 std::size_t OutputCache::Share() {
   if (share_files_ != held_.count + 1) {
     share_files_ = held_.count + 1;
-    share_ = max_buffered_ / share_files_;
+    share_ = std::bit_floor(max_buffered_ / share_files_);
   }
   return share_;
 }
@@ -91,10 +97,10 @@ void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, Where where)
     file->Close(where);
     return;
   }
-  // A file with a buffer over its share (it grew while it was file 2 for
-  // the first time, or more files hold a buffer than when it was taken
-  // out) is written out and starts small again.
-  if (file->buffer_capacity() > Share()) {
+  // A file with a buffer of more than twice its share (it grew while it
+  // was file 2 for the first time, or the files that hold a buffer doubled
+  // since it was taken out) is written out and starts small again.
+  if (file->buffer_capacity() > 2 * Share()) {
     try {
       file->ReleaseBuffer(where);
     } catch (...) {
@@ -114,12 +120,14 @@ void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, Where where)
   // Over the memory, the buffers least recently used go first: with the
   // symbols taking turns, each has held its lines for a whole round.
   while (buffered_ > max_buffered_ && held_.oldest != slot) ReleaseOldestBuffer(where);
-  // A buffer unused for two rounds of the files that hold one belongs to a
+  // A buffer unused while the files kept took two turns each belongs to a
   // symbol that stopped (delisted, or pausing): it is written out, so that
-  // its memory goes to the files still in use. One a Keep is enough to
-  // follow the symbols that stop.
-  if (held_.count > 1 && held_.oldest != slot &&
-      keeps_ - entries_[held_.oldest].kept_at > 2 * held_.count) {
+  // its memory goes to the files still in use. (Counted in the files kept,
+  // not in those that hold a buffer: a file in use comes back within a
+  // turn of every symbol trading, however few buffers are left.) One a
+  // Keep is enough to follow the symbols that stop.
+  if (held_.oldest != kNone && held_.oldest != slot &&
+      keeps_ - entries_[held_.oldest].kept_at > 2 * open_.count) {
     ReleaseOldestBuffer(where);
   }
   if (open_.count > max_files_) Remove(open_.oldest)->Close(where);

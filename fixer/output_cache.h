@@ -39,8 +39,8 @@ class OutputCache {
   // The open file kept in `slot`, taken out; null when none is kept there.
   // Its buffer is held to its share from then on.
   std::unique_ptr<OutputFile> Take(Slot slot);
-  // Keeps `file` open in `slot`, which holds none. A buffer over its share
-  // is written out first; then the least recently used other buffers are
+  // Keeps `file` open in `slot`, which holds none. A buffer of more than
+  // twice its share is written out first; then the least recently used other buffers are
   // written out while the kept buffers pass max_buffered, and the least
   // recently used file is closed when more than max_files are kept. A
   // fault raises; the file that failed is closed all the same.
@@ -54,7 +54,7 @@ class OutputCache {
   // The bytes the kept files' buffers hold.
   std::size_t buffered() const { return buffered_; }
   // The buffer a file may take while it is file 2: the memory over the
-  // kept files that hold a buffer, with it.
+  // kept files that hold a buffer, with it, rounded down to a power of two.
   std::size_t Share();
   // For tests, which reach the bounds with a few small files.
   void SetBounds(std::size_t max_files, std::size_t max_buffered);

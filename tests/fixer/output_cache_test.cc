@@ -43,15 +43,15 @@ TEST(OutputCacheTest, KeptFilesHoldTheirLinesUntilClosed) {
   EXPECT_EQ(fs.open_files(), 0);
 }
 
-// A file put back with a buffer beyond its share of the memory is written
-// out and keeps no buffer; beyond the number of files, the least recently
+// A file put back with a buffer beyond twice its share of the memory is
+// written out and keeps no buffer; beyond the number of files, the least recently
 // used is closed.
 TEST(OutputCacheTest, BoundedByMemoryAndByFiles) {
   FakeFileSystem fs;
   OutputCache cache(/*max_files=*/2, /*max_buffered=*/2 * kFirstOutputBufferSize);
   cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
   EXPECT_EQ(fs.Contents("A.ASC"), "") << "within its share";
-  const std::string long_line = std::string(kFirstOutputBufferSize, 'b') + "\r\n";
+  const std::string long_line = std::string(2 * kFirstOutputBufferSize, 'b') + "\r\n";
   cache.Keep(1, Created(fs, "B.ASC", long_line));
   EXPECT_EQ(fs.Contents("B.ASC"), long_line) << "written out while open";
   EXPECT_EQ(fs.open_files(), 2);
@@ -72,7 +72,7 @@ TEST(OutputCacheTest, BoundedByMemoryAndByFiles) {
 // put back without a write-out of its own.
 TEST(OutputCacheTest, AFileTakenOutStaysWithinItsShare) {
   FakeFileSystem fs;
-  const std::size_t share = 3 * kFirstOutputBufferSize;
+  const std::size_t share = 4 * kFirstOutputBufferSize;
   OutputCache cache(/*max_files=*/8, /*max_buffered=*/2 * share);
   cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
   cache.Keep(1, Created(fs, "B.ASC", "b\r\n"));
@@ -125,7 +125,7 @@ class CountedFile : public common::File {
 // turn keeps the memory bound.
 TEST(OutputCacheTest, FilesThatStopGiveTheirMemoryToThoseThatGoOn) {
   FakeFileSystem fs;
-  const std::size_t kBudget = 64 * kFirstOutputBufferSize;
+  const std::size_t kBudget = 128 * kFirstOutputBufferSize;
   OutputCache cache(/*max_files=*/1000, kBudget);
   constexpr int kFiles = 200;
   constexpr int kGoingOn = 50;
@@ -152,8 +152,8 @@ TEST(OutputCacheTest, FilesThatStopGiveTheirMemoryToThoseThatGoOn) {
   for (int day = 0; day < kDays; ++day) {
     for (int file = kFiles - kGoingOn; file < kFiles; ++file) turn(file);
   }
-  // 5,000 lines of 50 bytes in 64 KiB over 50 files: a write-out for some
-  // 30 lines (it was one for every line).
+  // 5,000 lines of 50 bytes in 128 KiB over 50 files: a write-out for
+  // some 40 lines (it was one for every line).
   EXPECT_LE(writes, kDays * kGoingOn / 20) << "write-outs for " << kDays * kGoingOn << " lines";
   EXPECT_TRUE(cache.CloseAllQuietly().empty());
   for (int file = 0; file < kFiles; ++file) {
