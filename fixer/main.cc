@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "common/host.h"
 #include "common/program_info.h"
@@ -24,7 +26,12 @@ int StartFailed() {
   return fixer::kFatalExitStatus;
 }
 
-int Run() {
+struct RunEnd {
+  int status;
+  std::string notes;  // for standard error, Context::notes
+};
+
+RunEnd RunMenu() {
   common::HostConsole host(common::ConsoleMode::kRawKeys);
   common::Console& console = host.console();
   const std::unique_ptr<common::FileSystem> file_system = common::OpenHostFileSystem();
@@ -35,15 +42,23 @@ int Run() {
       console.screen().Clear();
     }
     console.Show(true);
-    return 0;
+    return {0, std::move(context.notes)};
   } catch (const fixer::FatalError& error) {
-    return fixer::FatalReport(context, error);
+    return {fixer::FatalReport(context, error), std::move(context.notes)};
   } catch (const std::bad_alloc&) {
     // Memory ran out for a text value once the menu was running.
     const fixer::FatalError error(fixer::ErrorCode::kOutOfStringSpace,
                                   fixer::SourcePlace::current());
-    return fixer::FatalReport(context, error);
+    return {fixer::FatalReport(context, error), std::move(context.notes)};
   }
+}
+
+// The notes of the actions go to standard error once the terminal is given
+// back, so that they stay below the last screen and not in it.
+int Run() {
+  RunEnd end = RunMenu();
+  common::WriteStandardError(end.notes);
+  return end.status;
 }
 
 }  // namespace

@@ -130,9 +130,11 @@ void ReadTextItemInto(InputFile& in, std::string& text, const Where& where) {
 }
 
 // Reads a number item; `field` holds the field when it cannot be parsed in
-// place (it runs past the buffered bytes or holds NUL bytes).
-float ReadNumber(InputFile& in, std::string& field, const Where& where) {
-  StartItem(in, where);
+// place (it runs past the buffered bytes or holds NUL bytes). A field that
+// begins with a double quote reads as 0, by the number syntax: it is
+// counted in `quoted`.
+float ReadNumber(InputFile& in, std::string& field, std::size_t& quoted, const Where& where) {
+  if (StartItem(in, where) == kQuote) ++quoted;
   const std::span<const std::uint8_t> bytes = in.Buffered(where);
   const std::size_t n = Span(bytes, kStopsNumber);
   NumberParse parse;
@@ -162,7 +164,8 @@ std::string ReadTextItem(InputFile& in, Where where) {
 
 float ReadNumberItem(InputFile& in, Where where) {
   std::string field;
-  return ReadNumber(in, field, where);
+  std::size_t quoted = 0;
+  return ReadNumber(in, field, quoted, where);
 }
 
 namespace {
@@ -200,13 +203,16 @@ void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values, Wh
   ReadTextItemInto(in, record.symbol_text, where);
   record.symbol = record.symbol_text;
   std::string field;
-  for (float& number : record.numbers) number = ReadNumber(in, field, where);
+  for (float& number : record.numbers) {
+    number = ReadNumber(in, field, record.quoted_number_fields, where);
+  }
 }
 
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
   SymbolRecord record;
   std::string field;
-  for (float& number : record) number = ReadNumber(in, field, where);
+  std::size_t quoted = 0;
+  for (float& number : record) number = ReadNumber(in, field, quoted, where);
   return record;
 }
 

@@ -13,6 +13,7 @@
 // "Type mismatch" (13) from the number syntax.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -50,6 +51,11 @@ struct QuoteRecord {
   // The in-place reading's own room, kept with the record so that it is not
   // cleared again for every record.
   PlainQuoteRecord plain;
+  // The number fields that began with a double quote (read as 0), in all
+  // the records read into this one: a download with quoted numbers gives
+  // files of zeros, which the split tells. Only the item readers meet
+  // them; the in-place reading takes no quoted number.
+  std::size_t quoted_number_fields = 0;
 };
 
 using SymbolRecord = std::array<float, 7>;

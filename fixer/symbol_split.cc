@@ -214,6 +214,17 @@ class Splitter {
   std::string name_;
 };
 
+// The number syntax reads a field that begins with a double quote as 0,
+// without a message; a download that quotes its numbers ("930301") so
+// gives symbol files of zeros, and choice 1 puts them in the place of a
+// history. The run goes on by the rule, and this line tells of it.
+std::string QuotedNumbersNote(std::size_t fields, std::size_t first_record) {
+  return "fixer: data.out: " + std::to_string(fields) +
+         (fields == 1 ? " number field begins" : " number fields begin") +
+         " with a double quote and " + (fields == 1 ? "was" : "were") +
+         " read as 0, the first in record " + std::to_string(first_record) + "\n";
+}
+
 void Split(Context& context, Action action) {
   Files& files = context.files;
   files.OpenInput(kDownloadFile);
@@ -222,8 +233,12 @@ void Split(Context& context, Action action) {
   // The line and the echo copy the fields that are written as the line
   // writes them, so only the other fields' values are read.
   QuoteRecord record;
+  std::size_t records = 0;
+  std::size_t first_quoted = 0;  // the record of the first quoted number
   while (!AtEndOfData(in)) {
     ReadQuoteRecord(in, record, RecordValues::kWithoutFileText);
+    ++records;
+    if (first_quoted == 0 && record.quoted_number_fields > 0) first_quoted = records;
     splitter.Select(record.symbol);
     const Line line = LineOf(record);
     if (action == Action::kUpdate) {
@@ -235,6 +250,9 @@ void Split(Context& context, Action action) {
     WriteSymbolRecord(files.output(), line.values, line.texts);
   }
   files.CloseAll();
+  if (first_quoted > 0) {
+    context.notes += QuotedNumbersNote(record.quoted_number_fields, first_quoted);
+  }
 }
 
 }  // namespace

@@ -497,6 +497,38 @@ TEST(SymbolSplitTest, HistoriesSortedByDateGiveTheFilesOfGroupedOnes) {
   }
 }
 
+// A number field that begins with a double quote reads as 0 by the rule;
+// the split notes the count of such fields and the record of the first,
+// for standard error after the run. Quoted symbols are not numbers.
+TEST(SymbolSplitTest, QuotedNumbersAreNoted) {
+  const struct {
+    const char* name;
+    std::string data;
+    std::string note;
+  } kCases[] = {
+      {"none", Record("ABC", 1) + Record("DEF", 2), ""},
+      {"one", Record("ABC", 1) + "\"ABC\",1,2,3,\"4\",5,6,7\r\n",
+       "fixer: data.out: 1 number field begins with a double quote and was read as 0, the first "
+       "in record 2\n"},
+      {"many, a blank before one",
+       "\"930301\",\"930301\",1,2,3,4,5,6\r\n" + Record("ABC", 1) + "\"ABC\",1, \"2\",3,4,5,6,\"\"\r\n",
+       "fixer: data.out: 3 number fields begin with a double quote and were read as 0, the first "
+       "in record 1\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.files.SetFile("data.out", c.data);
+    EXPECT_EQ(rig.Run(&CreateFiles), std::nullopt);
+    EXPECT_EQ(rig.context.notes, c.note);
+  }
+  Rig rig;
+  rig.files.SetFile("data.out", "\"ABC\",\"1\",2,3,4,5,6,7\r\n");
+  EXPECT_EQ(rig.Run(&UpdateFiles), std::nullopt);
+  EXPECT_EQ(rig.File("ABC.ASC"), "0,6,3,4,5,2,7\r\n");
+  EXPECT_NE(rig.context.notes, "") << "choice 2 too";
+}
+
 // A failure while files are kept open: the report's closing writes out
 // every kept file's lines and leaves no file open.
 TEST(SymbolSplitTest, AFailureClosesTheKeptFilesWithTheirLines) {
