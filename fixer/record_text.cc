@@ -16,7 +16,6 @@ constexpr int kEnd = -1;  // the data's end: no byte left, or a byte 26
 constexpr int kNul = 0;
 constexpr int kLf = 10;
 constexpr int kCr = 13;
-constexpr int kSub = 26;
 constexpr int kBlank = 32;
 constexpr int kQuote = 34;
 constexpr int kComma = 44;
@@ -32,7 +31,7 @@ enum StopClass : std::uint8_t {
 
 constexpr std::array<std::uint8_t, 256> kStops = [] {
   std::array<std::uint8_t, 256> stops{};
-  for (int c : {kNul, kSub}) stops[c] = kStopsNumber | kStopsText | kStopsQuoted;
+  for (int c : {kNul, int{kEndOfData}}) stops[c] = kStopsNumber | kStopsText | kStopsQuoted;
   for (int c : {kBlank, kComma, kCr, kLf}) stops[c] |= kStopsNumber;
   for (int c : {kComma, kCr, kLf}) stops[c] |= kStopsText;
   stops[kQuote] |= kStopsQuoted;
@@ -46,14 +45,10 @@ std::size_t Span(std::span<const std::uint8_t> bytes, StopClass stop) {
   return n;
 }
 
-std::string_view AsText(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // The next byte of the data, or kEnd; consumes nothing.
 int PeekData(InputFile& in, const Where& where) {
   const int c = in.Peek(where);
-  return c == kSub ? kEnd : c;
+  return c == kEndOfData ? kEnd : c;
 }
 
 // Appends the bytes up to the next byte of `stop` to `out`, NUL bytes
@@ -66,7 +61,7 @@ int Collect(InputFile& in, StopClass stop, std::string& out, const Where& where)
     out.append(AsText(bytes.first(n)));
     in.Skip(n);
     if (n == bytes.size()) continue;
-    if (bytes[n] != kNul) return bytes[n] == kSub ? kEnd : bytes[n];
+    if (bytes[n] != kNul) return bytes[n] == kEndOfData ? kEnd : bytes[n];
     in.Skip(1);
   }
 }
@@ -79,7 +74,7 @@ int SkipBlanks(InputFile& in, const Where& where) {
     std::size_t n = 0;
     while (n < bytes.size() && bytes[n] == kBlank) ++n;
     in.Skip(n);
-    if (n < bytes.size()) return bytes[n] == kSub ? kEnd : bytes[n];
+    if (n < bytes.size()) return bytes[n] == kEndOfData ? kEnd : bytes[n];
   }
 }
 

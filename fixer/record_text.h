@@ -62,6 +62,9 @@ using SymbolRecord = std::array<float, 7>;
 
 // True when no byte is left or the next byte is 26; consumes nothing.
 bool AtEndOfData(InputFile& in, Where where = Where::current());
+// One item each: the routines that ReadQuoteRecord and ReadSymbolRecord
+// are made of. The split and the bond fix read whole records; these are
+// called by the tests and the fuzz targets, which read item by item.
 std::string ReadTextItem(InputFile& in, Where where = Where::current());
 float ReadNumberItem(InputFile& in, Where where = Where::current());
 // The values a reader of records needs: all, or, for a writer that copies
