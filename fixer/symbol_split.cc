@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,45 +81,6 @@ void Echo(common::Screen& screen, const QuoteRecord& record, const Line& line) {
   PrintItems(screen, items);
 }
 
-// Loads the `Word` at `at` of `text`, which holds a Word's bytes from there.
-template <typename Word>
-Word WordAt(std::string_view text, std::size_t at) {
-  Word word;
-  std::memcpy(&word, text.data() + at, sizeof word);
-  return word;
-}
-
-// Symbols are a few bytes, for which a call of the library's compare costs
-// more than the bytes: up to 16 are compared as two fixed loads that
-// overlap, from the start and to the end.
-template <typename Word>
-bool SameAsTwoWords(std::string_view a, std::string_view b) {
-  const std::size_t tail = a.size() - sizeof(Word);
-  return WordAt<Word>(a, 0) == WordAt<Word>(b, 0) && WordAt<Word>(a, tail) == WordAt<Word>(b, tail);
-}
-
-bool SameSymbol(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n > 16) return a == b;
-  if (n >= 8) return SameAsTwoWords<std::uint64_t>(a, b);
-  if (n >= 4) return SameAsTwoWords<std::uint32_t>(a, b);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-// FNV-1a: symbol file names are a few bytes, for which the library's
-// general string hash costs more than the rest of a change of file.
-struct NameHash {
-  std::size_t operator()(const std::string& name) const {
-    std::uint64_t hash = 14695981039346656037u;
-    for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
-    return static_cast<std::size_t>(hash);
-  }
-};
-
 // The per-run state of the split: the output file of the current symbol,
 // and the names of the symbol files met in this run.
 class Splitter {
@@ -138,7 +98,7 @@ class Splitter {
   // open from then on, with its buffered lines, until the end of the run
   // or until the kept files are too many.
   void Select(std::string_view symbol) {
-    if (SameSymbol(symbol, current_symbol())) return;
+    if (symbol == current_symbol()) return;
     if (met_again_) {
       files_.KeepOutput(slot_);
     } else {
@@ -149,14 +109,14 @@ class Splitter {
     // day: the file that followed this one last time is tried first, by
     // its symbol, before the name is built and looked up.
     if (from != kNoSlot && met_[from].next != kNoSlot &&
-        SameSymbol(met_[met_[from].next].symbol, symbol)) {
+        met_[met_[from].next].symbol == symbol) {
       slot_ = met_[from].next;
       Resume();
     } else {
       Find(symbol);
     }
     if (from != kNoSlot) met_[from].next = slot_;
-    if (!SameSymbol(met_[slot_].symbol, symbol)) met_[slot_].symbol.assign(symbol);
+    if (met_[slot_].symbol != symbol) met_[slot_].symbol.assign(symbol);
   }
 
  private:
@@ -208,7 +168,7 @@ class Splitter {
   // of the run is lost (symbols that come back, share a prefix or differ
   // only in letter case).
   std::vector<Met> met_;
-  std::unordered_map<std::string, std::size_t, NameHash> slots_;
+  std::unordered_map<std::string, std::size_t> slots_;
   bool met_again_ = false;      // of the current file 2
   std::size_t slot_ = kNoSlot;  // of the current file 2
   std::string name_;
