@@ -92,7 +92,8 @@ std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
                      : 17;
   }
 #endif
-  while (end < bytes.size() && bytes[end] != kQuote && bytes[end] != 0 && bytes[end] != kEndOfData) {
+  while (end < bytes.size() && bytes[end] != kQuote && bytes[end] != 0 &&
+         bytes[end] != kEndOfData) {
     ++end;
   }
   if (end + 1 >= bytes.size() || bytes[end] != kQuote || bytes[end + 1] != kComma) return 0;

@@ -108,8 +108,7 @@ class Splitter {
     // Downloads sorted by date meet the symbols in the same turn every
     // day: the file that followed this one last time is tried first, by
     // its symbol, before the name is built and looked up.
-    if (from != kNoSlot && met_[from].next != kNoSlot &&
-        met_[met_[from].next].symbol == symbol) {
+    if (from != kNoSlot && met_[from].next != kNoSlot && met_[met_[from].next].symbol == symbol) {
       slot_ = met_[from].next;
       Resume();
     } else {

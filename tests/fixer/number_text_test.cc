@@ -671,11 +671,11 @@ TEST(IsWrittenFormTest, Table) {
   const struct {
     const char* field;
     bool written;
-  } kCases[] = {{"0", true},         {"-0", false},      {"101.5", true},  {"101.50", false},
-                {"5.", false},       {".25", true},      {"0.25", false},  {".1", true},
-                {".05", false},      {"1234567", true},  {"12345678", false}, {"-.5", true},
-                {"1e5", false},      {"", false},        {"-", false},     {"1.2.3", false},
-                {"100", true},       {" 1", false},      {"\"1\"", false}};
+  } kCases[] = {{"0", true},    {"-0", false},     {"101.5", true},     {"101.50", false},
+                {"5.", false},  {".25", true},     {"0.25", false},     {".1", true},
+                {".05", false}, {"1234567", true}, {"12345678", false}, {"-.5", true},
+                {"1e5", false}, {"", false},       {"-", false},        {"1.2.3", false},
+                {"100", true},  {" 1", false},     {"\"1\"", false}};
   for (const auto& c : kCases) EXPECT_EQ(c.written, IsWrittenForm(c.field)) << c.field;
 }
 

@@ -136,7 +136,8 @@ TEST(OutputCacheTest, FilesThatStopGiveTheirMemoryToThoseThatGoOn) {
     std::unique_ptr<OutputFile> out = cache.Take(file);
     if (out == nullptr) {
       auto opened = fs.Open("F" + std::to_string(file) + ".ASC", OpenMode::kCreate);
-      out = std::make_unique<OutputFile>(std::make_unique<CountedFile>(std::move(opened.value), writes));
+      out = std::make_unique<OutputFile>(
+          std::make_unique<CountedFile>(std::move(opened.value), writes));
       out->LimitBuffer(cache.Share());
     }
     out->Write(line);
@@ -219,7 +220,8 @@ TEST(OutputCacheTest, KeptFilesUnderTheOpenFileLimit) {
   const struct {
     std::size_t limit;
     std::size_t kept;
-  } kCases[] = {{8, 0}, {16, 0}, {17, 1}, {20, 4}, {64, 16}, {1024, 256}, {16384, 4096}, {1 << 20, 4096}};
+  } kCases[] = {{8, 0},   {16, 0},     {17, 1},       {20, 4},
+                {64, 16}, {1024, 256}, {16384, 4096}, {1 << 20, 4096}};
   for (const auto& c : kCases) {
     EXPECT_EQ(KeptOutputFilesUnder(c.limit), c.kept) << "limit " << c.limit;
   }

@@ -444,7 +444,8 @@ History MakeHistory(int symbols, int days, std::uint32_t seed) {
   for (int day = 0; day < days; ++day) {
     for (int s = 0; s < symbols; ++s) {
       if (day < spans[s].first || day > spans[s].last || random() % 7 == 0) continue;
-      const std::string price = std::to_string(random() % 200) + "." + std::to_string(random() % 1000);
+      const std::string price =
+          std::to_string(random() % 200) + "." + std::to_string(random() % 1000);
       std::string record = "\"H" + std::to_string(1000 + s) + "\"," +
                            std::to_string(19930104 + day) + ",." + std::to_string(random() % 100) +
                            "," + price + ",0." + std::to_string(random() % 10000) + "," +
@@ -511,7 +512,8 @@ TEST(SymbolSplitTest, QuotedNumbersAreNoted) {
        "fixer: data.out: 1 number field begins with a double quote and was read as 0, the first "
        "in record 2\n"},
       {"many, a blank before one",
-       "\"930301\",\"930301\",1,2,3,4,5,6\r\n" + Record("ABC", 1) + "\"ABC\",1, \"2\",3,4,5,6,\"\"\r\n",
+       "\"930301\",\"930301\",1,2,3,4,5,6\r\n" + Record("ABC", 1) +
+           "\"ABC\",1, \"2\",3,4,5,6,\"\"\r\n",
        "fixer: data.out: 3 number fields begin with a double quote and were read as 0, the first "
        "in record 1\n"},
   };
