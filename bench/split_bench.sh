@@ -131,7 +131,7 @@ run_in_tmux() {  # choice
   read -r BENCH_NS BENCH_KB <"$work/pane.txt"
 }
 
-clear_split() { rm -f "$DIR"/*.ASC; }
+clear_split() { find "$DIR" -maxdepth 1 -name "*.ASC" -delete; }
 
 # The daily file's symbol files as they were before the run.
 restore_daily() { rm -f "$DIR"/*.ASC; cp "$DIR"/old/*.ASC "$DIR/"; cp "$DIR/old/data.out" "$DIR/"; }
