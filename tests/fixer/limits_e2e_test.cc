@@ -117,6 +117,10 @@ TEST(LimitsEndToEndTest, FileSizeLimitIsADiskFullWithWholeLines) {
 // file 2 take 5), a download sorted by date keeps no symbol file open
 // between its records and is split all the same.
 TEST(LimitsEndToEndTest, LowOpenFileLimitKeepsFewerFilesAndSplits) {
+  if (testing_support::kProgramsEmulated) {
+    GTEST_SKIP() << "the limit falls on the emulator, which needs more files than the program "
+                    "(and Windows sets no limit of open files)";
+  }
   TempDir dir;
   std::string data;
   std::string want[10];
