@@ -311,8 +311,11 @@ bench_history() {  # records syms label
     bench_check check "$same" "the keep-open mawk split's files beside fixer's on the history, $label"
     goal "$BENCH_S >= 5 * $HISTORY_S" "$label: choice 1 on a history sorted by date at least 5x faster than the keep-open mawk script ($HISTORY_S s against $BENCH_S s)"
   fi
+  # The writes are counted where the goal asks for them: under strace the
+  # million openings of the 50,000 symbols take minutes.
   DIR=$work/history_sorted
-  writes=$(count_writes)
+  writes=
+  ((syms <= 2000)) && writes=$(count_writes)
   if [[ -n $writes ]]; then
     goal "20 * $writes <= $n" "$label: at most one write per 20 records on the history sorted by date ($writes writes)"
   fi
