@@ -95,6 +95,14 @@ END {
         "The records of the split above in the order of a history download, one day of every\n" \
         "symbol after another (each record goes to another file), beside a mawk script that\n" \
         "leaves its files open (`print > file`).")
+  table("history", "fixer: histories, symbols listed and delisted (menu choice 1)", "data.out", "M records/s",
+        "Histories sorted by date: each symbol trades from its listing day to its delisting day\n" \
+        "(a quarter from the first day, a quarter to the end), a tenth of its days missing;\n" \
+        "beside the same records grouped by symbol and the keep-open mawk script (not run\n" \
+        "on 50,000 symbols). Timed in turns.")
+  table("rewritten", "fixer: grouped records whose numbers are rewritten (menu choice 1)", "data.out", "M records/s",
+        "Dates of 8 digits, volumes of 8 and 9 digits and prices below 1, which fixer rewrites\n" \
+        "in its number form, beside the least split, which copies them (its files differ).")
   table("daily", "fixer: a daily file appended to existing symbol files (menu choice 2)", "data.out", "M records/s",
         "10,000 symbols once each, appended to 10,000 symbol files of 250 lines, beside the same\n" \
         "mawk script appending (`print >> file`).")

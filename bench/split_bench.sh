@@ -25,6 +25,15 @@
 # folder holding only data.out. The exit status is 1 when an awk split and
 # fixer's files disagree.
 #
+# Histories, as real downloads are: symbols listed and delisted over the
+# days (a quarter trade to the end), a tenth of the days missing for each,
+# sorted by date, split by choice 1 beside the same records grouped and
+# beside the keep-open mawk script, with 2,000 and 50,000 symbols; and
+# grouped records whose numbers are not in written form (dates of 8
+# digits, volumes of 8 and 9, prices below 1), which fixer rewrites,
+# beside the least split, which copies them (so its files differ: they are
+# not compared).
+#
 # Two more cases, against an awk script that leaves its files open: the
 # same records sorted by date (the symbols take turns, each record another
 # file) split by choice 1, and a daily file (10,000 symbols once each)
@@ -122,7 +131,7 @@ run_in_tmux() {  # choice
   read -r BENCH_NS BENCH_KB <"$work/pane.txt"
 }
 
-clear_split() { rm -f "$DIR"/*.ASC; }
+clear_split() { find "$DIR" -maxdepth 1 -name "*.ASC" -delete; }
 
 # The daily file's symbol files as they were before the run.
 restore_daily() { rm -f "$DIR"/*.ASC; cp "$DIR"/old/*.ASC "$DIR/"; cp "$DIR/old/data.out" "$DIR/"; }
@@ -140,6 +149,11 @@ sorted_fixer() { in_folder sorted_fixer clear_split "$1" run_fixer_choice 1; }
 sorted_mawk() { in_folder sorted_mawk clear_split "$1" run_keep_open_awk ">"; }
 screen_choice1() { in_folder fixer clear_split "$1" run_in_tmux 1; }
 screen_choice2() { in_folder fixer clear_split "$1" run_in_tmux 2; }
+history_sorted() { in_folder history_sorted clear_split "$1" run_fixer_choice 1; }
+history_grouped() { in_folder history_grouped clear_split "$1" run_fixer_choice 1; }
+history_mawk() { in_folder history_mawk clear_split "$1" run_keep_open_awk ">"; }
+rewritten_fixer() { in_folder rewritten_fixer clear_split "$1" run_fixer_choice 1; }
+rewritten_least() { in_folder rewritten_least clear_split "$1" run_least; }
 daily_fixer() { in_folder daily_fixer restore_daily "$1" run_fixer_choice 2; }
 daily_mawk() { in_folder daily_mawk restore_daily "$1" run_keep_open_awk ">>"; }
 
@@ -168,6 +182,49 @@ generate_sorted() {  # records
       d = 930101 + int(i / syms)
       p = 100 + (i % 977) / 8
       print "\"" sym "\"," d "," p "," (p + 1.5) "," (p - 2.25) "," (p + 0.125) "," (1000 + i % 50000) "," (20 + i % 300)
+    }
+  }'
+}
+
+# A history of SYMS symbols, sorted by date, up to RECORDS records: each
+# symbol trades from its listing day to its delisting day (a quarter from
+# the first day, a quarter to the end), a tenth of its days missing. The
+# numbers are in written form, so that the awk split copies them as fixer
+# writes them.
+generate_history() {  # records syms
+  mawk -v n="$1" -v syms="$2" 'BEGIN {
+    ORS = "\r\n"; srand(25); days = int(2 * n / syms) + 1
+    for (s = 0; s < syms; s++) {
+      first[s] = s % 4 == 0 ? 0 : int(rand() * days * 0.7)
+      last[s] = s % 4 == 1 ? days * 10 : first[s] + int(rand() * (days - first[s]))
+    }
+    for (d = 0; i < n; d++) {
+      for (s = 0; s < syms && i < n; s++) {
+        if (d < first[s] || d > last[s] || rand() < 0.1) continue
+        p = 100 + (i % 977) / 8
+        print "\"H" (10000 + s) "\"," (900101 + d) "," p "," (p + 1.5) "," (p - 2.25) "," (p + 0.125) "," (1000 + i % 50000) "," (20 + i % 300)
+        i++
+      }
+    }
+  }'
+}
+
+# The records of a download, grouped by symbol in the order of their first
+# record (a stable sort by the symbol's first appearance).
+group_records() {
+  mawk '{ s = substr($0, 1, index($0, ",")); if (!(s in at)) { at[s] = ++k }; r[at[s]] = r[at[s]] $0 "\n" }
+        END { ORS = ""; for (j = 1; j <= k; j++) print r[j] }'
+}
+
+# Grouped records whose numbers fixer must rewrite: 8-digit dates, volumes
+# of 8 and 9 digits, prices below 1 with a leading zero.
+generate_rewritten() {  # records
+  mawk -v n="$1" 'BEGIN {
+    ORS = "\r\n"; per = int(n / 2000); if (per < 1) per = 1
+    for (i = 0; i < n; i++) {
+      sym = sprintf("S%04d", int(i / per))
+      p = (i % 977) / 1000
+      print "\"" sym "\"," (19930104 + i % per) "," p "," (p + 0.5) "," "0.25," (p + 0.125) "," (10000000 + (i * 7919) % 900000000) "," (20 + i % 300)
     }
   }'
 }
@@ -211,6 +268,78 @@ sorted_rows() {  # records label
   rm -rf "$work/sorted_fixer" "$work/sorted_mawk"
 }
 
+# The write calls of one run of choice 1 in DIR, by strace; empty without it.
+count_writes() {
+  command -v strace >/dev/null || return 0
+  clear_split
+  (cd "$DIR" && printf '1\r\n6\r\n' | strace -f -c -e trace=write -o "$work/strace.txt" "$fixer" >/dev/null 2>&1)
+  mawk '$NF == "write" { print $4 }' "$work/strace.txt"
+}
+
+# A history of SYMS symbols on RECORDS records: choice 1 on it sorted by
+# date and grouped, in turns, and beside the keep-open mawk script (left out
+# for 50,000 symbols, whose open files a limit of 1,024 does not allow).
+bench_history() {  # records syms label
+  local n=$1 syms=$2 label=$3 same=same cases="history_sorted history_grouped" writes
+  mkdir -p "$work/history_sorted" "$work/history_grouped"
+  generate_history "$n" "$syms" >"$work/history_sorted/data.out"
+  group_records <"$work/history_sorted/data.out" >"$work/history_grouped/data.out"
+  if ((syms <= 2000)); then
+    mkdir -p "$work/history_mawk"
+    cp "$work/history_sorted/data.out" "$work/history_mawk/data.out"
+    cases="$cases history_mawk"
+  fi
+  bench_rounds $cases
+  bench_take history_sorted
+  bench_row history "$label" "fixer, sorted by date" ours "$n" records
+  HISTORY_S=$BENCH_S
+  peak "$BENCH_KB"
+  bench_take history_grouped
+  bench_row history "$label" "fixer, grouped" peer "$n" records
+  HISTORY_GROUPED_S=$BENCH_S
+  peak "$BENCH_KB"
+  # A file is the same whichever order its records come in.
+  cp "$work/history_sorted/data.out" "$work/history_grouped/data.out"
+  diff -r -q "$work/history_sorted" "$work/history_grouped" >/dev/null || { same=DIFFER; status=1; }
+  bench_check check "$same" "fixer's files of the history sorted by date beside those of it grouped, $label"
+  goal "$HISTORY_S <= 2 * $HISTORY_GROUPED_S" "$label: choice 1 on a history sorted by date at most 2x its time on the same records grouped ($HISTORY_S s against $HISTORY_GROUPED_S s)"
+  if [[ $cases == *history_mawk* ]]; then
+    bench_take history_mawk
+    bench_row history "$label" "mawk, kept open" peer "$n" records
+    same=same
+    diff -r -q "$work/history_sorted" "$work/history_mawk" >/dev/null || { same=DIFFER; status=1; }
+    bench_check check "$same" "the keep-open mawk split's files beside fixer's on the history, $label"
+    goal "$BENCH_S >= 5 * $HISTORY_S" "$label: choice 1 on a history sorted by date at least 5x faster than the keep-open mawk script ($HISTORY_S s against $BENCH_S s)"
+  fi
+  # The writes are counted where the goal asks for them: under strace the
+  # million openings of the 50,000 symbols take minutes.
+  DIR=$work/history_sorted
+  writes=
+  ((syms <= 2000)) && writes=$(count_writes)
+  if [[ -n $writes ]]; then
+    goal "20 * $writes <= $n" "$label: at most one write per 20 records on the history sorted by date ($writes writes)"
+  fi
+  rm -rf "$work/history_sorted" "$work/history_grouped" "$work/history_mawk"
+}
+
+# Grouped records whose numbers fixer rewrites, beside the least split,
+# which copies them: timed only.
+bench_rewritten() {  # records label
+  [[ -n $least ]] || return 0
+  mkdir -p "$work/rewritten_fixer" "$work/rewritten_least"
+  generate_rewritten "$1" >"$work/rewritten_fixer/data.out"
+  cp "$work/rewritten_fixer/data.out" "$work/rewritten_least/data.out"
+  bench_rounds rewritten_fixer rewritten_least
+  bench_take rewritten_fixer
+  bench_row rewritten "$2" fixer ours "$1" records
+  local ours=$BENCH_S
+  peak "$BENCH_KB"
+  bench_take rewritten_least
+  bench_row rewritten "$2" "C, least split (copies)" peer "$1" records
+  goal "$ours <= 1.5 * $BENCH_S" "$2: choice 1 on grouped records it must rewrite at most 1.5x the least split ($ours s against $BENCH_S s)"
+  rm -rf "$work/rewritten_fixer" "$work/rewritten_least"
+}
+
 # The daily file: choice 2 appends one line to each of 10,000 files.
 bench_daily() {
   local label="10,000 symbols" same=same tool
@@ -238,7 +367,9 @@ goal() {  # holds text
   bench_check goal "$s" "$2"
 }
 size_goals() {  # label
-  goal "$MAWK_S >= 5 * $GROUPED_S" "$1: choice 1 on grouped data at least 5x faster than the mawk split ($GROUPED_S s against $MAWK_S s)"
+  if [[ -n ${LEAST_S:-} ]]; then
+    goal "$GROUPED_S <= 1.15 * $LEAST_S" "$1: choice 1 on grouped data at most 1.15x the least split ($GROUPED_S s against $LEAST_S s)"
+  fi
   goal "$SORTED_AWK_S >= 5 * $SORTED_S" "$1: choice 1 on date-sorted data at least 5x faster than the keep-open mawk script ($SORTED_S s against $SORTED_AWK_S s)"
   goal "$SORTED_S <= 2 * $GROUPED_S" "$1: choice 1 on date-sorted data at most 2x its time on the same records grouped ($SORTED_S s against $GROUPED_S s)"
   if [[ -n ${CHOICE2_S:-} ]]; then
@@ -316,6 +447,7 @@ for n in $sizes; do
   if [[ -n $least ]]; then
     bench_take grouped_least
     bench_row split "$label" "C, least split" peer "$n" records
+    LEAST_S=$BENCH_S
     same=same
     diff -r -q "$work/fixer" "$work/least" >/dev/null || { same=DIFFER; status=1; }
     bench_check check "$same" "the least split's files beside fixer's on $label"
@@ -351,10 +483,13 @@ for n in $sizes; do
   rm -rf "$work/fixer"
   sorted_rows "$n" "$label"
   peak "$SORTED_KB"
+  bench_history "$n" 2000 "history of 2,000 symbols, $label"
+  bench_rewritten "$n" "$label"
   size_goals "$label"
   FIRST_PEAK_KB=${FIRST_PEAK_KB:-$SIZE_PEAK_KB}
   LAST_PEAK_KB=$SIZE_PEAK_KB
 done
+bench_history "${sizes%% *}" 50000 "history of 50,000 symbols, ${sizes%% *} records"
 bench_daily
 peak "$DAILY_KB"
 final_goals

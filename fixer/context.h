@@ -3,6 +3,8 @@
 // files and the command processor. main() builds one; tests build one over
 // doubles.
 
+#include <string>
+
 #include "common/command.h"
 #include "common/console.h"
 #include "common/file_system.h"
@@ -16,6 +18,10 @@ struct Context {
   common::Console& console;
   Files files;
   common::CommandProcessor& command;
+  // Lines for standard error once the run is over and the terminal given
+  // back: warnings of the actions that ran (a download whose numbers were
+  // quoted), each ending in a line end.
+  std::string notes;
 };
 
 }  // namespace fixer

@@ -255,7 +255,7 @@ common::FileFault OutputFile::CloseQuietly() {
 // The kept files' buffers together: a few MiB, so that a split of any
 // number of symbols stays within a small memory. More memory means fewer
 // and larger write-outs when many files take turns.
-constexpr std::size_t kKeptBufferBytes = 10 * 1024 * 1024;
+constexpr std::size_t kKeptBufferBytes = 8 * 1024 * 1024;
 
 Files::Files(common::FileSystem& fs)
     : fs_(fs), kept_(std::make_unique<OutputCache>(KeptOutputFiles(), kKeptBufferBytes)) {}

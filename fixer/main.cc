@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "common/host.h"
 #include "common/program_info.h"
@@ -28,9 +29,14 @@ int StartFailed() {
   return fixer::kFatalExitStatus;
 }
 
-// The menu's run; a failure leaves its line for standard error in
-// `failure_line`.
-int RunMenu(std::string& failure_line) {
+// What the run leaves for standard error: the notes of its actions
+// (Context::notes), then the line that says where a failure was met.
+struct RunEnd {
+  int status;
+  std::string notes;
+};
+
+RunEnd RunMenu() {
   common::HostConsole host(common::ConsoleMode::kRawKeys);
   common::Console& console = host.console();
   const std::unique_ptr<common::FileSystem> file_system = common::OpenHostFileSystem();
@@ -41,26 +47,27 @@ int RunMenu(std::string& failure_line) {
       console.screen().Clear();
     }
     console.Show(true);
-    return 0;
+    return {0, std::move(context.notes)};
   } catch (const fixer::FatalError& error) {
     const fixer::FailurePlace place = context.files.PlaceOfFailure();
     const int status = fixer::FatalReport(context, error);
-    failure_line = fixer::FailureLine(error, place, *file_system, console.input_redirected());
-    return status;
+    return {status, std::move(context.notes) +
+                        fixer::FailureLine(error, place, *file_system, console.input_redirected())};
   } catch (const std::bad_alloc&) {
     // Memory ran out for a text value once the menu was running.
     const fixer::FatalError error(fixer::ErrorCode::kOutOfStringSpace,
                                   fixer::SourcePlace::current());
-    failure_line = fixer::FormatFailureLine(error, {}, {}, false);
-    return fixer::FatalReport(context, error);
+    const int status = fixer::FatalReport(context, error);
+    return {status, std::move(context.notes) + fixer::FormatFailureLine(error, {}, {}, false)};
   }
 }
 
+// The notes go to standard error once the terminal is given back, so that
+// they stay below the last screen and not in it.
 int Run() {
-  std::string failure_line;
-  const int status = RunMenu(failure_line);
-  common::WriteStandardError(failure_line);
-  return status;
+  RunEnd end = RunMenu();
+  common::WriteStandardError(end.notes);
+  return end.status;
 }
 
 }  // namespace

@@ -561,6 +561,26 @@ void AppendNumber(std::string& out, float value, NumberForm form) {
   out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
+bool IsWrittenForm(std::string_view field) {
+  const bool negative = field.starts_with('-');
+  const std::string_view body = field.substr(negative ? 1 : 0);
+  if (body == "0") return !negative;
+  std::size_t digits = 0;
+  std::size_t points = 0;
+  for (char c : body) {
+    if (c == '.') {
+      ++points;
+    } else if (c >= '0' && c <= '9') {
+      // The first digit, after a leading point too, is never 0.
+      if (digits++ == 0 && c == '0') return false;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 7 || points > 1) return false;
+  return points == 0 || (body.back() != '0' && body.back() != '.');
+}
+
 std::string FormatNumber(float value, NumberForm form) {
   std::string text;
   AppendNumber(text, value, form);

@@ -50,6 +50,16 @@ std::string FormatNumber(float value, NumberForm form);
 // Appends FormatNumber(value, form) to `out`.
 void AppendNumber(std::string& out, float value, NumberForm form);
 
+// True when `field` is the text FormatNumber writes in file form for the
+// value ParseNumber reads from it, so that a writer may copy the field: a
+// plain decimal (an optional "-", digits with at most one point) of at most
+// 7 digits, the first not 0 (but "0" itself), no trailing zero after the
+// point nor a point with no digit after it, and not "-0". So fields below
+// .1 are refused, even those in written form: near .001 a single's 7
+// digits differ from a 7-digit field's (".000987" reads back as
+// 9.869999E-04).
+bool IsWrittenForm(std::string_view field);
+
 // The room WriteNumber needs at `out`: the longest text is 14 bytes, the
 // sign slot, 1.234568E+07 and a blank.
 inline constexpr std::size_t kNumberTextRoom = 14;

@@ -14,10 +14,6 @@ constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kQuote = '"';
 constexpr std::uint8_t kComma = ',';
 
-std::string_view AsText(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // The block scan looks at this many bytes from the first number on, one
 // bit of a 64-bit mask for each, and needs one byte more buffered: the LF
 // after a CR at the block's last byte.
@@ -91,12 +87,13 @@ std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
     const int stops =
         _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8(kQuote)),
                                                     _mm_cmpeq_epi8(text, _mm_setzero_si128())),
-                                       _mm_cmpeq_epi8(text, _mm_set1_epi8(26))));
+                                       _mm_cmpeq_epi8(text, _mm_set1_epi8(kEndOfData))));
     end = stops != 0 ? 1 + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(stops)))
                      : 17;
   }
 #endif
-  while (end < bytes.size() && bytes[end] != kQuote && bytes[end] != 0 && bytes[end] != 26) {
+  while (end < bytes.size() && bytes[end] != kQuote && bytes[end] != 0 &&
+         bytes[end] != kEndOfData) {
     ++end;
   }
   if (end + 1 >= bytes.size() || bytes[end] != kQuote || bytes[end + 1] != kComma) return 0;
@@ -140,7 +137,8 @@ bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord&
   if ((((minus | point) + starts) & ends) != 0) return false;
   const std::uint64_t body = digit | point;
   if ((RunsOfEight(body) & (body >> 8)) != 0) return false;
-  // Marks of a field not in written form, each inside its field: 8 digits;
+  // The written form (IsWrittenForm) of all seven fields at once, as marks
+  // of a field not in written form, each inside its field: 8 digits;
   // a first digit 0 (after the sign and a leading point) unless the field
   // is "0" alone; after a point, a last byte that is a 0 or the point.
   const std::uint64_t body_starts = (starts & ~minus) | ((starts & minus) << 1);

@@ -15,15 +15,21 @@
 
 namespace fixer {
 
+// The byte 26 (Ctrl-Z) that ends the data of a file read: it and every
+// byte after it are never read.
+inline constexpr std::uint8_t kEndOfData = 26;
+
+// Bytes of a file as the text they hold.
+inline std::string_view AsText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 // A number field of a plain record, in place. Its value is ParseNumber's.
 struct PlainField {
   std::string_view text;
-  // The field is the text FormatNumber writes for its value in file form,
-  // so a writer may copy it: at most 7 digits, the first not 0 (but "0"
-  // itself; so no value below .1, where near .001 a single's 7 digits
-  // differ from the field's), no trailing zero after the point nor a point
-  // without digits after it, and not a negative zero. Checked against
-  // FormatNumber for every plain field of up to 8 bytes.
+  // The field is the text FormatNumber writes for its value in file form
+  // (IsWrittenForm, worked out here for the seven fields at once), so a
+  // writer may copy it.
   bool written_form = false;
 };
 

@@ -16,7 +16,6 @@ constexpr int kEnd = -1;  // the data's end: no byte left, or a byte 26
 constexpr int kNul = 0;
 constexpr int kLf = 10;
 constexpr int kCr = 13;
-constexpr int kSub = 26;
 constexpr int kBlank = 32;
 constexpr int kQuote = 34;
 constexpr int kComma = 44;
@@ -32,7 +31,7 @@ enum StopClass : std::uint8_t {
 
 constexpr std::array<std::uint8_t, 256> kStops = [] {
   std::array<std::uint8_t, 256> stops{};
-  for (int c : {kNul, kSub}) stops[c] = kStopsNumber | kStopsText | kStopsQuoted;
+  for (int c : {kNul, int{kEndOfData}}) stops[c] = kStopsNumber | kStopsText | kStopsQuoted;
   for (int c : {kBlank, kComma, kCr, kLf}) stops[c] |= kStopsNumber;
   for (int c : {kComma, kCr, kLf}) stops[c] |= kStopsText;
   stops[kQuote] |= kStopsQuoted;
@@ -46,14 +45,10 @@ std::size_t Span(std::span<const std::uint8_t> bytes, StopClass stop) {
   return n;
 }
 
-std::string_view AsText(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // The next byte of the data, or kEnd; consumes nothing.
 int PeekData(InputFile& in, const Where& where) {
   const int c = in.Peek(where);
-  return c == kSub ? kEnd : c;
+  return c == kEndOfData ? kEnd : c;
 }
 
 // Appends the bytes up to the next byte of `stop` to `out`, NUL bytes
@@ -66,7 +61,7 @@ int Collect(InputFile& in, StopClass stop, std::string& out, const Where& where)
     out.append(AsText(bytes.first(n)));
     in.Skip(n);
     if (n == bytes.size()) continue;
-    if (bytes[n] != kNul) return bytes[n] == kSub ? kEnd : bytes[n];
+    if (bytes[n] != kNul) return bytes[n] == kEndOfData ? kEnd : bytes[n];
     in.Skip(1);
   }
 }
@@ -79,7 +74,7 @@ int SkipBlanks(InputFile& in, const Where& where) {
     std::size_t n = 0;
     while (n < bytes.size() && bytes[n] == kBlank) ++n;
     in.Skip(n);
-    if (n < bytes.size()) return bytes[n] == kSub ? kEnd : bytes[n];
+    if (n < bytes.size()) return bytes[n] == kEndOfData ? kEnd : bytes[n];
   }
 }
 
@@ -130,9 +125,11 @@ void ReadTextItemInto(InputFile& in, std::string& text, const Where& where) {
 }
 
 // Reads a number item; `field` holds the field when it cannot be parsed in
-// place (it runs past the buffered bytes or holds NUL bytes).
-float ReadNumber(InputFile& in, std::string& field, const Where& where) {
-  StartItem(in, where);
+// place (it runs past the buffered bytes or holds NUL bytes). A field that
+// begins with a double quote reads as 0, by the number syntax: it is
+// counted in `quoted`.
+float ReadNumber(InputFile& in, std::string& field, std::size_t& quoted, const Where& where) {
+  if (StartItem(in, where) == kQuote) ++quoted;
   const std::span<const std::uint8_t> bytes = in.Buffered(where);
   const std::size_t n = Span(bytes, kStopsNumber);
   NumberParse parse;
@@ -162,7 +159,8 @@ std::string ReadTextItem(InputFile& in, Where where) {
 
 float ReadNumberItem(InputFile& in, Where where) {
   std::string field;
-  return ReadNumber(in, field, where);
+  std::size_t quoted = 0;
+  return ReadNumber(in, field, quoted, where);
 }
 
 namespace {
@@ -201,14 +199,17 @@ void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values, Wh
   ReadTextItemInto(in, record.symbol_text, where);
   record.symbol = record.symbol_text;
   std::string field;
-  for (float& number : record.numbers) number = ReadNumber(in, field, where);
+  for (float& number : record.numbers) {
+    number = ReadNumber(in, field, record.quoted_number_fields, where);
+  }
 }
 
 SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
   in.MarkRecord(7);
   SymbolRecord record;
   std::string field;
-  for (float& number : record) number = ReadNumber(in, field, where);
+  std::size_t quoted = 0;
+  for (float& number : record) number = ReadNumber(in, field, quoted, where);
   return record;
 }
 

@@ -13,6 +13,7 @@
 // "Type mismatch" (13) from the number syntax.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -50,12 +51,20 @@ struct QuoteRecord {
   // The in-place reading's own room, kept with the record so that it is not
   // cleared again for every record.
   PlainQuoteRecord plain;
+  // The number fields that began with a double quote (read as 0), in all
+  // the records read into this one: a download with quoted numbers gives
+  // files of zeros, which the split tells. Only the item readers meet
+  // them; the in-place reading takes no quoted number.
+  std::size_t quoted_number_fields = 0;
 };
 
 using SymbolRecord = std::array<float, 7>;
 
 // True when no byte is left or the next byte is 26; consumes nothing.
 bool AtEndOfData(InputFile& in, Where where = Where::current());
+// One item each: the routines that ReadQuoteRecord and ReadSymbolRecord
+// are made of. The split and the bond fix read whole records; these are
+// called by the tests and the fuzz targets, which read item by item.
 std::string ReadTextItem(InputFile& in, Where where = Where::current());
 float ReadNumberItem(InputFile& in, Where where = Where::current());
 // The values a reader of records needs: all, or, for a writer that copies

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -80,45 +79,6 @@ void Echo(common::Screen& screen, const QuoteRecord& record, const Line& line) {
   PrintItems(screen, items);
 }
 
-// Loads the `Word` at `at` of `text`, which holds a Word's bytes from there.
-template <typename Word>
-Word WordAt(std::string_view text, std::size_t at) {
-  Word word;
-  std::memcpy(&word, text.data() + at, sizeof word);
-  return word;
-}
-
-// Symbols are a few bytes, for which a call of the library's compare costs
-// more than the bytes: up to 16 are compared as two fixed loads that
-// overlap, from the start and to the end.
-template <typename Word>
-bool SameAsTwoWords(std::string_view a, std::string_view b) {
-  const std::size_t tail = a.size() - sizeof(Word);
-  return WordAt<Word>(a, 0) == WordAt<Word>(b, 0) && WordAt<Word>(a, tail) == WordAt<Word>(b, tail);
-}
-
-bool SameSymbol(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n > 16) return a == b;
-  if (n >= 8) return SameAsTwoWords<std::uint64_t>(a, b);
-  if (n >= 4) return SameAsTwoWords<std::uint32_t>(a, b);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-// FNV-1a: symbol file names are a few bytes, for which the library's
-// general string hash costs more than the rest of a change of file.
-struct NameHash {
-  std::size_t operator()(const std::string& name) const {
-    std::uint64_t hash = 14695981039346656037u;
-    for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
-    return static_cast<std::size_t>(hash);
-  }
-};
-
 // The per-run state of the split: the output file of the current symbol,
 // and the names of the symbol files met in this run.
 class Splitter {
@@ -136,7 +96,7 @@ class Splitter {
   // open from then on, with its buffered lines, until the end of the run
   // or until the kept files are too many.
   void Select(std::string_view symbol) {
-    if (SameSymbol(symbol, current_symbol())) return;
+    if (symbol == current_symbol()) return;
     if (met_again_) {
       files_.KeepOutput(slot_);
     } else {
@@ -146,15 +106,14 @@ class Splitter {
     // Downloads sorted by date meet the symbols in the same turn every
     // day: the file that followed this one last time is tried first, by
     // its symbol, before the name is built and looked up.
-    if (from != kNoSlot && met_[from].next != kNoSlot &&
-        SameSymbol(met_[met_[from].next].symbol, symbol)) {
+    if (from != kNoSlot && met_[from].next != kNoSlot && met_[met_[from].next].symbol == symbol) {
       slot_ = met_[from].next;
       Resume();
     } else {
       Find(symbol);
     }
     if (from != kNoSlot) met_[from].next = slot_;
-    if (!SameSymbol(met_[slot_].symbol, symbol)) met_[slot_].symbol.assign(symbol);
+    if (met_[slot_].symbol != symbol) met_[slot_].symbol.assign(symbol);
   }
 
  private:
@@ -217,13 +176,24 @@ class Splitter {
   // of the run is lost (symbols that come back, share a prefix or differ
   // only in letter case).
   std::vector<Met> met_;
-  std::unordered_map<std::string, std::size_t, NameHash> slots_;
+  std::unordered_map<std::string, std::size_t> slots_;
   // The same files by identity, for the names not met yet.
   std::map<common::FileIdentity, std::size_t> by_identity_;
   bool met_again_ = false;      // of the current file 2
   std::size_t slot_ = kNoSlot;  // of the current file 2
   std::string name_;
 };
+
+// The number syntax reads a field that begins with a double quote as 0,
+// without a message; a download that quotes its numbers ("930301") so
+// gives symbol files of zeros, and choice 1 puts them in the place of a
+// history. The run goes on by the rule, and this line tells of it.
+std::string QuotedNumbersNote(std::size_t fields, std::size_t first_record) {
+  return "fixer: data.out: " + std::to_string(fields) +
+         (fields == 1 ? " number field begins" : " number fields begin") +
+         " with a double quote and " + (fields == 1 ? "was" : "were") +
+         " read as 0, the first in record " + std::to_string(first_record) + "\n";
+}
 
 void Split(Context& context, Action action) {
   Files& files = context.files;
@@ -233,8 +203,12 @@ void Split(Context& context, Action action) {
   // The line and the echo copy the fields that are written as the line
   // writes them, so only the other fields' values are read.
   QuoteRecord record;
+  std::size_t records = 0;
+  std::size_t first_quoted = 0;  // the record of the first quoted number
   while (!AtEndOfData(in)) {
     ReadQuoteRecord(in, record, RecordValues::kWithoutFileText);
+    ++records;
+    if (first_quoted == 0 && record.quoted_number_fields > 0) first_quoted = records;
     splitter.Select(record.symbol);
     const Line line = LineOf(record);
     if (action == Action::kUpdate) {
@@ -247,6 +221,9 @@ void Split(Context& context, Action action) {
     BreakOffIfAsked(context.console);
   }
   files.CloseAll();
+  if (first_quoted > 0) {
+    context.notes += QuotedNumbersNote(record.quoted_number_fields, first_quoted);
+  }
 }
 
 }  // namespace

@@ -464,6 +464,22 @@ TEST(FixerEndToEndTest, ScriptedCreateRun) {
   EXPECT_EQ(dir.Read("DEF.ASC"), "1,6,3,4,5,2,7\r\n");
 }
 
+// Quoted numbers read as 0 by the rule; each split that met them tells so
+// on standard error once the run is over, and the exit status stays 0.
+TEST(FixerEndToEndTest, ScriptedRunTellsOfQuotedNumbers) {
+  TempDir dir;
+  dir.Write("data.out", "\"ABC\",930301,1,2,3,4,5,6\r\n\"ABC\",\"930302\",1,2,3,4,5,\"6\"\r\n");
+  const DetachedRun run = RunScripted(dir, "1\r\n2\r\n6\r\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string note =
+      "fixer: data.out: 2 number fields begin with a double quote and were read as 0, the "
+      "first in record 2\n";
+  EXPECT_EQ(run.err, note + note);
+  EXPECT_EQ(dir.Read("ABC.ASC"),
+            "930301,5,2,3,4,1,6\r\n0,5,2,3,4,1,0\r\n"
+            "930301,5,2,3,4,1,6\r\n0,5,2,3,4,1,0\r\n");
+}
+
 TEST(FixerEndToEndTest, ScriptedRunEndingWithoutAChoice) {
   // The input ends before an entry is complete: after refused entries, or
   // inside an entry whose Enter never came (a cut "1" must not empty the

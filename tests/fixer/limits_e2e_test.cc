@@ -36,6 +36,7 @@ using testing_support::DetachedRun;
 using testing_support::ExpectTerminalGivenBack;
 using testing_support::kFixerBinary;
 using testing_support::PaneIn;
+using testing_support::RunDetached;
 using testing_support::RunThenShowTerminal;
 using testing_support::ShowsMenuAtItsEntry;
 using testing_support::TempDir;
@@ -110,6 +111,34 @@ TEST(LimitsEndToEndTest, FileSizeLimitIsADiskFullWithWholeLines) {
   EXPECT_GT(written.size(), 0u);
   EXPECT_EQ(0u, Lines(20000).rfind(written, 0)) << "not a prefix of whole lines";
   EXPECT_TRUE(EndsInWholeLines(written));
+}
+
+// Under a hard limit of 8 open files (the standard streams, data.out and
+// file 2 take 5), a download sorted by date keeps no symbol file open
+// between its records and is split all the same.
+TEST(LimitsEndToEndTest, LowOpenFileLimitKeepsFewerFilesAndSplits) {
+  if (testing_support::kProgramsEmulated) {
+    GTEST_SKIP() << "the limit falls on the emulator, which needs more files than the program "
+                    "(and Windows sets no limit of open files)";
+  }
+  TempDir dir;
+  std::string data;
+  std::string want[10];
+  for (int day = 0; day < 5; ++day) {
+    for (int s = 0; s < 10; ++s) {
+      const std::string date = std::to_string(930104 + day);
+      data += "\"S" + std::to_string(s) + "\"," + date + ",1,2,3,4,5,6\r\n";
+      want[s] += date + ",5,2,3,4,1,6\r\n";
+    }
+  }
+  dir.Write("data.out", data);
+  const DetachedRun ended =
+      RunDetached("/bin/sh", {"-c", std::string("ulimit -n 8 && exec '") + kFixerBinary + "'"},
+                  dir.path(), "1\r\n6\r\n");
+  EXPECT_EQ(0, ended.status) << ended.out;
+  for (int s = 0; s < 10; ++s) {
+    EXPECT_EQ(std::optional<std::string>(want[s]), dir.Read("S" + std::to_string(s) + ".ASC")) << s;
+  }
 }
 
 // The kernel's wait channel of a process: "pipe_write" (or

@@ -629,5 +629,55 @@ TEST(ParseNumberPropertyTest, PlainDecimalsMatchTheModel) {
   }
 }
 
+// The written form is what FormatNumber writes: for every field of up to
+// 6 digits and points, with and without "-", and for random ones of 7 and
+// 8, IsWrittenForm holds only for a field that is FormatNumber's text for
+// the value it reads as, and refuses such a field only below .1.
+TEST(IsWrittenFormTest, AgreesWithFormatNumberOnEveryShortField) {
+  const auto check = [](const std::string& field) {
+    const float value = ParseNumber(field).value;
+    const bool written = FormatNumber(value, NumberForm::kFile) == field;
+    if (IsWrittenForm(field)) {
+      ASSERT_TRUE(written) << field;
+    } else if (written) {
+      ASSERT_LT(std::fabs(value), 0.1f) << field;
+    }
+  };
+  static const char kBytes[] = "0123456789.";
+  std::string field;
+  // Each length in turn, as a count in base 11.
+  for (std::size_t size = 1; size <= 6; ++size) {
+    std::vector<int> at(size, 0);
+    for (;;) {
+      field.assign(size, '0');
+      for (std::size_t i = 0; i < size; ++i) field[i] = kBytes[at[i]];
+      check(field);
+      check("-" + field);
+      std::size_t i = 0;
+      while (i < size && ++at[i] == 11) at[i++] = 0;
+      if (i == size) break;
+    }
+  }
+  std::mt19937_64 random(20270103);
+  for (int n = 0; n < 1'000'000; ++n) {
+    field.clear();
+    const std::size_t size = 7 + random() % 2;
+    for (std::size_t i = 0; i < size; ++i) field += kBytes[random() % 11];
+    check(random() % 2 == 0 ? field : "-" + field);
+  }
+}
+
+TEST(IsWrittenFormTest, Table) {
+  const struct {
+    const char* field;
+    bool written;
+  } kCases[] = {{"0", true},    {"-0", false},     {"101.5", true},     {"101.50", false},
+                {"5.", false},  {".25", true},     {"0.25", false},     {".1", true},
+                {".05", false}, {"1234567", true}, {"12345678", false}, {"-.5", true},
+                {"1e5", false}, {"", false},       {"-", false},        {"1.2.3", false},
+                {"100", true},  {" 1", false},     {"\"1\"", false}};
+  for (const auto& c : kCases) EXPECT_EQ(c.written, IsWrittenForm(c.field)) << c.field;
+}
+
 }  // namespace
 }  // namespace fixer

@@ -43,15 +43,15 @@ TEST(OutputCacheTest, KeptFilesHoldTheirLinesUntilClosed) {
   EXPECT_EQ(fs.open_files(), 0);
 }
 
-// A file put back with a buffer beyond its share of the memory is written
-// out and keeps no buffer; beyond the number of files, the least recently
+// A file put back with a buffer beyond twice its share of the memory is
+// written out and keeps no buffer; beyond the number of files, the least recently
 // used is closed.
 TEST(OutputCacheTest, BoundedByMemoryAndByFiles) {
   FakeFileSystem fs;
   OutputCache cache(/*max_files=*/2, /*max_buffered=*/2 * kFirstOutputBufferSize);
   cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
   EXPECT_EQ(fs.Contents("A.ASC"), "") << "within its share";
-  const std::string long_line = std::string(kFirstOutputBufferSize, 'b') + "\r\n";
+  const std::string long_line = std::string(2 * kFirstOutputBufferSize, 'b') + "\r\n";
   cache.Keep(1, Created(fs, "B.ASC", long_line));
   EXPECT_EQ(fs.Contents("B.ASC"), long_line) << "written out while open";
   EXPECT_EQ(fs.open_files(), 2);
@@ -72,7 +72,7 @@ TEST(OutputCacheTest, BoundedByMemoryAndByFiles) {
 // put back without a write-out of its own.
 TEST(OutputCacheTest, AFileTakenOutStaysWithinItsShare) {
   FakeFileSystem fs;
-  const std::size_t share = 3 * kFirstOutputBufferSize;
+  const std::size_t share = 4 * kFirstOutputBufferSize;
   OutputCache cache(/*max_files=*/8, /*max_buffered=*/2 * share);
   cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
   cache.Keep(1, Created(fs, "B.ASC", "b\r\n"));
@@ -96,6 +96,72 @@ TEST(OutputCacheTest, AFileTakenOutStaysWithinItsShare) {
   EXPECT_EQ(fs.Contents("B.ASC"), written);
 }
 
+// A file whose writes are counted, over a file of the fake.
+class CountedFile : public common::File {
+ public:
+  CountedFile(std::unique_ptr<common::File> file, int& writes)
+      : file_(std::move(file)), writes_(writes) {}
+  common::FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    return file_->Read(buffer);
+  }
+  FileFault Write(std::span<const std::byte> bytes) override {
+    ++writes_;
+    return file_->Write(bytes);
+  }
+  common::FileResult<std::uint64_t> Size() override { return file_->Size(); }
+  FileFault Seek(std::uint64_t offset) override { return file_->Seek(offset); }
+  FileFault Truncate(std::uint64_t length) override { return file_->Truncate(length); }
+  FileFault Close() override { return file_->Close(); }
+
+ private:
+  std::unique_ptr<common::File> file_;
+  int& writes_;
+};
+
+// Files that take turns, as a download sorted by date has them, where the
+// symbols listed first stop (delisted) after some days and the others go
+// on: the files that go on get the memory that the stopped ones held, so
+// that they are written out once in many lines, not at every turn. Each
+// turn keeps the memory bound.
+TEST(OutputCacheTest, FilesThatStopGiveTheirMemoryToThoseThatGoOn) {
+  FakeFileSystem fs;
+  const std::size_t kBudget = 128 * kFirstOutputBufferSize;
+  OutputCache cache(/*max_files=*/1000, kBudget);
+  constexpr int kFiles = 200;
+  constexpr int kGoingOn = 50;
+  int writes = 0;
+  const std::string line = std::string(48, 'x') + "\r\n";
+  std::string want[kFiles];
+  auto turn = [&](int file) {
+    std::unique_ptr<OutputFile> out = cache.Take(file);
+    if (out == nullptr) {
+      auto opened = fs.Open("F" + std::to_string(file) + ".ASC", OpenMode::kCreate);
+      out = std::make_unique<OutputFile>(
+          std::make_unique<CountedFile>(std::move(opened.value), writes));
+      out->LimitBuffer(cache.Share());
+    }
+    out->Write(line);
+    want[file] += line;
+    cache.Keep(file, std::move(out));
+    ASSERT_LE(cache.buffered(), kBudget);
+  };
+  for (int day = 0; day < 20; ++day) {
+    for (int file = 0; file < kFiles; ++file) turn(file);
+  }
+  writes = 0;
+  constexpr int kDays = 100;
+  for (int day = 0; day < kDays; ++day) {
+    for (int file = kFiles - kGoingOn; file < kFiles; ++file) turn(file);
+  }
+  // 5,000 lines of 50 bytes in 128 KiB over 50 files: a write-out for
+  // some 40 lines (it was one for every line).
+  EXPECT_LE(writes, kDays * kGoingOn / 20) << "write-outs for " << kDays * kGoingOn << " lines";
+  EXPECT_TRUE(cache.CloseAllQuietly().empty());
+  for (int file = 0; file < kFiles; ++file) {
+    EXPECT_EQ(fs.Contents("F" + std::to_string(file) + ".ASC"), want[file]) << file;
+  }
+}
+
 TEST(OutputCacheTest, AFailedCloseOfTheOldestRaisesAndClosesIt) {
   FakeFileSystem fs;
   fs.FailClose("A.ASC", FileFault::kIoError);
@@ -113,6 +179,52 @@ TEST(OutputCacheTest, AFailedCloseOfTheOldestRaisesAndClosesIt) {
   EXPECT_TRUE(cache.CloseAllQuietly().empty());
   EXPECT_EQ(fs.Contents("B.ASC"), "b\r\n");
   EXPECT_EQ(fs.open_files(), 0);
+}
+
+// A buffer written out to make room: a failure raises and closes that
+// file; the file being kept stays.
+TEST(OutputCacheTest, AFailedWriteOutToMakeRoomRaisesAndClosesThatFile) {
+  FakeFileSystem fs;
+  fs.FailWritesAfter("A.ASC", 0, FileFault::kNoSpace);
+  OutputCache cache(/*max_files=*/8, /*max_buffered=*/4 * kFirstOutputBufferSize);
+  cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
+  // Taken out alone, A takes all the memory; B then needs room.
+  cache.Keep(0, cache.Take(0));
+  EXPECT_EQ(cache.buffered(), 4 * kFirstOutputBufferSize);
+  try {
+    cache.Keep(1, Created(fs, "B.ASC", "b\r\n"));
+    ADD_FAILURE() << "no fault raised";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.code(), ErrorCode::kDiskFull);
+  }
+  EXPECT_EQ(cache.Take(0), nullptr) << "closed";
+  EXPECT_EQ(fs.open_files(), 1);
+  EXPECT_TRUE(cache.CloseAllQuietly().empty());
+  EXPECT_EQ(fs.open_files(), 0);
+  EXPECT_EQ(fs.Contents("A.ASC"), "");
+  EXPECT_EQ(fs.Contents("B.ASC"), "b\r\n");
+}
+
+// No file may be kept (a low limit of open files): each file put back is
+// written out and closed, and the split goes on by opening it again.
+TEST(OutputCacheTest, NoFilesKeptClosesEachFilePutBack) {
+  FakeFileSystem fs;
+  OutputCache cache(/*max_files=*/0, /*max_buffered=*/1 << 20);
+  cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
+  EXPECT_EQ(fs.Contents("A.ASC"), "a\r\n");
+  EXPECT_EQ(fs.open_files(), 0);
+  EXPECT_EQ(cache.Take(0), nullptr);
+}
+
+TEST(OutputCacheTest, KeptFilesUnderTheOpenFileLimit) {
+  const struct {
+    std::size_t limit;
+    std::size_t kept;
+  } kCases[] = {{8, 0},   {16, 0},     {17, 1},       {20, 4},
+                {64, 16}, {1024, 256}, {16384, 4096}, {1 << 20, 4096}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(KeptOutputFilesUnder(c.limit), c.kept) << "limit " << c.limit;
+  }
 }
 
 TEST(OutputCacheTest, AFailedWriteOutOfAFilePutBackRaisesAndClosesIt) {

@@ -193,7 +193,9 @@ TEST(PlainRecordTest, TheScanInPlaceAgreesWithTheGeneralReader) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(general.numbers[i]),
                 std::bit_cast<std::uint32_t>(ParseNumber(text).value))
           << record << " field " << i;
-      // A field copied as it stands is the text of its value.
+      // A field copied as it stands is the text of its value, and the
+      // scan's marks are the written-form rule's, field by field.
+      ASSERT_EQ(IsWrittenForm(text), field.written_form) << record << " field " << i;
       if (field.written_form) {
         ASSERT_EQ(FormatNumber(general.numbers[i], NumberForm::kFile), text);
       }

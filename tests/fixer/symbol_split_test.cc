@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -410,7 +412,7 @@ TEST(SymbolSplitTest, DateSortedRecordsGiveTheFilesOfGroupedOnes) {
       SCOPED_TRACE(std::string(action == &CreateFiles ? "create" : "update") + ", kept " +
                    std::to_string(kept));
       Rig rig;
-      rig.context.files.kept_outputs().set_max_files(kept);
+      rig.context.files.kept_outputs().SetBounds(kept, 1 << 20);
       rig.files.SetFile("data.out", data);
       rig.files.SetFile("ABC.ASC", old_abc);
       rig.files.SetFile("DEF.ASC", "1,2");
@@ -429,6 +431,124 @@ TEST(SymbolSplitTest, DateSortedRecordsGiveTheFilesOfGroupedOnes) {
       }
     }
   }
+}
+
+// A history of quotes as a download sorted by date gives it: symbols
+// listed and delisted over the days (some from the first day, some to the
+// last), days missing for some, and numbers of every form a history holds:
+// dates of 8 digits, volumes of 8 and 9 digits and prices below 1, which
+// are not in written form and are rewritten, beside plain ones. The same
+// records grouped by symbol (in the order of their first record) are
+// split one file at a time.
+struct History {
+  std::string sorted;
+  std::string grouped;
+};
+
+History MakeHistory(int symbols, int days, std::uint32_t seed) {
+  // The engine's own numbers only: a distribution's differ between the
+  // standard libraries.
+  std::mt19937 random(seed);
+  struct Span {
+    int first;
+    int last;
+  };
+  std::vector<Span> spans;
+  for (int s = 0; s < symbols; ++s) {
+    const int first = s % 3 == 0 ? 0 : static_cast<int>(random() % days);
+    const int last = s % 4 == 0 ? days - 1 : first + static_cast<int>(random() % (days - first));
+    spans.push_back({first, last});
+  }
+  std::map<int, std::string> by_symbol;
+  History history;
+  for (int day = 0; day < days; ++day) {
+    for (int s = 0; s < symbols; ++s) {
+      if (day < spans[s].first || day > spans[s].last || random() % 7 == 0) continue;
+      const std::string price =
+          std::to_string(random() % 200) + "." + std::to_string(random() % 1000);
+      std::string record = "\"H" + std::to_string(1000 + s) + "\"," +
+                           std::to_string(19930104 + day) + ",." + std::to_string(random() % 100) +
+                           "," + price + ",0." + std::to_string(random() % 10000) + "," +
+                           std::to_string(random() % 8) + ".125," +
+                           std::to_string(10'000'000 + random() % 900'000'000) + "," +
+                           std::to_string(random() % 5000) + "\r\n";
+      history.sorted += record;
+      by_symbol[s] += record;
+    }
+  }
+  for (const auto& [symbol, records] : by_symbol) history.grouped += records;
+  return history;
+}
+
+// Every symbol file of a split of `data` with the cache bounded as given.
+std::map<std::string, std::string> SplitFiles(void (*action)(Context&), const std::string& data,
+                                              std::size_t max_files, std::size_t max_buffered) {
+  Rig rig;
+  rig.context.files.kept_outputs().SetBounds(max_files, max_buffered);
+  rig.files.SetFile("data.out", data);
+  EXPECT_EQ(rig.Run(action), std::nullopt);
+  std::map<std::string, std::string> files;
+  for (const std::string& name : rig.files.Names()) {
+    if (name != "data.out") files[name] = rig.File(name);
+  }
+  return files;
+}
+
+// The files of a history sorted by date are those of its records grouped,
+// however few files and bytes the cache may keep: none at all, fewer files
+// than the symbols trading on a day, a memory that a day's lines overfill,
+// and room for all.
+TEST(SymbolSplitTest, HistoriesSortedByDateGiveTheFilesOfGroupedOnes) {
+  const History history = MakeHistory(/*symbols=*/40, /*days=*/60, /*seed=*/25);
+  const struct {
+    std::size_t max_files;
+    std::size_t max_buffered;
+  } kBounds[] = {{0, 1 << 20}, {3, 1 << 20}, {1000, 2 * kFirstOutputBufferSize}, {1000, 1 << 20}};
+  for (auto action : {&CreateFiles, &UpdateFiles}) {
+    const auto want = SplitFiles(action, history.grouped, 1000, 1 << 20);
+    ASSERT_EQ(want.size(), 40u);
+    for (const auto& bounds : kBounds) {
+      SCOPED_TRACE(std::string(action == &CreateFiles ? "create" : "update") + ", files " +
+                   std::to_string(bounds.max_files) + ", bytes " +
+                   std::to_string(bounds.max_buffered));
+      const auto got = SplitFiles(action, history.sorted, bounds.max_files, bounds.max_buffered);
+      ASSERT_EQ(got.size(), want.size());
+      EXPECT_TRUE(got == want) << "the files differ";
+    }
+  }
+}
+
+// A number field that begins with a double quote reads as 0 by the rule;
+// the split notes the count of such fields and the record of the first,
+// for standard error after the run. Quoted symbols are not numbers.
+TEST(SymbolSplitTest, QuotedNumbersAreNoted) {
+  const struct {
+    const char* name;
+    std::string data;
+    std::string note;
+  } kCases[] = {
+      {"none", Record("ABC", 1) + Record("DEF", 2), ""},
+      {"one", Record("ABC", 1) + "\"ABC\",1,2,3,\"4\",5,6,7\r\n",
+       "fixer: data.out: 1 number field begins with a double quote and was read as 0, the first "
+       "in record 2\n"},
+      {"many, a blank before one",
+       "\"930301\",\"930301\",1,2,3,4,5,6\r\n" + Record("ABC", 1) +
+           "\"ABC\",1, \"2\",3,4,5,6,\"\"\r\n",
+       "fixer: data.out: 3 number fields begin with a double quote and were read as 0, the first "
+       "in record 1\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.files.SetFile("data.out", c.data);
+    EXPECT_EQ(rig.Run(&CreateFiles), std::nullopt);
+    EXPECT_EQ(rig.context.notes, c.note);
+  }
+  Rig rig;
+  rig.files.SetFile("data.out", "\"ABC\",\"1\",2,3,4,5,6,7\r\n");
+  EXPECT_EQ(rig.Run(&UpdateFiles), std::nullopt);
+  EXPECT_EQ(rig.File("ABC.ASC"), "0,6,3,4,5,2,7\r\n");
+  EXPECT_NE(rig.context.notes, "") << "choice 2 too";
 }
 
 // A failure while files are kept open: the report's closing writes out

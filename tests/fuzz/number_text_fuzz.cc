@@ -51,10 +51,19 @@ void CheckField(std::string_view field, fixer::FieldKind kind) {
   CheckRoundTrip(parsed.value);
 }
 
+// A field the writers copy as it stands must be FormatNumber's text for
+// its value.
+void CheckWrittenForm(std::string_view field) {
+  if (!fixer::IsWrittenForm(field)) return;
+  const fixer::NumberParse parsed = fixer::ParseNumber(field);
+  if (fixer::FormatNumber(parsed.value, fixer::NumberForm::kFile) != field) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view field(reinterpret_cast<const char*>(data), size);
+  CheckWrittenForm(field);
   CheckField(field, fixer::FieldKind::kFile);
   CheckField(field, fixer::FieldKind::kEntry);
   if (size >= 4) {
