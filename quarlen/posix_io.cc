@@ -108,8 +108,9 @@ class PosixConversionHost : public ConversionHost {
     if (!common::OnOverlay(a_fd) && !common::OnOverlay(b_fd)) return false;
     const timespec a_changed = common::ModificationTime(a);
     const timespec b_changed = common::ModificationTime(b);
-    return a.st_ino == b.st_ino || (a.st_size == b.st_size && a_changed.tv_sec == b_changed.tv_sec &&
-                                    a_changed.tv_nsec == b_changed.tv_nsec);
+    return a.st_ino == b.st_ino ||
+           (a.st_size == b.st_size && a_changed.tv_sec == b_changed.tv_sec &&
+            a_changed.tv_nsec == b_changed.tv_nsec);
   }
 
   unsigned Processors() override { return common::UsableProcessors(); }
