@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
 #include "quarlen/host_io.h"
 #include "tests/support/temp_dir.h"
 
@@ -53,22 +55,27 @@ class HostIoRig {
 
   virtual std::unique_ptr<FedPipe> PipeFeeding(std::string bytes) = 0;
 
+  // The fault of an open whose path runs through a folder that is missing
+  // (POSIX cannot tell it from a missing file).
+  virtual common::FileFault MissingFolderFault() const = 0;
+
   // OpenConversionFiles(names) while standard input is the file `path`,
   // opened for reading and standing at `offset`.
-  virtual quarlen::OpenedFiles OpenWithStandardInput(const std::string& path,
-                                                     std::uint64_t offset,
+  virtual quarlen::OpenedFiles OpenWithStandardInput(const std::string& path, std::uint64_t offset,
                                                      const quarlen::FileNames& names) = 0;
 
   // OpenConversionFiles(names) while standard output is the existing file
   // `path`, opened for appending only (a shell's `>>`).
-  virtual quarlen::OpenedFiles OpenWithStandardOutputAppending(
-      const std::string& path, const quarlen::FileNames& names) = 0;
+  virtual quarlen::OpenedFiles OpenWithStandardOutputAppending(const std::string& path,
+                                                               const quarlen::FileNames& names) = 0;
 };
 
 struct HostIoRigMaker {
   const char* name;
   std::unique_ptr<HostIoRig> (*make)();
 };
+
+inline void PrintTo(const HostIoRigMaker& maker, std::ostream* out) { *out << maker.name; }
 
 inline std::string HostIoRigName(const testing::TestParamInfo<HostIoRigMaker>& info) {
   return info.param.name;

@@ -73,7 +73,7 @@ TEST_P(HostIoContractTest, AnOutputThatCannotBeCreated) {
   WriteFile(dir / "in.csv", "a,b\r\n");
   const OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "no/such/out.txt"});
   EXPECT_EQ(RunFailure::kCreateOutput, files.outcome.failure);
-  EXPECT_EQ(FileFault::kNotFound, files.outcome.fault);
+  EXPECT_EQ(rig().MissingFolderFault(), files.outcome.fault);
 }
 
 // The output is never the input, whatever the file's kind and however it is
@@ -92,8 +92,8 @@ TEST_P(HostIoContractTest, TheInputUnderAnotherNameIsRefused) {
     EXPECT_EQ("a,b\r\n", ReadFile(dir / "in.csv"));
   }
   const std::unique_ptr<Holding> writer = rig().Hold(dir / "in.csv", true);
-  EXPECT_EQ(RunFailure::kSameFile, OpenConversionFiles({dir / "in.csv", cases.front().output})
-                                       .outcome.failure);
+  EXPECT_EQ(RunFailure::kSameFile,
+            OpenConversionFiles({dir / "in.csv", cases.front().output}).outcome.failure);
 }
 
 // Another program that holds either file refuses the run before anything

@@ -63,6 +63,8 @@ class PosixRig : public quarlen_testing::HostIoRig {
     return std::make_unique<Feeder>(std::move(bytes));
   }
 
+  FileFault MissingFolderFault() const override { return FileFault::kNotFound; }
+
   OpenedFiles OpenWithStandardInput(const std::string& path, std::uint64_t offset,
                                     const FileNames& names) override {
     const int fd = open(path.c_str(), O_RDONLY);

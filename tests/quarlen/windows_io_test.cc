@@ -91,6 +91,8 @@ class WindowsRig : public quarlen_testing::HostIoRig {
     return std::make_unique<Feeder>(std::move(bytes));
   }
 
+  common::FileFault MissingFolderFault() const override { return common::FileFault::kPathNotFound; }
+
   OpenedFiles OpenWithStandardInput(const std::string& path, std::uint64_t offset,
                                     const FileNames& names) override {
     const HANDLE in = CreateFileW(common::WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
