@@ -96,7 +96,9 @@ TEST(ConversionFilesTest, ARefusedOutputKeepsWhatItHeld) {
        FileFault::kNone,
        {"identity in.csv", "identity out.txt"}},
       {"open files that are one, names apart: not emptied, not locked",
-       [](ScriptedHost& host) { host.output_opens_as = FileIdentity{1, 0, 7}; },
+       [](ScriptedHost& host) {
+         host.output_opens_as = FileIdentity{1, 0, 7};
+       },
        RunFailure::kSameFile,
        FileFault::kNone,
        {"identity in.csv", "identity out.txt", "open in.csv", "lock shared", "open out.txt"}},
@@ -106,8 +108,10 @@ TEST(ConversionFilesTest, ARefusedOutputKeepsWhatItHeld) {
        FileFault::kLocked,
        {"identity in.csv", "identity out.txt", "open in.csv", "lock shared", "open out.txt",
         "lock exclusive"}},
-      {"a cut that fails", [](ScriptedHost& host) { host.truncate_fault = FileFault::kIoError; },
-       RunFailure::kCreateOutput, FileFault::kIoError,
+      {"a cut that fails",
+       [](ScriptedHost& host) { host.truncate_fault = FileFault::kIoError; },
+       RunFailure::kCreateOutput,
+       FileFault::kIoError,
        // The same calls as a run that goes on: the cut is the file's.
        {"identity in.csv", "identity out.txt", "open in.csv", "lock shared", "open out.txt",
         "lock exclusive"}},
