@@ -1,8 +1,11 @@
 #pragma once
 // quarlen's files, answers and reports on the host. The header is the same
-// on every platform; each platform implements it once (quarlen/posix_io.cc
-// on POSIX). Names are used exactly as given: no letter-case folding, no
-// trimming.
+// on every platform. OpenConversionFiles is written once
+// (quarlen/conversion_files.cc) over the host's primitives
+// (quarlen/conversion_files.h); the rest, and those primitives, each
+// platform implements once: quarlen/posix_io.cc, quarlen/windows_io.cc, and
+// a new host adds quarlen/NAME_io.cc beside them. Names are used exactly as
+// given: no letter-case folding, no trimming.
 
 #include <cstdint>
 #include <memory>
@@ -40,12 +43,11 @@ struct OpenedFiles {
 // when it is the input itself, whatever its kind (an ordinary file, a named
 // pipe, a pipe named twice as /dev/stdin; another spelling, a link, a path
 // through other directories or mounts: names that denote one file, or that
-// resolve to one path, and then the open files, are compared); a terminal
-// is the one exception. An ordinary input is read under a shared lock and
-// an ordinary output written under an exclusive one, each held while the
-// file is open; a lock that another program holds refuses the run
-// (kInputLocked, kOutputLocked) before anything is written. A named output
-// is emptied only then; standard output is written from where it stands.
+// resolve to one path, are compared before either file is opened, and then
+// the open files); a terminal is the one exception. An ordinary input is read under a shared lock
+// and an ordinary output written under an exclusive one, each held while the file is open; a lock
+// that another program holds refuses the run (kInputLocked, kOutputLocked) before anything is
+// written. A named output is emptied only then; standard output is written from where it stands.
 OpenedFiles OpenConversionFiles(const FileNames& names);
 
 // ConvertFiles over files that OpenConversionFiles opened.

@@ -9,7 +9,7 @@
 #include "common/cp437.h"
 #include "common/windows_file_system.h"
 #include "common/windows_host.h"
-#include "quarlen/input_source.h"
+#include "quarlen/conversion_files.h"
 #include "quarlen/tty_reports.h"
 
 namespace quarlen {
@@ -20,8 +20,6 @@ using common::FileFault;
 using common::WindowsFileIdentity;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-RunOutcome Failed(RunFailure failure, FileFault fault) { return RunOutcome{failure, fault}; }
 
 bool IsStandardStream(const std::string& name) { return name == kStandardStream; }
 
@@ -44,7 +42,7 @@ HANDLE DuplicateOf(DWORD standard) {
 
 // The identity of the file `name` denotes now, if any; opened without
 // access, so a file others hold open is looked at too.
-std::optional<WindowsFileIdentity> IdentityOfName(const std::string& name) {
+std::optional<WindowsFileIdentity> IdentityOfNamedFile(const std::string& name) {
   const HANDLE handle = CreateFileW(common::WideName(name).c_str(), 0, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -92,97 +90,87 @@ bool IsDeviceName(const std::string& name) {
          (name[3] == '\\' || name[3] == '/');
 }
 
-// The input, opened with a sharing that lets others read it only: the
-// shared lock of the interface. A file another program writes is locked.
-HANDLE OpenInput(const FileNames& names, RunOutcome& outcome) {
-  if (IsStandardStream(names.input)) return DuplicateOf(STD_INPUT_HANDLE);
-  const HANDLE in =
-      CreateFileW(common::WideName(names.input).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (in == INVALID_HANDLE_VALUE) {
-    outcome = GetLastError() == ERROR_SHARING_VIOLATION
-                  ? Failed(RunFailure::kInputLocked, FileFault::kLocked)
-                  : Failed(RunFailure::kOpenInput, OpenFault(names.input));
-  }
-  return in;
+FileIdentity IdentityOf(const WindowsFileIdentity& id) {
+  return FileIdentity{std::get<0>(id), std::get<1>(id), std::get<2>(id)};
 }
 
-// The output, opened without emptying it and sharing nothing: the
-// exclusive lock of the interface.
-HANDLE OpenOutput(const FileNames& names, RunOutcome& outcome) {
-  if (IsStandardStream(names.output)) return DuplicateOf(STD_OUTPUT_HANDLE);
-  const HANDLE out = CreateFileW(common::WideName(names.output).c_str(), GENERIC_WRITE, 0, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    outcome = GetLastError() == ERROR_SHARING_VIOLATION
-                  ? Failed(RunFailure::kOutputLocked, FileFault::kLocked)
-                  : Failed(RunFailure::kCreateOutput, OpenFault(names.output));
+// What the policy asks of an open handle; a file on disk only is ordinary
+// and has an identity.
+HostOpen Opened(HANDLE handle, const std::string& name) {
+  HostOpen opened;
+  if (handle == INVALID_HANDLE_VALUE) {
+    opened.refused_by_lock = GetLastError() == ERROR_SHARING_VIOLATION;
+    opened.fault = opened.refused_by_lock ? FileFault::kLocked : OpenFault(name);
+    return opened;
   }
-  return out;
+  opened.file = common::FileOfHandle(handle);
+  opened.native = reinterpret_cast<std::intptr_t>(handle);
+  LARGE_INTEGER size{};
+  if (!IsDisk(handle) || !GetFileSizeEx(handle, &size)) return opened;
+  opened.facts.ordinary = true;
+  if (const auto identity = common::IdentityOfHandle(handle)) {
+    opened.facts.identity = IdentityOf(*identity);
+  }
+  opened.facts.position = PositionOf(handle).value_or(0);
+  opened.facts.size = static_cast<std::uint64_t>(size.QuadPart);
+  opened.facts.only_appends = OnlyAppends(handle);
+  return opened;
 }
+
+class WindowsConversionHost : public ConversionHost {
+ public:
+  // A device's name (a pipe's) is not opened for the look, which would take
+  // the pipe's one end; nor is anything but a file on disk compared.
+  std::optional<FileIdentity> IdentityOfName(const std::string& name, bool output) override {
+    if (IsStandardStream(name)) {
+      const HANDLE handle = GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_INPUT_HANDLE);
+      if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !IsDisk(handle)) {
+        return std::nullopt;
+      }
+      const auto identity = common::IdentityOfHandle(handle);
+      return identity ? std::optional<FileIdentity>(IdentityOf(*identity)) : std::nullopt;
+    }
+    if (IsDeviceName(name)) return std::nullopt;
+    const auto identity = IdentityOfNamedFile(name);
+    return identity ? std::optional<FileIdentity>(IdentityOf(*identity)) : std::nullopt;
+  }
+
+  // Names are compared by the files they denote; the system's own spelling
+  // of a path is not looked at.
+  std::optional<std::string> ResolvedPath(const std::string&) override { return std::nullopt; }
+
+  // Opened with a sharing that lets others read it only: the shared lock. A
+  // file another program writes is refused as locked.
+  HostOpen OpenInput(const std::string& name) override {
+    if (IsStandardStream(name)) return Opened(DuplicateOf(STD_INPUT_HANDLE), name);
+    return Opened(CreateFileW(common::WideName(name).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                  name);
+  }
+
+  // Opened without emptying it and sharing nothing: the exclusive lock.
+  HostOpen OpenOutput(const std::string& name) override {
+    if (IsStandardStream(name)) return Opened(DuplicateOf(STD_OUTPUT_HANDLE), name);
+    return Opened(CreateFileW(common::WideName(name).c_str(), GENERIC_WRITE, 0, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+                  name);
+  }
+
+  // The opens locked the named files by their sharing; a standard stream
+  // the shell opened is written as the shell shares it.
+  FileFault Lock(const HostOpen&, bool) override { return FileFault::kNone; }
+
+  bool MaybeOneFile(const HostOpen&, const HostOpen&) override { return false; }
+
+  // The console's break handler runs on a thread of its own, so no signal
+  // mask is needed.
+  unsigned Processors() override { return std::max(1u, std::thread::hardware_concurrency()); }
+};
 
 }  // namespace
 
-OpenedFiles OpenConversionFiles(const FileNames& names) {
-  OpenedFiles files;
-  const HANDLE in = OpenInput(names, files.outcome);
-  if (in == INVALID_HANDLE_VALUE) {
-    if (files.outcome.ok()) files.outcome = Failed(RunFailure::kOpenInput, OpenFault(names.input));
-    return files;
-  }
-  LARGE_INTEGER size{};
-  const bool ordinary = IsDisk(in) && GetFileSizeEx(in, &size);
-  const std::optional<WindowsFileIdentity> in_identity =
-      ordinary ? common::IdentityOfHandle(in) : std::nullopt;
-  std::optional<OrdinaryInput> ordinary_input;
-  if (ordinary) {
-    // A standard input may stand past its start: after the answers read
-    // from it, or behind what the command processor's own reads took.
-    const std::optional<std::uint64_t> at = PositionOf(in);
-    ordinary_input = OrdinaryInput{at.value_or(0), static_cast<std::uint64_t>(size.QuadPart)};
-  }
-  files.input = std::make_unique<FileReadSource>(common::FileOfHandle(in), ordinary_input);
-  // Looked at before the output is opened: the input's sharing would refuse
-  // that open as a lock, not as the same file. A device's name (a pipe's)
-  // is not opened for the look, which would take the pipe's one end.
-  if (in_identity && !IsStandardStream(names.output) && !IsDeviceName(names.output) &&
-      IdentityOfName(names.output) == in_identity) {
-    files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
-    return files;
-  }
-  // The processors the system may give this process; the console's break
-  // handler runs on a thread of its own, so no signal mask is needed.
-  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  if (!ReadFirstBlock(files, RunThreads(ordinary, processors))) return files;
-
-  const HANDLE out = OpenOutput(names, files.outcome);
-  if (out == INVALID_HANDLE_VALUE) {
-    if (files.outcome.ok()) {
-      files.outcome = Failed(RunFailure::kCreateOutput, OpenFault(names.output));
-    }
-    return files;
-  }
-  files.output = common::FileOfHandle(out);
-  // A standard stream named for both, or a redirection to the input.
-  if (in_identity && IsDisk(out) && common::IdentityOfHandle(out) == in_identity) {
-    files.output.reset();
-    files.outcome = Failed(RunFailure::kSameFile, FileFault::kNone);
-    return files;
-  }
-  if (IsDisk(out)) {
-    if (IsStandardStream(names.output)) {
-      // The shell opened it: written on from where it stands, never
-      // emptied. A handle that may only append (`>>` of a shell that opens
-      // it so) writes at the end wherever it stands: the run's output
-      // begins at the end, as the first write finds it.
-      files.output_start = OnlyAppends(out) ? std::nullopt : PositionOf(out);
-    } else if (const FileFault fault = files.output->Truncate(0); fault != FileFault::kNone) {
-      files.output.reset();
-      files.outcome = Failed(RunFailure::kCreateOutput, fault);
-      return files;
-    }
-  }
-  return files;
+std::unique_ptr<ConversionHost> OpenHostConversionFiles() {
+  return std::make_unique<WindowsConversionHost>();
 }
 
 HandleLineSource::HandleLineSource(HANDLE handle)

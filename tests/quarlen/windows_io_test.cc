@@ -1,4 +1,5 @@
-// quarlen's files on Windows (under Wine in the Windows leg).
+// quarlen's files on Windows (under Wine in the Windows leg): the rig of
+// the host I/O contract (tests/quarlen/host_io_contract_test.cc).
 
 #include "quarlen/windows_io.h"
 
@@ -6,32 +7,62 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <thread>
 
 #include "common/windows_file_system.h"
-#include "tests/support/csv_reference.h"
-#include "tests/support/forwarding_file_system.h"
-#include "tests/support/quarlen_conversion.h"
+#include "tests/quarlen/host_io_contract.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarlen {
 namespace {
 
-using common::FileFault;
-using testing_support::ReadFile;
+using quarlen_testing::HostIoContractTest;
 using testing_support::TempDir;
-using testing_support::WriteFile;
 
-class NoBoard : public ReportBoard {
+// Another program's handle, shared as a program that reads or writes the
+// file shares it (with readers and writers both).
+struct HeldHandle : quarlen_testing::Holding {
+  explicit HeldHandle(HANDLE h) : handle(h) {}
+  ~HeldHandle() override { CloseHandle(handle); }
+  HANDLE handle;
+};
+
+// A named pipe whose server end writes the bytes once a reader connects.
+class Feeder : public quarlen_testing::FedPipe {
  public:
-  void Progress(std::uint64_t) override {}
-  void Final(std::uint64_t) override {}
+  explicit Feeder(std::string bytes)
+      : bytes_(std::move(bytes)),
+        name_("\\\\.\\pipe\\quarlen-test-" + std::to_string(GetCurrentProcessId())) {
+    server_ = CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                               65536, 0, 0, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, server_);
+    writer_ = std::thread([this] {
+      ConnectNamedPipe(server_, nullptr);
+      std::string_view rest = bytes_;
+      while (!rest.empty()) {
+        DWORD put = 0;
+        const auto length = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 9999));
+        if (!::WriteFile(server_, rest.data(), length, &put, nullptr) || put == 0) break;
+        rest.remove_prefix(put);
+      }
+      FlushFileBuffers(server_);
+      CloseHandle(server_);
+    });
+  }
+  ~Feeder() override { writer_.join(); }
+  std::string name() const override { return name_; }
+
+ private:
+  std::string bytes_;
+  std::string name_;
+  HANDLE server_ = INVALID_HANDLE_VALUE;
+  std::thread writer_;
 };
 
 // A standard handle of the test's choosing while OpenConversionFiles takes
 // its own duplicate of it.
 OpenedFiles OpenWithStandardHandle(DWORD which, HANDLE handle, const FileNames& names) {
+  EXPECT_NE(INVALID_HANDLE_VALUE, handle);
   const HANDLE found = GetStdHandle(which);
   SetStdHandle(which, handle);
   OpenedFiles files = OpenConversionFiles(names);
@@ -40,114 +71,57 @@ OpenedFiles OpenWithStandardHandle(DWORD which, HANDLE handle, const FileNames& 
   return files;
 }
 
-// A disk that fills up after `room` bytes of the run: the write that meets
-// it puts what fits and fails.
-class FillsUp : public testing_support::ForwardingFile {
+class WindowsRig : public quarlen_testing::HostIoRig {
  public:
-  FillsUp(std::unique_ptr<common::File> inner, std::size_t room)
-      : ForwardingFile(std::move(inner)), room_(room) {}
-  FileFault Write(std::span<const std::byte> bytes) override {
-    const std::size_t fits = std::min(room_, bytes.size());
-    room_ -= fits;
-    if (const FileFault fault = inner().Write(bytes.first(fits)); fault != FileFault::kNone) {
-      return fault;
-    }
-    return fits == bytes.size() ? FileFault::kNone : FileFault::kNoSpace;
+  // Names are not case-sensitive, and a path may run through "." .
+  std::vector<FileNames> NamesOfOneFile(const TempDir& dir) override {
+    return {{dir / "in.csv", dir / "IN.CSV"},
+            {dir / "in.csv", (dir.path() / "." / "In.Csv").string()}};
   }
 
- private:
-  std::size_t room_;
+  std::unique_ptr<quarlen_testing::Holding> Hold(const std::string& path, bool writing) override {
+    const HANDLE handle = CreateFileW(
+        common::WideName(path).c_str(), writing ? GENERIC_WRITE : GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, handle) << path;
+    return std::make_unique<HeldHandle>(handle);
+  }
+
+  std::unique_ptr<quarlen_testing::FedPipe> PipeFeeding(std::string bytes) override {
+    return std::make_unique<Feeder>(std::move(bytes));
+  }
+
+  common::FileFault MissingFolderFault() const override { return common::FileFault::kPathNotFound; }
+
+  OpenedFiles OpenWithStandardInput(const std::string& path, std::uint64_t offset,
+                                    const FileNames& names) override {
+    const HANDLE in = CreateFileW(common::WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER past{};
+    past.QuadPart = static_cast<LONGLONG>(offset);
+    EXPECT_TRUE(SetFilePointerEx(in, past, nullptr, FILE_BEGIN));
+    return OpenWithStandardHandle(STD_INPUT_HANDLE, in, names);
+  }
+
+  // A shell's `>>` that opens the file so: the right to append, not to
+  // write in place.
+  OpenedFiles OpenWithStandardOutputAppending(const std::string& path,
+                                              const FileNames& names) override {
+    const HANDLE out =
+        CreateFileW(common::WideName(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    return OpenWithStandardHandle(STD_OUTPUT_HANDLE, out, names);
+  }
 };
 
-TEST(WindowsOpenFilesTest, MissingInputAndTheInputUnderAnotherSpelling) {
-  TempDir dir;
-  WriteFile(dir / "out.txt", "keep me\r\n");
-  const OpenedFiles missing = OpenConversionFiles({dir / "missing.csv", dir / "out.txt"});
-  EXPECT_EQ(RunFailure::kOpenInput, missing.outcome.failure);
-  EXPECT_EQ(FileFault::kNotFound, missing.outcome.fault);
-  EXPECT_EQ("keep me\r\n", ReadFile(dir / "out.txt"));
-  const OpenedFiles empty_name = OpenConversionFiles({"", dir / "out.txt"});
-  EXPECT_EQ(FileFault::kNotFound, empty_name.outcome.fault);
-
-  WriteFile(dir / "in.csv", "a,b\r\n");
-  for (const std::string& other : {dir / "IN.CSV", (dir.path() / "." / "In.Csv").string()}) {
-    SCOPED_TRACE(other);
-    const OpenedFiles same = OpenConversionFiles({dir / "in.csv", other});
-    EXPECT_EQ(RunFailure::kSameFile, same.outcome.failure);
-    EXPECT_EQ(nullptr, same.output);
-    EXPECT_EQ("a,b\r\n", ReadFile(dir / "in.csv"));
-  }
-}
-
-TEST(WindowsOpenFilesTest, AFileOfSeveralBlocksAndAPipeGiveTheSameLines) {
-  const std::string input = quarlen_testing::RecordsOfEveryLength(9 * kReadSize + 12345);
-  const quarlen_testing::Converted want = quarlen_testing::ReferenceConvert(input);
-  TempDir dir;
-  WriteFile(dir / "in.csv", input);
-  testing_support::ExpectConvertedLikeTheModel({dir / "in.csv", dir / "out.txt"}, dir / "out.txt",
-                                               want, "a file");
-  {
-    const std::string pipe_name =
-        "\\\\.\\pipe\\quarlen-test-" + std::to_string(GetCurrentProcessId());
-    const HANDLE server = CreateNamedPipeA(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND,
-                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 0, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, server);
-    std::thread feeder([&] {
-      ConnectNamedPipe(server, nullptr);
-      std::string_view rest = input;
-      while (!rest.empty()) {
-        DWORD put = 0;
-        const auto length = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 9999));
-        if (!::WriteFile(server, rest.data(), length, &put, nullptr) || put == 0) break;
-        rest.remove_prefix(put);
-      }
-      FlushFileBuffers(server);
-      CloseHandle(server);
-    });
-    testing_support::ExpectConvertedLikeTheModel({pipe_name, dir / "piped.txt"}, dir / "piped.txt",
-                                                 want, "a named pipe");
-    feeder.join();
-  }
-}
-
-// A standard input that stands past its start (the answers read from it, a
-// line another program took) is read from there, and that is no change.
-TEST(WindowsOpenFilesTest, AStandardInputPastItsStartIsReadFromThere) {
-  TempDir dir;
-  WriteFile(dir / "in.csv", "names\r\na,b\r\nc,d\r\n");
-  const HANDLE in = CreateFileW(common::WideName(dir / "in.csv").c_str(), GENERIC_READ,
-                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, in);
-  LARGE_INTEGER past{};
-  past.QuadPart = 7;
-  ASSERT_TRUE(SetFilePointerEx(in, past, nullptr, FILE_BEGIN));
-  OpenedFiles files = OpenWithStandardHandle(STD_INPUT_HANDLE, in, {"-", dir / "out.txt"});
-  ASSERT_TRUE(files.outcome.ok());
-  NoBoard board;
-  EXPECT_TRUE(ConvertOpened(files, board).ok());
-  EXPECT_EQ("a\tb\r\nc\td\r\n", ReadFile(dir / "out.txt"));
-}
-
-// A standard output that may only append (a shell's `>>` that opens it so)
-// stands at 0 while every write goes to the end: a run that fails there
-// keeps what the file held and cuts only its own lines back to whole ones.
-TEST(WindowsOpenFilesTest, AFailedRunAppendingKeepsWhatTheOutputHeld) {
-  TempDir dir;
-  std::string old;
-  for (int i = 0; old.size() < 2000; ++i) old += "old" + std::to_string(i) + "\r\n";
-  WriteFile(dir / "old.txt", old);
-  WriteFile(dir / "in.csv", "a,b\r\nc,d\r\ne,f\r\n");
-  const HANDLE out =
-      CreateFileW(common::WideName(dir / "old.txt").c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, out);
-  OpenedFiles files = OpenWithStandardHandle(STD_OUTPUT_HANDLE, out, {dir / "in.csv", "-"});
-  ASSERT_TRUE(files.outcome.ok());
-  files.output = std::make_unique<FillsUp>(std::move(files.output), 12);
-  NoBoard board;
-  EXPECT_EQ(RunFailure::kWrite, ConvertOpened(files, board).failure);
-  EXPECT_EQ(old + "a\tb\r\nc\td\r\n", ReadFile(dir / "old.txt"));
-}
+INSTANTIATE_TEST_SUITE_P(Host, HostIoContractTest,
+                         testing::Values(quarlen_testing::HostIoRigMaker{
+                             "Windows",
+                             [] {
+                               return std::unique_ptr<quarlen_testing::HostIoRig>(
+                                   std::make_unique<WindowsRig>());
+                             }}),
+                         quarlen_testing::HostIoRigName);
 
 }  // namespace
 }  // namespace quarlen
