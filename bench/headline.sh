@@ -167,10 +167,12 @@ case $mode in
       !skip { print }' "$file" >"$file.new"
     mv "$file.new" "$file" ;;
   check)
-    # The blank line ends the list before the mark.
-    if ! diff <(summary && echo) <(between "$file") >/dev/null; then
+    # Both without the blank line that ends the list before the mark.
+    written=$(between "$file")
+    wanted=$(summary)
+    if [[ $written != "$wanted" ]]; then
       echo "$file: its benchmark summary is not the one of $benchmarks (make bench writes both):" >&2
-      diff <(summary && echo) <(between "$file") | sed -n 's/^\([<>]\)/  \1/p' >&2 || true
+      diff <(echo "$wanted") <(echo "$written") | sed -n 's/^\([<>]\)/  \1/p' >&2 || true
       exit 1
     fi ;;
 esac

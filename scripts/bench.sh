@@ -33,6 +33,8 @@ done
 build=$(cd "${build:-build/release}" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 export BENCH_RESULTS=$work/results.tsv
 : >"$BENCH_RESULTS"
 if ((smoke)); then
@@ -117,11 +119,16 @@ command -v gnuplot >/dev/null && version gnuplot "$(gnuplot --version)"
 # The Google Benchmark cases, linked against a release build of the
 # library (Debian's is built with its checks on), and started from the
 # build folder, so that the report names no folder of this machine.
-benchmark_dir=$("$root/scripts/bench_library.sh" "$build")
-grep -q "^benchmark_DIR:[A-Z]*=$benchmark_dir\$" "$build/CMakeCache.txt" ||
-  cmake -S "$root" -B "$build" -Dbenchmark_DIR="$benchmark_dir" >/dev/null
-cmake --build "$build" -j "$("$root/scripts/cores.sh")" >/dev/null
+# Where that cannot be built (another system), the cases run against the
+# library the build found, and the check below tells whether it will do.
 status=0
+if benchmark_dir=$("$root/scripts/bench_library.sh" "$build"); then
+  grep -q "^benchmark_DIR:[A-Z]*=$benchmark_dir\$" "$build/CMakeCache.txt" ||
+    cmake -S "$root" -B "$build" -Dbenchmark_DIR="$benchmark_dir" >/dev/null
+  cmake --build "$build" -j "$("$root/scripts/cores.sh")" >/dev/null
+else
+  echo "bench: the cases run against the Google Benchmark library that the build found" >&2
+fi
 for bin in "$build"/*_bench; do
   [[ -x $bin ]] || continue
   echo "== $(basename "$bin")"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Google Benchmark in Release, once, into BUILD/benchmark, and prints
-# the folder of its CMake package (for benchmark_DIR). Debian's
+# the folder of its CMake package (for benchmark_DIR); fails, saying why,
+# when it cannot (no Debian package tools, no source archive). Debian's
 # libbenchmark is built without NDEBUG: its checks stay in, and every
 # benchmark prints "Library was built as DEBUG", so its figures are not
 # those of a release build. The sources are those of Debian's source
@@ -14,13 +15,14 @@ set -euo pipefail
 build=$(cd "${1:?usage: scripts/bench_library.sh BUILD}" && pwd)
 lib=$build/benchmark
 config=$lib/lib/cmake/benchmark
-if [[ -f $lib/installed ]]; then
+version=$(dpkg-query -W -f '${Version}' libbenchmark-dev 2>/dev/null) ||
+  { echo "bench_library: libbenchmark-dev is not installed (scripts/setup.sh)" >&2; exit 1; }
+# Built again when the headers of the machine are of another version.
+if [[ $(cat "$lib/installed" 2>/dev/null) == "$version" ]]; then
   echo "$config"
   exit 0
 fi
 jobs=${JOBS:-$("$(dirname "$0")/cores.sh")}
-version=$(dpkg-query -W -f '${Version}' libbenchmark-dev 2>/dev/null) ||
-  { echo "bench_library: libbenchmark-dev is not installed (scripts/setup.sh)" >&2; exit 1; }
 command -v dpkg-source >/dev/null ||
   { echo "bench_library: dpkg-source (Debian package dpkg-dev) is needed" >&2; exit 1; }
 # The archive's root is what stands before /pool/ in the binary package's
@@ -57,5 +59,5 @@ cmake -S "$tree" -B "$src/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$src/build" -j "$jobs" >>"$src/cmake.log" 2>&1 || { cat "$src/cmake.log" >&2; exit 1; }
 cmake --install "$src/build" >/dev/null
 rm -rf "$src"
-touch "$lib/installed"
+echo "$version" >"$lib/installed"
 echo "$config"
