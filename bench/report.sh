@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Writes benchmarks.md (tables), headline.md (the README's summary of them)
-# and, with gnuplot, benchmarks.png (a bar chart of the throughputs) into
-# OUT_DIR from the lines that the benchmark scripts noted in RESULTS (see
-# bench/lib.sh): info and version lines from scripts/bench.sh, rows,
-# checks, goals and notes. RAW, when given, is the
+# Writes benchmarks.md (tables) and, with gnuplot, benchmarks.png (a bar
+# chart of the throughputs) into OUT_DIR from the lines that the benchmark
+# scripts noted in RESULTS (see bench/lib.sh): info and version lines from
+# scripts/bench.sh, rows, checks, goals and notes. RAW, when given, is the
 # console output of the Google Benchmark cases, kept in a folded section.
 #
 # usage: bench/report.sh RESULTS OUT_DIR [RAW]
@@ -146,9 +145,6 @@ if [[ -n $raw && -s $raw ]]; then
     echo "</details>"
   } >>"$md"
 fi
-
-# The README's summary of the same figures (bench/headline.sh).
-"$(dirname "$0")/headline.sh" "$md" >"$out/headline.md"
 
 ((chart)) || { rm -f "$png"; exit 0; }
 

@@ -157,7 +157,7 @@ if ((smoke)); then
   echo "== report (in $out)"
   sed '/^<details>/,$d' "$out/benchmarks.md"
   echo "== the README's summary"
-  cat "$out/headline.md"
+  "$root/bench/headline.sh" "$out/benchmarks.md"
 else
   echo "== wrote $out/benchmarks.md, $out/benchmarks.png and the summary in $readme"
 fi
