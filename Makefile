@@ -69,8 +69,9 @@ run:
 	@scripts/demo.sh $(BUILD)
 
 # Every benchmark beside its peers, RUNS times each (default 3); rewrites
-# docs/benchmarks.md and docs/benchmarks.png. bench-smoke: the same on tiny
-# data, once, into a temporary folder; fails when an output differs.
+# docs/benchmarks.md, docs/benchmarks.png and the summary in README.md
+# from that one run. bench-smoke: the same on tiny data, once, into a
+# temporary folder; fails when an output differs.
 bench: build
 	@scripts/bench.sh $(BUILD)
 

@@ -166,7 +166,7 @@ bench_npm_peer() {  # name package
     bench_npm_install || true
     (cd "$BENCH_PEERS" && node -e "$load") >/dev/null 2>&1 && return 0
   fi
-  bench_note "$1 (npm package $2 of bench/peers/package.json, with Node.js) cannot be loaded in $BENCH_PEERS: its rows are skipped"
+  bench_note "$1 (npm package $2 of bench/peers/package.json, with Node.js) cannot be loaded from the build's bench-peers folder: its rows are skipped"
   return 1
 }
 

@@ -4,7 +4,8 @@
 # beside its peers (bench/quarlen_compare.sh) and beside the copy
 # (bench/quarlen_copy.sh), the split beside awk and the
 # split with its echo in tmux (bench/split_bench.sh); then benchmarks.md
-# and benchmarks.png (bench/report.sh) in docs/.
+# and benchmarks.png (bench/report.sh) in docs/, and the summary of the
+# README's Benchmarks section from them (bench/headline.sh).
 #
 # usage: scripts/bench.sh [--smoke] [--out DIR] [BUILD]
 #   BUILD    the Release build folder (default build/release)
@@ -32,6 +33,8 @@ done
 build=$(cd "${build:-build/release}" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 export BENCH_RESULTS=$work/results.tsv
 : >"$BENCH_RESULTS"
 if ((smoke)); then
@@ -87,11 +90,15 @@ info cores "$("$root/scripts/cores.sh")"
 info kernel "$(uname -srm)"
 info memory "$(memory_size)"
 info load_start "$(load_average)"
-info fs "$(df -T "$work" | mawk 'NR == 2 { print $2 }') (${TMPDIR:-/tmp})"
+# The temporary folder by its variable when set: its path is this machine's.
+tmp_name=/tmp
+# shellcheck disable=SC2016  # the variable's name, not its value
+[[ -z ${TMPDIR:-} ]] || tmp_name='$TMPDIR'
+info fs "$(df -T "$work" | mawk 'NR == 2 { print $2 }') ($tmp_name)"
 
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-[[ $build_type == Release ]] || bench_note "the build in $build is $build_type, not Release"
+[[ $build_type == Release ]] || bench_note "the build measured is $build_type, not Release"
 commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 git -C "$root" diff --quiet HEAD 2>/dev/null || commit="$commit with changes"
 version "quarlen, fixer" "commit $commit, $build_type, $("$compiler" --version | head -1)"
@@ -109,12 +116,29 @@ npm_version() { (cd "$BENCH_PEERS" && node -p "require('$1/package.json').versio
 [[ -f /usr/include/csv.h ]] && version libcsv "libcsv-dev $(dpkg-query -W -f '${Version}' libcsv-dev 2>/dev/null)"
 command -v gnuplot >/dev/null && version gnuplot "$(gnuplot --version)"
 
+# The Google Benchmark cases, linked against a release build of the
+# library (Debian's is built with its checks on), and started from the
+# build folder, so that the report names no folder of this machine.
+# Where that cannot be built (another system), the cases run against the
+# library the build found, and the check below tells whether it will do.
 status=0
+if benchmark_dir=$("$root/scripts/bench_library.sh" "$build"); then
+  grep -q "^benchmark_DIR:[A-Z]*=$benchmark_dir\$" "$build/CMakeCache.txt" ||
+    cmake -S "$root" -B "$build" -Dbenchmark_DIR="$benchmark_dir" >/dev/null
+  cmake --build "$build" -j "$("$root/scripts/cores.sh")" >/dev/null
+else
+  echo "bench: the cases run against the Google Benchmark library that the build found" >&2
+fi
 for bin in "$build"/*_bench; do
   [[ -x $bin ]] || continue
   echo "== $(basename "$bin")"
-  "$bin" --benchmark_min_time="$min_time" 2>&1 | tee -a "$work/gbench.txt" || status=1
+  (cd "$build" && "./$(basename "$bin")" --benchmark_min_time="$min_time") 2>&1 |
+    tee -a "$work/gbench.txt" || status=1
 done
+if grep -q 'Library was built as DEBUG' "$work/gbench.txt" 2>/dev/null; then
+  echo "bench: the Google Benchmark cases are linked against a debug build of the library" >&2
+  status=1
+fi
 SIZES=$csv_sizes "$root/bench/quarlen_compare.sh" "$build/quarlen" || status=1
 SIZES=$copy_sizes "$root/bench/quarlen_copy.sh" "$build/quarlen" || status=1
 # shellcheck disable=SC2086  # the sizes are words
@@ -122,10 +146,19 @@ SIZES=$copy_sizes "$root/bench/quarlen_copy.sh" "$build/quarlen" || status=1
 info load_end "$(load_average)"
 
 "$root/bench/report.sh" "$BENCH_RESULTS" "$out" "$work/gbench.txt"
+# The README's summary, from the report just written: into README.md when
+# the report is docs/benchmarks.md, else into a copy, checked as make test
+# checks README.md.
+readme=$work/README.md
+[[ $out -ef $root/docs ]] && readme=$root/README.md || cp "$root/README.md" "$readme"
+"$root/bench/headline.sh" --into "$readme" "$out/benchmarks.md"
+"$root/bench/headline.sh" --check "$readme" "$out/benchmarks.md"
 if ((smoke)); then
   echo "== report (in $out)"
   sed '/^<details>/,$d' "$out/benchmarks.md"
+  echo "== the README's summary"
+  "$root/bench/headline.sh" "$out/benchmarks.md"
 else
-  echo "== wrote $out/benchmarks.md and $out/benchmarks.png"
+  echo "== wrote $out/benchmarks.md, $out/benchmarks.png and the summary in $readme"
 fi
 ((status == 0)) || { echo "bench: a run failed or an output differs from its reference" >&2; exit 1; }

@@ -8,7 +8,14 @@
 #   section's own (not an item's) stands between its first and last status;
 # - the prices of demo/data.out agree with the names README.md gives its
 #   columns: the high (column 4) is the highest of high, low, close and
-#   open (4 to 7), the low (5) the lowest.
+#   open (4 to 7), the low (5) the lowest;
+# - the README's benchmark summary is the one bench/headline.sh draws from
+#   docs/benchmarks.md, its Benchmarks section holds no other figure and
+#   CHANGELOG.md none, and the report holds release figures (no case run
+#   against a debug build of Google Benchmark);
+# - no document in docs/ names a folder of the machine it was made on: an
+#   absolute path outside the system's own folders (/dev, /usr, /bin, ...),
+#   or a Windows drive.
 # Usage: scripts/check_docs.sh [SOURCE_ROOT]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -55,6 +62,24 @@ while IFS= read -r record; do
   fail "demo/data.out: a high below or a low above another price: $record"
 done < <(tr -d '\r' <demo/data.out | awk -F, '{
   for (i = 4; i <= 7; ++i) if ($i + 0 > $4 + 0 || $i + 0 < $5 + 0) { print; next } }')
+
+bench/headline.sh --check README.md docs/benchmarks.md || failed=1
+# A figure of a run anywhere else would be of another run than the report's.
+speed='[0-9](\.[0-9]+)? ?(times|x|s|ms|KB|MB|GB)\b|MB/s|records/s|twice (the|as)|as fast as'
+while IFS= read -r figure; do
+  fail "README.md: a benchmark figure outside the summary that make bench writes: $figure"
+done < <(awk '/^## Benchmarks/ { inside = 1; next } inside && /^## / { exit }
+              /^<!-- The summary below is written by/ { skip = 1 } !skip && inside { print }
+              /^<!-- End of the summary written by/ { skip = 0 }' README.md | grep -E "$speed" || true)
+while IFS= read -r figure; do
+  fail "CHANGELOG.md: quotes a benchmark figure (README.md's summary holds them): $figure"
+done < <(grep -nE "$speed" CHANGELOG.md || true)
+! grep -n 'Library was built as DEBUG' docs/benchmarks.md >/dev/null ||
+  fail "docs/benchmarks.md: cases run against a debug build of Google Benchmark (make bench builds a release one)"
+while IFS= read -r named; do
+  fail "names a folder of the machine it was made on: $named"
+done < <(grep -HnoE '(^|[^A-Za-z0-9_.~/-])/[A-Za-z][A-Za-z0-9_.-]*(/[A-Za-z0-9_.-]+)+|\b[A-Za-z]:\\[A-Za-z]' docs/*.md |
+         grep -vE ':[^A-Za-z0-9]?/(dev|usr|bin|sbin|etc|lib|proc|sys)/' || true)
 
 [ "$failed" -eq 0 ] || exit 1
 echo "check_docs: OK"
