@@ -19,6 +19,7 @@ namespace {
 using testing_support::DetachedRun;
 using testing_support::kFixerBinary;
 using testing_support::kWindowsUnderTest;
+using testing_support::LeaveByChoiceSix;
 using testing_support::PaneIn;
 using testing_support::ShowsMenuAtItsEntry;
 using testing_support::TempDir;
@@ -95,10 +96,7 @@ TEST(FixerEndToEndTest, RefusedEntryAndThePromptAgainBelow) {
   EXPECT_EQ(s.Span(16, 1, 16), "Redo from start ");
   EXPECT_EQ(s.Span(17, 1, 23), " --- Exit ---     6.)? ");
   // The entry then works as ever.
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(term.exit_status(), 0);
+  ASSERT_TRUE(LeaveByChoiceSix(term));
 }
 
 TEST(FixerEndToEndTest, OutOfRangeRedrawsWithoutTheFrame) {
@@ -187,10 +185,7 @@ TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheShellALineBelow) {
     options.rows = rows;
     TmuxTerminal term({kFixerBinary}, options);
     ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-    term.SendText("6");
-    term.SendKeys({"Enter"});
-    ASSERT_TRUE(term.WaitExit());
-    EXPECT_EQ(term.exit_status(), 0);
+    ASSERT_TRUE(LeaveByChoiceSix(term));
     const TmuxScreen s = term.WaitStable();
     EXPECT_EQ(s.Span(7 - up, 13, 61),
               "This utility is free. If you find this program useful or have");
@@ -213,10 +208,7 @@ TEST(FixerEndToEndTest, ChoiceTypedBeforeTheStartIsTaken) {
   TempDir dir;
   const std::string command = std::string("sleep 1; exec ") + kFixerBinary;
   TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir.path()));
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
-  EXPECT_EQ(term.exit_status(), 0);
+  ASSERT_TRUE(LeaveByChoiceSix(term));
   // A row up: the shell's line below the frame scrolled the window once.
   EXPECT_EQ(term.Capture().Span(12, 33, 15), "Nortamp 14.5a/2");
 }
@@ -306,14 +298,9 @@ TEST(FixerEndToEndTest, EscAndTheNextKeyInOneWriteAreTwoKeys) {
     return s.at(1, 1).ch == " " && s.cursor == TmuxCursor{14, 55, true};
   })) << term.last().Text();
   EXPECT_EQ(term.last().Span(14, 53, 4), "?   ");
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(term.exit_status(), 0);
+  ASSERT_TRUE(LeaveByChoiceSix(term));
 }
 
-// A terminal left in application keypad mode by an earlier program sends
-// the keypad's keys as ESC O sequences; they type their characters.
 // A keypad left in application mode by an earlier program is put in
 // numeric mode (and left so), and its digits type digits.
 TEST(FixerEndToEndTest, KeypadLeftInApplicationModeTypesDigits) {
@@ -376,10 +363,7 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   const TmuxScreen s = term.WaitStable();
   EXPECT_FALSE(s.Contains(prompt)) << s.Text();
   EXPECT_EQ(s.Span(8, 27, 26), "Create Files ----------1.)");
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(term.exit_status(), 0);
+  ASSERT_TRUE(LeaveByChoiceSix(term));
 }
 
 // A batch file whose output is longer than the rows below the menu, and
@@ -437,10 +421,7 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
     })) << term.last().Text();
     EXPECT_EQ(dir.Read("ran.txt").has_value(), c.ran);
     EXPECT_FALSE(dir.Read("late.txt").has_value()) << "run past the Ctrl+Z";
-    term.SendText("6");
-    term.SendKeys({"Enter"});
-    ASSERT_TRUE(term.WaitExit());
-    EXPECT_EQ(term.exit_status(), 0);
+    ASSERT_TRUE(LeaveByChoiceSix(term));
   }
 }
 

@@ -36,9 +36,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::AfterFixer;
 using testing_support::ExpectTerminalGivenBack;
 using testing_support::kDefaultColor;
 using testing_support::kFixerBinary;
+using testing_support::LeaveByChoiceSix;
 using testing_support::PaneIn;
 using testing_support::RunThenShowTerminal;
 using testing_support::ShowsMenuAtItsEntry;
@@ -278,9 +280,7 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
     return s.at(1, 1).ch == " " && s.cursor == TmuxCursor{14, 55, true};
   })) << term.last().Text();
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitForText("Nortamp 14.5a/2")) << term.last().Text();
+  ASSERT_TRUE(LeaveByChoiceSix(term, AfterFixer::kShellGoesOn));
 }
 
 // Every menu text on rows 1 to 24 of a window of 24 rows, bright white on
@@ -314,10 +314,7 @@ TEST(SignalsEndToEndTest, WindowOf24RowsShowsTheMenuAndTakesAChoice) {
     return dir.Read("ABC.ASC") == "930301,5,2,3,4,1,6\r\n" && ShowsMenuOn24Rows(s);
   })) << term.last().Text();
   EXPECT_EQ(std::optional<std::string>("930301,5,2,3,4,1,6\r\n"), dir.Read("ABC.ASC"));
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
-  EXPECT_EQ(std::optional<int>(0), term.exit_status());
+  ASSERT_TRUE(LeaveByChoiceSix(term));
   // A row up: the shell's line below the notice scrolled the window once.
   const TmuxScreen end = term.WaitStable();
   EXPECT_EQ("Nortamp 14.5a/2", end.Span(12, 33, 15)) << end.Text();
@@ -657,9 +654,7 @@ TEST(SignalsEndToEndTest, SuspendDuringAnActionAndResume) {
   ExpectMenu(term.WaitStable());
   const std::string bytes = dir.Read("S001.ASC").value_or("");
   EXPECT_EQ(1500, std::count(bytes.begin(), bytes.end(), '\n'));
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitForText("Nortamp 14.5a/2")) << term.last().Text();
+  ASSERT_TRUE(LeaveByChoiceSix(term, AfterFixer::kShellGoesOn));
 }
 
 // The echo of a short choice 2 reaches the terminal: its last frame is
@@ -685,9 +680,7 @@ TEST(SignalsEndToEndTest, LastFrameOfTheEchoReachesTheTerminal) {
   })) << dir.Read("sent.bytes").value_or("<none>");
   const std::string bytes = dir.Read("sent.bytes").value_or("");
   EXPECT_NE(std::string::npos, bytes.find("S000")) << bytes;
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit());
+  ASSERT_TRUE(LeaveByChoiceSix(term));
 }
 
 }  // namespace
