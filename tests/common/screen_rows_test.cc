@@ -49,7 +49,9 @@ TEST(ExpectRowsTest, EachRowThatDiffersFailsWithBothTexts) {
        },
        {}},
       {"one character",
-       [](const common::Screen& s) { ExpectRows(s, 1, {"", "Overflow in module FIXES"}); },
+       [](const common::Screen& s) {
+         ExpectRows(s, 1, {"", "Overflow in module FIXES"});
+       },
        {"row 2 differs from column 24\n"
         "  expected: \"Overflow in module FIXES\"\n"
         "    actual: \"Overflow in module FIXER\""}},
@@ -58,12 +60,15 @@ TEST(ExpectRowsTest, EachRowThatDiffersFailsWithBothTexts) {
        {"row 2 differs from column 10\n"
         "  expected: \"Overflow\"\n"
         "    actual: \"Overflow in module FIXER\""}},
-      {"a byte above 127", [](const common::Screen& s) { ExpectRows(s, 3, {"    \xBB|"}); },
+      {"a byte above 127",
+       [](const common::Screen& s) { ExpectRows(s, 3, {"    \xBB|"}); },
        {"row 3 differs from column 5\n"
         "  expected: \"    \\xBB|\"\n"
         "    actual: \"    \\xBA|\""}},
       {"two rows, each its own failure",
-       [](const common::Screen& s) { ExpectRows(s, 2, {"", "", "x"}); },
+       [](const common::Screen& s) {
+         ExpectRows(s, 2, {"", "", "x"});
+       },
        {"row 2 differs from column 1", "row 3 differs from column 5",
         "row 4 differs from column 1\n  expected: \"x\"\n    actual: \"\""}},
       {"a text longer than a row",
