@@ -26,6 +26,7 @@ using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
+using testing_support::TypeAtTheEntry;
 
 constexpr const char* kWorkedExample = "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n";
 
@@ -399,9 +400,7 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
     options.environment = {{"COMSPEC", kWindowsUnderTest ? "cmd.exe" : "/bin/sh"}};
     TmuxTerminal term({kFixerBinary}, options);
     ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-    term.SendText("3");
-    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "3"; }))
-        << term.last().Text();
+    ASSERT_TRUE(TypeAtTheEntry(term, "3"));
     term.SendKeys({"Enter"});
     if (c.waits_with != nullptr) {
       ASSERT_TRUE(term.WaitForText(c.waits_with)) << term.last().Text();

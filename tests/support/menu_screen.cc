@@ -10,6 +10,15 @@ bool ShowsMenuAtItsEntry(const TmuxScreen& s) {
          s.Span(14, 32, 21) == " --- Exit ---     6.)" && s.cursor == TmuxCursor{14, 55, true};
 }
 
+::testing::AssertionResult TypeAtTheEntry(TmuxTerminal& term, std::string_view choice) {
+  term.SendText(choice);
+  if (!term.WaitFor([&](const TmuxScreen& s) { return s.Span(14, 55, 1) == choice; })) {
+    return ::testing::AssertionFailure() << "the entry does not show " << choice << "\n"
+                                         << term.last().Text();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult LeaveByChoiceSix(TmuxTerminal& term, AfterFixer after) {
   term.SendText("6");
   term.SendKeys({"Enter"});

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "tests/support/tmux_terminal.h"
 
 namespace testing_support {
@@ -12,6 +14,10 @@ namespace testing_support {
 // soon as the menu's text shows, they can reach a terminal the program has not yet taken over
 // (under Wine they were once echoed by the terminal and the Enter read as a line feed).
 bool ShowsMenuAtItsEntry(const TmuxScreen& s);
+
+// Types the one-character `choice` at the menu's entry and waits until the entry shows it, so
+// that the key typed next (Enter, Ctrl+C) comes after it. Fails with the screen.
+::testing::AssertionResult TypeAtTheEntry(TmuxTerminal& term, std::string_view choice);
 
 // What runs on in the pane once fixer has ended.
 enum class AfterFixer {
