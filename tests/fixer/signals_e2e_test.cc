@@ -523,6 +523,16 @@ bool SignalPending(int pid, int signal_number) {
   return false;
 }
 
+// True once the process `pid` has stopped: SIGSTOP takes effect a moment
+// after kill() returns.
+bool Stopped(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'T';
+}
+
 // Ctrl+C typed in the middle of an action, as a signal from the terminal:
 // fixer is stopped (SIGSTOP) while the terminal is in the action's mode,
 // the Ctrl+C is typed, and fixer continued; it breaks the action off
@@ -547,13 +557,20 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
   ASSERT_TRUE(TypeAtTheEntry(term, "2"));
   term.SendKeys({"Enter"});
   // Stopped inside the action: its mode was on before the stop and is
-  // still on after it (only fixer sets it).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // still on once fixer has stopped (only fixer sets it). Each wait has a
+  // limit of its own, generous for a loaded machine.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!PaneSignalsKeys(tty_path) && std::chrono::steady_clock::now() < deadline) {
   }
   ASSERT_EQ(0, kill(fixer_pid, SIGSTOP));
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Stopped(fixer_pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(Stopped(fixer_pid));
   ASSERT_TRUE(PaneSignalsKeys(tty_path)) << "the action ended before the stop";
   term.SendKeys({"C-c"});
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!SignalPending(fixer_pid, SIGINT) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
