@@ -20,6 +20,7 @@
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fixer_rig.h"
 #include "tests/support/forwarding_file_system.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/temp_dir.h"
 
 namespace fixer {
@@ -28,10 +29,10 @@ namespace {
 using common::FileFault;
 using common::OpenMode;
 using testing_support::ContextRig;
+using testing_support::ExpectRows;
 using testing_support::FakeConsole;
 using testing_support::FakeFileSystem;
 using testing_support::FixerRig;
-using testing_support::PaddedRow;
 
 #define CRLF "\r\n"
 
@@ -75,16 +76,18 @@ TEST_F(BondFixTest, EchoLineByColumnsAndBothFiles) {
   fs_.SetFile("tr.asc", "940103,98.5,99.25,98,99,1.50,12345678" CRLF
                         "-12345678,98.5,101.25,-0.5,-32768.5,0,0" CRLF);
   EXPECT_EQ(std::nullopt, Run());
-  // A blank, 940103, a blank; six blanks to column 15; four fields.
-  EXPECT_EQ(PaddedRow(" 940103       "
-                      " 98.16 99.08 98.00 99.00"),
-            console_.screen().RowText(1));
-  // Column 1 takes 14 columns in screen form: the fields start at 29; six
-  // character fields touch.
-  EXPECT_EQ(PaddedRow("-1.234568E+07               "
-                      " 98.16101.08 -0.16%-32768.16"),
-            console_.screen().RowText(2));
-  EXPECT_EQ(PaddedRow(""), console_.screen().RowText(3));
+  ExpectRows(screen(), 1,
+             {
+                 // A blank, 940103, a blank; six blanks to column 15; four
+                 // fields.
+                 " 940103       "
+                 " 98.16 99.08 98.00 99.00",
+                 // Column 1 takes 14 columns in screen form: the fields
+                 // start at 29; six character fields touch.
+                 "-1.234568E+07               "
+                 " 98.16101.08 -0.16%-32768.16",
+                 "",
+             });
   EXPECT_EQ(3, screen().row());
   EXPECT_EQ(1, screen().column());
   EXPECT_EQ((common::Cell{' ', 15, 5}), screen().at(25, 80));
@@ -107,10 +110,12 @@ TEST_F(BondFixTest, ClearsTheScreenFirst) {
   console_.screen().Write("menu text");
   fs_.SetFile("tr.asc", "1,2,3,4,5,6,7" CRLF);
   EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ(PaddedRow(" 1             "
-                      " 2.00  3.00  4.00  5.00"),
-            screen().RowText(1));
-  EXPECT_EQ(PaddedRow(""), screen().RowText(2));
+  ExpectRows(screen(), 1,
+             {
+                 " 1             "
+                 " 2.00  3.00  4.00  5.00",
+                 "",
+             });
 }
 
 TEST_F(BondFixTest, EchoScrollsRowsOneTo24) {
@@ -118,13 +123,17 @@ TEST_F(BondFixTest, EchoScrollsRowsOneTo24) {
   for (int i = 1; i <= 30; ++i) contents += std::to_string(i) + ",1,1,1,1,1,1" CRLF;
   fs_.SetFile("tr.asc", contents);
   EXPECT_EQ(std::nullopt, Run());
-  EXPECT_EQ(PaddedRow(" 8             "
-                      " 1.00  1.00  1.00  1.00"),
-            screen().RowText(1));
-  EXPECT_EQ(PaddedRow(" 30            "
-                      " 1.00  1.00  1.00  1.00"),
-            screen().RowText(23));
-  EXPECT_EQ(PaddedRow(""), screen().RowText(24));
+  ExpectRows(screen(), 1,
+             {
+                 " 8             "
+                 " 1.00  1.00  1.00  1.00",
+             });
+  ExpectRows(screen(), 23,
+             {
+                 " 30            "
+                 " 1.00  1.00  1.00  1.00",
+                 "",
+             });
   EXPECT_EQ(24, screen().row());
 }
 
@@ -143,13 +152,12 @@ TEST_F(BondFixTest, EachDaysRecordIsConvertedOnce) {
       "940103,98.16,99.08,98,99,1,2" CRLF "940104,99.16,99.31,99,99.16,3,4" CRLF;
   EXPECT_EQ(two_days, fs_.Contents("tr.asc"));
   EXPECT_EQ(two_days, fs_.Contents("tr1.asc"));
-  EXPECT_EQ(PaddedRow(" 940104        99.16 99.31 99.00 99.16"), screen().RowText(1));
-  EXPECT_EQ(PaddedRow(""), screen().RowText(2));
+  ExpectRows(screen(), 1, {" 940104        99.16 99.31 99.00 99.16", ""});
 
   EXPECT_EQ(std::nullopt, Run());
   EXPECT_EQ(two_days, fs_.Contents("tr.asc"));
   EXPECT_EQ(two_days, fs_.Contents("tr1.asc"));
-  EXPECT_EQ(PaddedRow(""), screen().RowText(1));
+  ExpectRows(screen(), 1, {""});
 }
 
 TEST_F(BondFixTest, EmptyFileGivesTwoEmptyFiles) {
@@ -157,7 +165,7 @@ TEST_F(BondFixTest, EmptyFileGivesTwoEmptyFiles) {
   EXPECT_EQ(std::nullopt, Run());
   EXPECT_EQ("", fs_.Contents("tr.asc"));
   EXPECT_EQ("", fs_.Contents("tr1.asc"));
-  EXPECT_EQ(PaddedRow(""), screen().RowText(1));
+  ExpectRows(screen(), 1, {""});
 }
 
 // The data ends at the byte 26; what follows it is no record but stays in
@@ -184,7 +192,7 @@ TEST_F(BondFixTest, BytesBehindTheEndOfDataStay) {
     const std::string converted = "1,2.16,3,4,5,6,7" CRLF "8,9,10,11,12,13,14" CRLF;
     EXPECT_EQ(converted + c.behind, rig.files.Contents("tr.asc"));
     EXPECT_EQ(converted, rig.files.Contents("tr1.asc"));
-    EXPECT_EQ(PaddedRow(""), rig.console.screen().RowText(3));
+    ExpectRows(rig.console.screen(), 3, {""});
     // The next run finds its own lines and converts nothing again; nor
     // does one whose tr1.asc is a copy of tr.asc, its end of data at the
     // same mark.
@@ -259,7 +267,7 @@ TEST_F(BondFixTest, BadRecordKeepsTheRecordsBefore) {
     EXPECT_EQ(good + c.tail, fs.Contents("tr.asc"));
     // The two records were still in the buffer: the report wrote them out.
     EXPECT_EQ(converted, fs.Contents("tr1.asc"));
-    EXPECT_EQ(PaddedRow(" 940104        97.00 97.00 97.00 97.00"), rig.console.screen().RowText(2));
+    ExpectRows(rig.console.screen(), 2, {" 940104        97.00 97.00 97.00 97.00"});
   }
 }
 
@@ -366,7 +374,7 @@ TEST_F(BondFixTest, AWorkFileOfOtherLinesIsRefused) {
     EXPECT_EQ(c.user, fs.Contents("tr.asc"));
     EXPECT_EQ(c.work, fs.Contents("tr1.asc"));
     EXPECT_EQ(0u, fs.bytes_written());
-    EXPECT_EQ(PaddedRow(""), rig.console.screen().RowText(1));
+    ExpectRows(rig.console.screen(), 1, {""});
     EXPECT_EQ(0, fs.open_files());
   }
 }
@@ -402,9 +410,12 @@ TEST_F(BondFixTest, ARunCutOffLeavesTheNextToConvertOnce) {
                                                       : DAY3_CONVERTED DAY4_CONVERTED;
     EXPECT_EQ(want, fs.Contents("tr.asc"));
     EXPECT_EQ(want, fs.Contents("tr1.asc"));
-    EXPECT_EQ(PaddedRow(" 940105        98.16 99.08 98.24 99.00"), rig.console.screen().RowText(1));
-    EXPECT_EQ(PaddedRow(" 940106        97.16 98.16 97.08 98.08"), rig.console.screen().RowText(2));
-    EXPECT_EQ(PaddedRow(""), rig.console.screen().RowText(3));
+    ExpectRows(rig.console.screen(), 1,
+               {
+                   " 940105        98.16 99.08 98.24 99.00",
+                   " 940106        97.16 98.16 97.08 98.08",
+                   "",
+               });
   }
 }
 

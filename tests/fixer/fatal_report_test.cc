@@ -15,13 +15,14 @@
 #include "fixer/symbol_split.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fixer_rig.h"
+#include "tests/support/screen_rows.h"
 
 namespace fixer {
 namespace {
 
+using testing_support::ExpectRows;
 using testing_support::FakeConsole;
 using testing_support::FixerRig;
-using testing_support::PaddedRow;
 
 #define CRLF "\r\n"
 
@@ -113,8 +114,7 @@ TEST(FatalReport, RedirectedOutputGetsTheBytesAndNoKeyIsAwaited) {
     rig.console.screen().Write("echo");
     EXPECT_EQ(1, rig.Report(c.code, c.place));
     EXPECT_EQ(c.bytes, rig.console.standard_output());
-    EXPECT_EQ(PaddedRow("echo"), rig.console.screen().RowText(1));
-    EXPECT_EQ(PaddedRow(""), rig.console.screen().RowText(2));
+    ExpectRows(rig.console.screen(), 1, {"echo", ""});
     EXPECT_EQ(0, rig.console.discards());
     // The key is still there: none was read.
     EXPECT_EQ(common::CharKey('x'), rig.console.ReadKey());
@@ -136,12 +136,15 @@ TEST(FatalReport, OnTheScreenBelowTheEcho) {
   screen.SetPosition(2, 1);
 
   EXPECT_EQ(1, rig.Report(ErrorCode::kOverflow));
-  EXPECT_EQ(PaddedRow(" 940103        98.16"), screen.RowText(1));
-  EXPECT_EQ(PaddedRow(""), screen.RowText(2));
-  EXPECT_EQ(PaddedRow("Overflow in module FIXER    at address B30D:E788"), screen.RowText(3));
-  EXPECT_EQ(PaddedRow(""), screen.RowText(4));
-  EXPECT_EQ(PaddedRow("Hit any key to return to system"), screen.RowText(5));
-  EXPECT_EQ(PaddedRow(""), screen.RowText(6));
+  ExpectRows(screen, 1,
+             {
+                 " 940103        98.16",
+                 "",
+                 "Overflow in module FIXER    at address B30D:E788",
+                 "",
+                 "Hit any key to return to system",
+                 "",
+             });
   EXPECT_EQ(6, screen.row());
   EXPECT_EQ(1, screen.column());
   // Each character took the colours of its cell.
@@ -165,23 +168,23 @@ TEST(FatalReport, ScrollsFromTheLastRow) {
   screen.LineEnd();
 
   rig.Report(ErrorCode::kDiskFull, {"menu.cc", 100});
-  EXPECT_EQ(PaddedRow("last echo"), screen.RowText(19));
-  EXPECT_EQ(PaddedRow(""), screen.RowText(20));
-  EXPECT_EQ(PaddedRow("Disk full in module FIXER    at address 204D:99CB"), screen.RowText(21));
-  EXPECT_EQ(PaddedRow(""), screen.RowText(22));
-  EXPECT_EQ(PaddedRow("Hit any key to return to system"), screen.RowText(23));
-  EXPECT_EQ(PaddedRow(""), screen.RowText(24));
-  EXPECT_EQ(PaddedRow("status row"), screen.RowText(25));
+  ExpectRows(screen, 19,
+             {
+                 "last echo",
+                 "",
+                 "Disk full in module FIXER    at address 204D:99CB",
+                 "",
+                 "Hit any key to return to system",
+                 "",
+                 "status row",
+             });
 }
 
 TEST(FatalReport, RedirectedInputShowsTheReportWithoutKeyRequest) {
   Rig rig(FakeConsole::Redirected({}, false));
   rig.Report(ErrorCode::kInputPastEnd, {"menu.cc", 100});
   const common::Screen& screen = rig.console.screen();
-  EXPECT_EQ(PaddedRow(""), screen.RowText(1));
-  EXPECT_EQ(PaddedRow("Input past end of file in module FIXER    at address 204D:99CB"),
-            screen.RowText(2));
-  EXPECT_EQ(PaddedRow(""), screen.RowText(3));
+  ExpectRows(screen, 1, {"", "Input past end of file in module FIXER    at address 204D:99CB", ""});
   EXPECT_EQ(3, screen.row());
   EXPECT_EQ(0, rig.console.discards());
   EXPECT_TRUE(rig.console.standard_output().empty());
@@ -193,9 +196,7 @@ TEST(FatalReport, BreakOffAfterTheEntry) {
   screen.SetPosition(20, 10);
   screen.Write("Choice: 2");
   EXPECT_EQ(1, rig.Report(ErrorCode::kBreak));
-  EXPECT_EQ(PaddedRow("         Choice: 2*Break*"), screen.RowText(20));
-  EXPECT_EQ(PaddedRow("Hit any key to return to system"), screen.RowText(21));
-  EXPECT_EQ(PaddedRow(""), screen.RowText(22));
+  ExpectRows(screen, 20, {"         Choice: 2*Break*", "Hit any key to return to system", ""});
   EXPECT_EQ(22, screen.row());
   // Once at the break, once before the key.
   EXPECT_EQ(2, rig.console.discards());
@@ -230,14 +231,12 @@ TEST(FatalReport, FailedWriteOutAddsASecondLine) {
 
   EXPECT_EQ(1, rig.Report(ErrorCode::kOverflow));
   const common::Screen& screen = rig.console.screen();
-  EXPECT_EQ(PaddedRow("Overflow in module FIXER    at address B30D:E788"), screen.RowText(2));
-  EXPECT_EQ(PaddedRow(""), screen.RowText(3));
+  ExpectRows(screen, 2, {"Overflow in module FIXER    at address B30D:E788", ""});
   EXPECT_TRUE(
       std::regex_match(screen.RowText(4), std::regex("Disk full in module FIXER    at address "
                                                      "[0-9A-F]{4}:[0-9A-F]{4} {31}")))
       << screen.RowText(4);
-  EXPECT_EQ(PaddedRow(""), screen.RowText(5));
-  EXPECT_EQ(PaddedRow("Hit any key to return to system"), screen.RowText(6));
+  ExpectRows(screen, 5, {"", "Hit any key to return to system"});
   // The part that fitted holds no whole line, so it is cut off; everything
   // is closed.
   EXPECT_EQ("", rig.files.Contents("tr1.asc"));

@@ -19,12 +19,14 @@ namespace {
 using testing_support::DetachedRun;
 using testing_support::kFixerBinary;
 using testing_support::kWindowsUnderTest;
+using testing_support::LeaveByChoiceSix;
 using testing_support::PaneIn;
 using testing_support::ShowsMenuAtItsEntry;
 using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
+using testing_support::TypeAtTheEntry;
 
 constexpr const char* kWorkedExample = "\"ABC\",930301,12345678,0.25,-3,1234567,101.5,0.0001\r\n";
 
@@ -95,10 +97,7 @@ TEST(FixerEndToEndTest, RefusedEntryAndThePromptAgainBelow) {
   EXPECT_EQ(s.Span(16, 1, 16), "Redo from start ");
   EXPECT_EQ(s.Span(17, 1, 23), " --- Exit ---     6.)? ");
   // The entry then works as ever.
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(term.exit_status(), 0);
+  ASSERT_TRUE(LeaveByChoiceSix(term));
 }
 
 TEST(FixerEndToEndTest, OutOfRangeRedrawsWithoutTheFrame) {
@@ -187,10 +186,7 @@ TEST(FixerEndToEndTest, ChoiceSixLeavesTheNoticeAndTheShellALineBelow) {
     options.rows = rows;
     TmuxTerminal term({kFixerBinary}, options);
     ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-    term.SendText("6");
-    term.SendKeys({"Enter"});
-    ASSERT_TRUE(term.WaitExit());
-    EXPECT_EQ(term.exit_status(), 0);
+    ASSERT_TRUE(LeaveByChoiceSix(term));
     const TmuxScreen s = term.WaitStable();
     EXPECT_EQ(s.Span(7 - up, 13, 61),
               "This utility is free. If you find this program useful or have");
@@ -213,10 +209,7 @@ TEST(FixerEndToEndTest, ChoiceTypedBeforeTheStartIsTaken) {
   TempDir dir;
   const std::string command = std::string("sleep 1; exec ") + kFixerBinary;
   TmuxTerminal term({"/bin/sh", "-c", command}, PaneIn(dir.path()));
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
-  EXPECT_EQ(term.exit_status(), 0);
+  ASSERT_TRUE(LeaveByChoiceSix(term));
   // A row up: the shell's line below the frame scrolled the window once.
   EXPECT_EQ(term.Capture().Span(12, 33, 15), "Nortamp 14.5a/2");
 }
@@ -306,14 +299,9 @@ TEST(FixerEndToEndTest, EscAndTheNextKeyInOneWriteAreTwoKeys) {
     return s.at(1, 1).ch == " " && s.cursor == TmuxCursor{14, 55, true};
   })) << term.last().Text();
   EXPECT_EQ(term.last().Span(14, 53, 4), "?   ");
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(term.exit_status(), 0);
+  ASSERT_TRUE(LeaveByChoiceSix(term));
 }
 
-// A terminal left in application keypad mode by an earlier program sends
-// the keypad's keys as ESC O sequences; they type their characters.
 // A keypad left in application mode by an earlier program is put in
 // numeric mode (and left so), and its digits type digits.
 TEST(FixerEndToEndTest, KeypadLeftInApplicationModeTypesDigits) {
@@ -376,10 +364,7 @@ TEST(FixerEndToEndTest, ChoiceFourHandsOverAShellAndTakesTheMenuBack) {
   const TmuxScreen s = term.WaitStable();
   EXPECT_FALSE(s.Contains(prompt)) << s.Text();
   EXPECT_EQ(s.Span(8, 27, 26), "Create Files ----------1.)");
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(term.exit_status(), 0);
+  ASSERT_TRUE(LeaveByChoiceSix(term));
 }
 
 // A batch file whose output is longer than the rows below the menu, and
@@ -415,9 +400,7 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
     options.environment = {{"COMSPEC", kWindowsUnderTest ? "cmd.exe" : "/bin/sh"}};
     TmuxTerminal term({kFixerBinary}, options);
     ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-    term.SendText("3");
-    ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "3"; }))
-        << term.last().Text();
+    ASSERT_TRUE(TypeAtTheEntry(term, "3"));
     term.SendKeys({"Enter"});
     if (c.waits_with != nullptr) {
       ASSERT_TRUE(term.WaitForText(c.waits_with)) << term.last().Text();
@@ -437,10 +420,7 @@ TEST(FixerEndToEndTest, ChoiceThreeRunsTheBatchFileAndComesBack) {
     })) << term.last().Text();
     EXPECT_EQ(dir.Read("ran.txt").has_value(), c.ran);
     EXPECT_FALSE(dir.Read("late.txt").has_value()) << "run past the Ctrl+Z";
-    term.SendText("6");
-    term.SendKeys({"Enter"});
-    ASSERT_TRUE(term.WaitExit());
-    EXPECT_EQ(term.exit_status(), 0);
+    ASSERT_TRUE(LeaveByChoiceSix(term));
   }
 }
 

@@ -230,9 +230,7 @@ TEST(LimitsEndToEndTest, BackgroundJobsLeaveTheTerminalAlone) {
   term.SendText("fg");
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitForText("Nortamp 14.5a/2")) << term.last().Text();
+  ASSERT_TRUE(LeaveByChoiceSix(term, testing_support::AfterFixer::kShellGoesOn));
 }
 
 }  // namespace

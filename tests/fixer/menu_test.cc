@@ -13,6 +13,7 @@
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fixer_rig.h"
+#include "tests/support/screen_rows.h"
 
 namespace fixer {
 namespace {

@@ -36,9 +36,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::AfterFixer;
 using testing_support::ExpectTerminalGivenBack;
 using testing_support::kDefaultColor;
 using testing_support::kFixerBinary;
+using testing_support::LeaveByChoiceSix;
 using testing_support::PaneIn;
 using testing_support::RunThenShowTerminal;
 using testing_support::ShowsMenuAtItsEntry;
@@ -46,6 +48,7 @@ using testing_support::TempDir;
 using testing_support::TmuxCursor;
 using testing_support::TmuxScreen;
 using testing_support::TmuxTerminal;
+using testing_support::TypeAtTheEntry;
 
 // Every menu text at its place, all bright white on magenta.
 void ExpectMenu(const TmuxScreen& s) {
@@ -100,7 +103,7 @@ TEST(SignalsEndToEndTest, SignalAtTheMenuGivesTheTerminalBack) {
   }
 }
 
-// The download file of the echo test: runs of 1,500 records of the
+// The download files of these tests: runs of 1,500 records of the
 // symbols S000 to S299, and S000 again after S299. Record i holds the
 // columns 1000000 + 7j to 1000000 + 7j + 6, j = i mod 1,000,000 (seven
 // digits each); its symbol file line is columns 2, 7, 4, 5, 6, 3 and 8.
@@ -248,9 +251,7 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   // Something typed before the suspend stays in the entry.
-  term.SendText("7");
-  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "7"; }))
-      << term.last().Text();
+  ASSERT_TRUE(TypeAtTheEntry(term, "7"));
 
   term.SendKeys({"C-z"});
   ASSERT_TRUE(term.WaitForText("Stopped")) << term.last().Text();
@@ -278,9 +279,7 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) {
     return s.at(1, 1).ch == " " && s.cursor == TmuxCursor{14, 55, true};
   })) << term.last().Text();
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitForText("Nortamp 14.5a/2")) << term.last().Text();
+  ASSERT_TRUE(LeaveByChoiceSix(term, AfterFixer::kShellGoesOn));
 }
 
 // Every menu text on rows 1 to 24 of a window of 24 rows, bright white on
@@ -314,10 +313,7 @@ TEST(SignalsEndToEndTest, WindowOf24RowsShowsTheMenuAndTakesAChoice) {
     return dir.Read("ABC.ASC") == "930301,5,2,3,4,1,6\r\n" && ShowsMenuOn24Rows(s);
   })) << term.last().Text();
   EXPECT_EQ(std::optional<std::string>("930301,5,2,3,4,1,6\r\n"), dir.Read("ABC.ASC"));
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit()) << term.last().Text();
-  EXPECT_EQ(std::optional<int>(0), term.exit_status());
+  ASSERT_TRUE(LeaveByChoiceSix(term));
   // A row up: the shell's line below the notice scrolled the window once.
   const TmuxScreen end = term.WaitStable();
   EXPECT_EQ("Nortamp 14.5a/2", end.Span(12, 33, 15)) << end.Text();
@@ -331,9 +327,7 @@ TEST(SignalsEndToEndTest, SmallWindowAsksToEnlargeAndTheMenuComesBack) {
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.started());
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-  term.SendText("6");
-  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "6"; }))
-      << term.last().Text();
+  ASSERT_TRUE(TypeAtTheEntry(term, "6"));
 
   const struct {
     int rows;
@@ -436,12 +430,30 @@ TEST(SignalsEndToEndTest, SignalDuringTheHandOverGivesTheTerminalBack) {
   ExpectGivenBack(term, SIGTERM);
 }
 
-// The download file of the break-off tests: `records` records of the echo
-// test's form.
-std::string DownloadOf(std::size_t records) {
-  std::string text;
-  for (std::size_t i = 0; i < records; ++i) text += RecordText(i);
-  return text;
+// The report of a break-off: "*Break*" on the row above the key request.
+void ExpectBreakOffReport(const TmuxScreen& report) {
+  int request_row = 0;
+  for (int r = 1; r <= report.rows; ++r) {
+    if (report.Row(r).rfind("Hit any key to return to system", 0) == 0) request_row = r;
+  }
+  ASSERT_GT(request_row, 1) << report.Text();
+  EXPECT_EQ("*Break* ", report.Span(request_row - 1, 1, 8)) << report.Text();
+}
+
+// The symbol files in `dir`, every file but the download and the bond
+// file: each holds whole lines of seven fields. Their lines, counted.
+std::size_t LinesOfTheSymbolFiles(const TempDir& dir) {
+  std::size_t lines = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "data.out" || name == "tr.asc") continue;
+    SCOPED_TRACE(name);
+    const std::string bytes = dir.Read(name).value_or("");
+    std::string why;
+    EXPECT_TRUE(WholeLinesOfSevenFields(bytes, &why)) << why;
+    lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
+  return lines;
 }
 
 // Ctrl+C typed while an action runs ends it as the break-off at the entry
@@ -461,22 +473,15 @@ TEST(SignalsEndToEndTest, CtrlCDuringAnActionBreaksItOff) {
   for (const char* choice : {"1", "2", "5"}) {
     SCOPED_TRACE(choice);
     TempDir dir;
-    dir.Write("data.out", DownloadOf(kRecords));
+    dir.Write("data.out", Download(kRecords));
     dir.Write("tr.asc", bond_file);
     TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
     ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-    term.SendText(choice);
-    ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) { return s.Span(14, 55, 1) == choice; }))
-        << term.last().Text();
+    ASSERT_TRUE(TypeAtTheEntry(term, choice));
     term.SendKeys({"Enter", "C-c"});
     ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
     const TmuxScreen report = term.WaitStable();
-    int request_row = 0;
-    for (int r = 1; r <= report.rows; ++r) {
-      if (report.Row(r).rfind("Hit any key to return to system", 0) == 0) request_row = r;
-    }
-    ASSERT_GT(request_row, 1) << report.Text();
-    EXPECT_EQ("*Break* ", report.Span(request_row - 1, 1, 8)) << report.Text();
+    ASSERT_NO_FATAL_FAILURE(ExpectBreakOffReport(report));
     if (std::string(choice) != "5") {  // the bond fix clears the screen first
       EXPECT_EQ(" --- Exit ---     6.)? " + std::string(choice) + " ", report.Span(14, 32, 25))
           << "the entry is not broken off: " << report.Text();
@@ -490,17 +495,7 @@ TEST(SignalsEndToEndTest, CtrlCDuringAnActionBreaksItOff) {
       EXPECT_EQ(std::optional<std::string>(bond_file), dir.Read("tr.asc"));
       continue;
     }
-    std::size_t lines = 0;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-      const std::string name = entry.path().filename().string();
-      if (name == "data.out" || name == "tr.asc") continue;
-      SCOPED_TRACE(name);
-      const std::string bytes = dir.Read(name).value_or("");
-      std::string why;
-      EXPECT_TRUE(WholeLinesOfSevenFields(bytes, &why)) << why;
-      lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    }
-    EXPECT_LT(lines, kRecords) << "broken off before the end";
+    EXPECT_LT(LinesOfTheSymbolFiles(dir), kRecords) << "broken off before the end";
   }
 }
 
@@ -528,6 +523,16 @@ bool SignalPending(int pid, int signal_number) {
   return false;
 }
 
+// True once the process `pid` has stopped: SIGSTOP takes effect a moment
+// after kill() returns.
+bool Stopped(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'T';
+}
+
 // Ctrl+C typed in the middle of an action, as a signal from the terminal:
 // fixer is stopped (SIGSTOP) while the terminal is in the action's mode,
 // the Ctrl+C is typed, and fixer continued; it breaks the action off
@@ -540,7 +545,7 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
   if (access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc";
   constexpr std::size_t kRecords = 300000;
   TempDir dir;
-  dir.Write("data.out", DownloadOf(kRecords));
+  dir.Write("data.out", Download(kRecords));
   TmuxTerminal term(RunThenShowTerminal(std::string("trap : INT; '") + kFixerBinary + "'"),
                     PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
@@ -549,18 +554,23 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
   std::string tty_path = term.Tmux({"display", "-p", "#{pane_tty}"}).value_or("");
   while (!tty_path.empty() && tty_path.back() == '\n') tty_path.pop_back();
   ASSERT_FALSE(PaneSignalsKeys(tty_path)) << "raw mode at the menu";
-  term.SendText("2");
-  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "2"; }))
-      << term.last().Text();
+  ASSERT_TRUE(TypeAtTheEntry(term, "2"));
   term.SendKeys({"Enter"});
   // Stopped inside the action: its mode was on before the stop and is
-  // still on after it (only fixer sets it).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // still on once fixer has stopped (only fixer sets it). Each wait has a
+  // limit of its own, generous for a loaded machine.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!PaneSignalsKeys(tty_path) && std::chrono::steady_clock::now() < deadline) {
   }
   ASSERT_EQ(0, kill(fixer_pid, SIGSTOP));
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Stopped(fixer_pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(Stopped(fixer_pid));
   ASSERT_TRUE(PaneSignalsKeys(tty_path)) << "the action ended before the stop";
   term.SendKeys({"C-c"});
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!SignalPending(fixer_pid, SIGINT) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -569,28 +579,14 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
 
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
   const TmuxScreen report = term.WaitStable();
-  int request_row = 0;
-  for (int r = 1; r <= report.rows; ++r) {
-    if (report.Row(r).rfind("Hit any key to return to system", 0) == 0) request_row = r;
-  }
-  ASSERT_GT(request_row, 1) << report.Text();
-  EXPECT_EQ("*Break* ", report.Span(request_row - 1, 1, 8)) << report.Text();
+  ASSERT_NO_FATAL_FAILURE(ExpectBreakOffReport(report));
   EXPECT_TRUE(ShowsEcho(report)) << report.Text();
   term.SendText("x");
   TmuxScreen after;
   ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, std::nullopt, &after));
   EXPECT_TRUE(after.Contains("status=1")) << after.Text();
 
-  std::size_t lines = 0;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    if (name == "data.out") continue;
-    SCOPED_TRACE(name);
-    const std::string bytes = dir.Read(name).value_or("");
-    std::string why;
-    EXPECT_TRUE(WholeLinesOfSevenFields(bytes, &why)) << why;
-    lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  }
+  const std::size_t lines = LinesOfTheSymbolFiles(dir);
   EXPECT_GT(lines, 0u);
   EXPECT_LT(lines, kRecords) << "broken off before the end";
 }
@@ -600,12 +596,10 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
 TEST(SignalsEndToEndTest, KeysTypedDuringAnActionWaitForTheMenu) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  dir.Write("data.out", DownloadOf(3000));
+  dir.Write("data.out", Download(3000));
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-  term.SendText("1");
-  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "1"; }))
-      << term.last().Text();
+  ASSERT_TRUE(TypeAtTheEntry(term, "1"));
   term.SendKeys({"Enter", "6", "Enter"});
   ASSERT_TRUE(term.WaitExit()) << term.last().Text();
   EXPECT_EQ(std::optional<int>(0), term.exit_status());
@@ -625,7 +619,7 @@ TEST(SignalsEndToEndTest, SuspendDuringAnActionAndResume) {
   if (testing_support::kWindowsUnderTest) GTEST_SKIP() << "POSIX by nature: job control";
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
   TempDir dir;
-  dir.Write("data.out", DownloadOf(3000));
+  dir.Write("data.out", Download(3000));
   TmuxTerminal::Options options = PaneIn(dir.path());
   options.environment = {{"PS1", "$ "}};
   TmuxTerminal term({"/bin/bash", "--norc", "--noprofile", "-i"}, options);
@@ -633,9 +627,7 @@ TEST(SignalsEndToEndTest, SuspendDuringAnActionAndResume) {
   term.SendText(kFixerBinary);
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-  term.SendText("2");
-  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "2"; }))
-      << term.last().Text();
+  ASSERT_TRUE(TypeAtTheEntry(term, "2"));
   term.SendKeys({"Enter", "C-z"});
   ASSERT_TRUE(term.WaitForText("Stopped")) << term.last().Text();
   term.SendText("stty -a");
@@ -657,9 +649,7 @@ TEST(SignalsEndToEndTest, SuspendDuringAnActionAndResume) {
   ExpectMenu(term.WaitStable());
   const std::string bytes = dir.Read("S001.ASC").value_or("");
   EXPECT_EQ(1500, std::count(bytes.begin(), bytes.end(), '\n'));
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitForText("Nortamp 14.5a/2")) << term.last().Text();
+  ASSERT_TRUE(LeaveByChoiceSix(term, AfterFixer::kShellGoesOn));
 }
 
 // The echo of a short choice 2 reaches the terminal: its last frame is
@@ -668,14 +658,12 @@ TEST(SignalsEndToEndTest, SuspendDuringAnActionAndResume) {
 TEST(SignalsEndToEndTest, LastFrameOfTheEchoReachesTheTerminal) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  dir.Write("data.out", DownloadOf(5));
+  dir.Write("data.out", Download(5));
   const std::string sent = dir / "sent.bytes";
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   ASSERT_TRUE(term.Tmux({"pipe-pane", "-o", "cat >> '" + sent + "'"}).has_value());
-  term.SendText("2");
-  ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "2"; }))
-      << term.last().Text();
+  ASSERT_TRUE(TypeAtTheEntry(term, "2"));
   term.SendKeys({"Enter"});
   // The last record's symbol and its last number, in the echo's last row.
   ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
@@ -685,9 +673,7 @@ TEST(SignalsEndToEndTest, LastFrameOfTheEchoReachesTheTerminal) {
   })) << dir.Read("sent.bytes").value_or("<none>");
   const std::string bytes = dir.Read("sent.bytes").value_or("");
   EXPECT_NE(std::string::npos, bytes.find("S000")) << bytes;
-  term.SendText("6");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitExit());
+  ASSERT_TRUE(LeaveByChoiceSix(term));
 }
 
 }  // namespace

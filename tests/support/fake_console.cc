@@ -80,10 +80,4 @@ std::vector<common::Key> TypeKeys(std::string_view text) {
   return keys;
 }
 
-std::string PaddedRow(std::string_view text) {
-  std::string row(text);
-  row.resize(common::kColumns, ' ');
-  return row;
-}
-
 }  // namespace testing_support

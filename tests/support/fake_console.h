@@ -95,8 +95,4 @@ class FakeConsole : public common::Console {
 // Keys for the characters of `text`, one kChar key each.
 std::vector<common::Key> TypeKeys(std::string_view text);
 
-// A whole row of the screen as RowText gives it: `text` padded with blanks
-// to the 80 columns.
-std::string PaddedRow(std::string_view text);
-
 }  // namespace testing_support
