@@ -50,6 +50,8 @@ function fail(why) { print "bench/headline.sh: " why >"/dev/stderr"; failed = 1;
   if (title == "quarlen: CSV to tab-separated text") sec = "csv"
   else if (title == "fixer: the symbol file split (menu choice 1)") sec = "split"
   else if (title == "fixer: the split of records sorted by date (menu choice 1)") sec = "sorted"
+  else if (title == "fixer: histories, symbols listed and delisted (menu choice 1)") sec = "history"
+  else if (title == "fixer: grouped records whose numbers are rewritten (menu choice 1)") sec = "rewritten"
   else if (title == "fixer: a daily file appended to existing symbol files (menu choice 2)") sec = "daily"
   else if (title == "The split with its echo, in an 80x25 tmux terminal") sec = "screen"
   else if (title == "quarlen beside the copy") sec = "copy"
@@ -151,6 +153,8 @@ END {
         sprintf("%.2f on %s", rsecs[i] / ours_secs["split", rsize[i]], rsize[i])
   if (sorted_text != "")
     say("- fixer on the records sorted by date, time over its own on the same records grouped by symbol: " sorted_text ".")
+  bullet("history", "Histories whose symbols are listed and delisted, days missing")
+  bullet("rewritten", "The split of records whose numbers must be rewritten")
   bullet("daily", "A daily file appended to existing symbol files, choice 2")
   bullet("screen", "In an 80x25 terminal (tmux), the echo of choice 2 beside choice 1")
 }' "$benchmarks"
