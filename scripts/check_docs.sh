@@ -8,7 +8,10 @@
 #   section's own (not an item's) stands between its first and last status;
 # - the prices of demo/data.out agree with the names README.md gives its
 #   columns: the high (column 4) is the highest of high, low, close and
-#   open (4 to 7), the low (5) the lowest.
+#   open (4 to 7), the low (5) the lowest;
+# - docs/design.md's map stays the map of the sources: every file it names
+#   exists, and its map (the section "## Map") names every source file of
+#   common/, fixer/ and quarlen/.
 # Usage: scripts/check_docs.sh [SOURCE_ROOT]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -55,6 +58,26 @@ while IFS= read -r record; do
   fail "demo/data.out: a high below or a low above another price: $record"
 done < <(tr -d '\r' <demo/data.out | awk -F, '{
   for (i = 4; i <= 7; ++i) if ($i + 0 > $4 + 0 || $i + 0 < $5 + 0) { print; next } }')
+
+# A name is a path from the top of the tree; a module may be named by its
+# stem, which stands for its header and its source (`common/screen`).
+check_design_map() {
+  local doc=docs/design.md named file stem map
+  while IFS= read -r named; do
+    named=${named%.}
+    [ -e "$named" ] || [ -e "$named.cc" ] || [ -e "$named.h" ] ||
+      fail "$doc names $named, which does not exist"
+  done < <(grep -oE '(^|[^A-Za-z0-9_./-])(common|fixer|quarlen|tests|bench|scripts|cmake)/[A-Za-z0-9_./-]*[A-Za-z0-9_]' "$doc" |
+           sed 's/^[^a-z]//' | sort -u)
+  map=$(awk '/^## / { inside = ($0 == "## Map") } inside' "$doc")
+  [ -n "$map" ] || fail "$doc has no section \"## Map\""
+  for file in $(find common fixer quarlen -maxdepth 1 -type f \( -name '*.cc' -o -name '*.h' \) | sort); do
+    stem=${file%.*}
+    grep -qE "(^|[^A-Za-z0-9_/])$stem([^A-Za-z0-9_]|$)" <<<"$map" ||
+      fail "the map of $doc does not name $file"
+  done
+}
+check_design_map
 
 [ "$failed" -eq 0 ] || exit 1
 echo "check_docs: OK"
