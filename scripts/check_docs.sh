@@ -16,6 +16,9 @@
 # - no document in docs/ names a folder of the machine it was made on: an
 #   absolute path outside the system's own folders (/dev, /usr, /bin, ...),
 #   or a Windows drive.
+# - docs/design.md's map stays the map of the sources: every file it names
+#   exists, and its map (the section "## Map") names every source file of
+#   common/, fixer/ and quarlen/.
 # Usage: scripts/check_docs.sh [SOURCE_ROOT]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -80,6 +83,25 @@ while IFS= read -r named; do
   fail "names a folder of the machine it was made on: $named"
 done < <(grep -HnoE '(^|[^A-Za-z0-9_.~/-])/[A-Za-z][A-Za-z0-9_.-]*(/[A-Za-z0-9_.-]+)+|\b[A-Za-z]:\\[A-Za-z]' docs/*.md |
          grep -vE ':[^A-Za-z0-9]?/(dev|usr|bin|sbin|etc|lib|proc|sys)/' || true)
+# A name is a path from the top of the tree; a module may be named by its
+# stem, which stands for its header and its source (`common/screen`).
+check_design_map() {
+  local doc=docs/design.md named file stem map
+  while IFS= read -r named; do
+    named=${named%.}
+    [ -e "$named" ] || [ -e "$named.cc" ] || [ -e "$named.h" ] ||
+      fail "$doc names $named, which does not exist"
+  done < <(grep -oE '(^|[^A-Za-z0-9_./-])(common|fixer|quarlen|tests|bench|scripts|cmake)/[A-Za-z0-9_./-]*[A-Za-z0-9_]' "$doc" |
+           sed 's/^[^a-z]//' | sort -u)
+  map=$(awk '/^## / { inside = ($0 == "## Map") } inside' "$doc")
+  [ -n "$map" ] || fail "$doc has no section \"## Map\""
+  for file in $(find common fixer quarlen -maxdepth 1 -type f \( -name '*.cc' -o -name '*.h' \) | sort); do
+    stem=${file%.*}
+    grep -qE "(^|[^A-Za-z0-9_/])$stem([^A-Za-z0-9_]|$)" <<<"$map" ||
+      fail "the map of $doc does not name $file"
+  done
+}
+check_design_map
 
 [ "$failed" -eq 0 ] || exit 1
 echo "check_docs: OK"
