@@ -7,10 +7,10 @@
 
 #include <ctime>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 
+#include "common/file_rules.h"
 #include "common/file_system.h"
 
 namespace common {
@@ -23,10 +23,6 @@ class PosixFileSystem : public FileSystem {
   std::optional<FileIdentity> IdentityOf(std::string_view name) override;
   FileFault Remove(std::string_view name) override;
   std::string Resolve(std::string_view name) override;
-
-  // The device and inode of each file open for reading, one entry per open
-  // file; shared with the files, which take theirs out when closed.
-  using OpenReads = std::multiset<FileIdentity>;
 
  private:
   // The names of the last directory listed, by their case-folded form, so
@@ -50,7 +46,7 @@ class PosixFileSystem : public FileSystem {
   void ForgetListing(const std::string& directory);
   void KeepListingAfterCreate(const std::string& path);
   Listing listing_;
-  std::shared_ptr<OpenReads> reads_ = std::make_shared<OpenReads>();
+  OpenReads reads_;
 };
 
 // A file over an open descriptor, which it owns and closes.

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/file_rules.h"
 #include "common/host_name.h"
 
 namespace common {
 namespace {
-
-using OpenReads = WindowsFileSystem::OpenReads;
 
 std::optional<common::FileIdentity> NeutralIdentity(HANDLE handle) {
   const std::optional<WindowsFileIdentity> identity = IdentityOfHandle(handle);
@@ -118,10 +117,7 @@ class WindowsFile : public File {
     if (handle_ == INVALID_HANDLE_VALUE) return FileFault::kNone;
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (reads_ != nullptr) {
-      reads_->erase(reads_->find(identity_));
-      reads_.reset();
-    }
+    read_.Release();
     return CloseHandle(handle) ? FileFault::kNone : LastFault();
   }
 
@@ -130,71 +126,55 @@ class WindowsFile : public File {
   }
 
   // Counts the file among the run's files open for reading until it closes.
-  void NoteRead(std::shared_ptr<OpenReads> reads, WindowsFileIdentity identity) {
-    identity_ = identity;
-    reads->insert(identity);
-    reads_ = std::move(reads);
-  }
+  void NoteRead(OpenReads::Entry read) { read_ = std::move(read); }
 
- protected:
   HANDLE handle() const { return handle_; }
 
  private:
   HANDLE handle_;
   bool append_;
-  std::shared_ptr<OpenReads> reads_;
-  WindowsFileIdentity identity_{};
+  OpenReads::Entry read_;
 };
 
-// A new copy of a file, written under a work name in the file's folder and
-// moved over it by Commit, so that the file's name always stands for the
-// old or the new file, whole. The old file stays open, locked against
-// reading and writing (but not against the move), until the copy is
-// closed; a copy closed before its Commit is deleted.
-class ReplacementFile : public WindowsFile {
+// The Windows parts of a replacement: the copy is moved over the file it
+// replaces, and the old file stays open, locked against reading and writing
+// (but not against the move), until the copy is closed.
+class WindowsReplacementParts : public ReplacementParts {
  public:
-  ReplacementFile(HANDLE handle, std::wstring work, std::wstring target, HANDLE old)
-      : WindowsFile(handle, false), work_(std::move(work)), target_(std::move(target)), old_(old) {}
-  ~ReplacementFile() override { Close(); }
+  WindowsReplacementParts(HANDLE handle, std::wstring work, std::wstring target, HANDLE old)
+      : copy_(handle, false), work_(std::move(work)), target_(std::move(target)), old_(old) {}
+  ~WindowsReplacementParts() override { ReleaseOld(); }
 
-  FileFault Commit() override {
-    if (committed_ || handle() == INVALID_HANDLE_VALUE) return FileFault::kNone;
-    // On the disk before the name moves: a crash must not leave the name
-    // on an empty new file.
-    if (!FlushFileBuffers(handle())) return LastFault();
-    // The system moves no file over one that is open, whatever its sharing:
-    // the old file's lock ends a moment before its replacement.
-    if (old_ != INVALID_HANDLE_VALUE) CloseHandle(old_);
-    old_ = INVALID_HANDLE_VALUE;
-    if (!MoveFileExW(work_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return LastFault();
-    }
-    committed_ = true;
-    return FileFault::kNone;
+  File& Copy() override { return copy_; }
+  FileFault Flush() override {
+    return FlushFileBuffers(copy_.handle()) ? FileFault::kNone : LastFault();
   }
-
-  FileResult<std::uint64_t> ReplacedSize() override {
+  // The system moves no file over one that is open, whatever its sharing:
+  // the old file's lock ends a moment before its replacement.
+  FileFault MoveOver() override {
+    ReleaseOld();
+    return MoveFileExW(work_.c_str(), target_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? FileFault::kNone
+               : LastFault();
+  }
+  void RemoveCopy() override { DeleteFileW(work_.c_str()); }
+  FileResult<std::uint64_t> OldSize() override {
     LARGE_INTEGER size;
     if (old_ == INVALID_HANDLE_VALUE) return {};
     if (!GetFileSizeEx(old_, &size)) return {0, LastFault()};
     return {static_cast<std::uint64_t>(size.QuadPart), FileFault::kNone};
   }
-
-  FileFault Close() override {
-    const bool open = handle() != INVALID_HANDLE_VALUE;
-    const FileFault fault = WindowsFile::Close();
-    if (open && !committed_) DeleteFileW(work_.c_str());
+  void ReleaseOld() override {
     if (old_ != INVALID_HANDLE_VALUE) CloseHandle(old_);
     old_ = INVALID_HANDLE_VALUE;
-    return fault;
   }
 
  private:
+  WindowsFile copy_;
   std::wstring work_;
   std::wstring target_;
   HANDLE old_;
-  bool committed_ = false;
 };
 
 // The directory part of `name` with its separator ("" for the current
@@ -266,8 +246,7 @@ std::string WindowsFileSystem::Resolve(std::string_view name) {
 FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name, OpenMode mode) {
   if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
   const std::wstring path = WideName(Resolve(name));
-  // Looked at before the open, which would already empty a file to create.
-  if (mode != OpenMode::kRead && IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
+  if (RefusesReadOnly(mode) && IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
   // Reading shares reading; writing shares nothing. A file to create is
   // emptied only after the checks on the opened file.
   const bool writing = mode != OpenMode::kRead;
@@ -294,23 +273,21 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
   const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
   // A device has no end to seek to.
   auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite && disk);
-  // Data is read from files on a disk only: a device (NUL, CON) or a pipe
-  // may never end.
-  if (!writing && !disk) return {nullptr, FileFault::kNotAFile};
-  // The sharing refuses a file this run reads under any name; the files
-  // open for reading are looked at too, as a link's sharing is not kept by
-  // every file system.
-  const std::optional<WindowsFileIdentity> identity = IdentityOfHandle(handle);
-  if (writing && identity && reads_->count(*identity) != 0) {
-    return {nullptr, FileFault::kLocked};
+  // A device (NUL, CON) or a pipe is no file on a disk; the sharing refuses
+  // a file this run reads under any name, and the files open for reading
+  // are looked at too, as a link's sharing is not kept by every file system.
+  const OpenedKind kind = disk ? OpenedKind::kOrdinary : OpenedKind::kOther;
+  const std::optional<FileIdentity> identity = NeutralIdentity(handle);
+  if (const FileFault fault = RefusalOfOpened(mode, kind, identity, reads_);
+      fault != FileFault::kNone) {
+    return {nullptr, fault};
   }
-  // A device has nothing to empty.
-  if (mode == OpenMode::kCreate && disk) {
+  if (EmptiesOnOpen(mode, kind)) {
     if (const FileFault fault = file->Truncate(0); fault != FileFault::kNone) {
       return {nullptr, fault};
     }
   }
-  if (!writing && identity) file->NoteRead(reads_, *identity);
+  if (!writing && identity) file->NoteRead(reads_.Note(*identity));
   return {std::move(file), FileFault::kNone};
 }
 
@@ -329,18 +306,23 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string
   if (old == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
     return refuse(LastFault());
   }
-  // Only an ordinary file is replaced, never a device.
-  if (old != INVALID_HANDLE_VALUE && GetFileType(old) != FILE_TYPE_DISK) {
-    return refuse(FileFault::kAccessDenied);
+  if (old != INVALID_HANDLE_VALUE) {
+    const OpenedKind kind =
+        GetFileType(old) == FILE_TYPE_DISK ? OpenedKind::kOrdinary : OpenedKind::kOther;
+    if (const FileFault fault = RefusalOfReplaced(kind, NeutralIdentity(old), reads_);
+        fault != FileFault::kNone) {
+      return refuse(fault);
+    }
   }
-  // One work name per file: a copy left by a run that was killed is taken
-  // over and emptied; one another run is writing is locked. It shares only
-  // its own move.
-  const std::wstring work = target + L".new";
+  // A copy left by a run that was killed is taken over and emptied; one
+  // another run is writing is locked. It shares only its own move.
+  const std::wstring work = WorkNameOf(target);
   const HANDLE handle = CreateFileW(work.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return refuse(LastFault());
-  return {std::make_unique<ReplacementFile>(handle, work, target, old), FileFault::kNone};
+  return {std::make_unique<ReplacementFile>(
+              std::make_unique<WindowsReplacementParts>(handle, work, target, old)),
+          FileFault::kNone};
 }
 
 namespace {

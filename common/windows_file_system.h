@@ -12,11 +12,11 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 
+#include "common/file_rules.h"
 #include "common/file_system.h"
 
 namespace common {
@@ -36,12 +36,8 @@ class WindowsFileSystem : public FileSystem {
   FileFault Remove(std::string_view name) override;
   std::string Resolve(std::string_view name) override;
 
-  // Each file open for reading, one entry per open file; shared with the
-  // files, which take theirs out when closed.
-  using OpenReads = std::multiset<WindowsFileIdentity>;
-
  private:
-  std::shared_ptr<OpenReads> reads_ = std::make_shared<OpenReads>();
+  OpenReads reads_;
 };
 
 // A file over an open handle, which it owns and closes; with `append`,
