@@ -1,5 +1,7 @@
 #include "common/file_rules.h"
 
+#include "common/host_name.h"
+
 namespace common {
 
 OpenReads::Entry::Entry(Entry&& other) noexcept
@@ -58,6 +60,33 @@ FileFault RefusalOfReplaced(OpenedKind kind, std::optional<FileIdentity> identit
   if (kind != OpenedKind::kOrdinary) return FileFault::kAccessDenied;
   if (identity && reads.Holds(*identity)) return FileFault::kLocked;
   return FileFault::kNone;
+}
+
+FileResult<std::unique_ptr<File>> RuledFileSystem::Open(std::string_view name, OpenMode mode) {
+  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
+  return OpenName(name, mode);
+}
+
+FileResult<std::unique_ptr<File>> RuledFileSystem::OpenReplacement(std::string_view name) {
+  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
+  return OpenReplacementName(name);
+}
+
+FileKind RuledFileSystem::KindOf(std::string_view name) {
+  return HoldsControlByte(name) ? FileKind::kAbsent : KindOfName(name);
+}
+
+std::optional<FileIdentity> RuledFileSystem::IdentityOf(std::string_view name) {
+  if (HoldsControlByte(name)) return std::nullopt;
+  return IdentityOfName(name);
+}
+
+FileFault RuledFileSystem::Remove(std::string_view name) {
+  return HoldsControlByte(name) ? FileFault::kBadName : RemoveName(name);
+}
+
+std::string RuledFileSystem::Resolve(std::string_view name) {
+  return HoldsControlByte(name) ? std::string(name) : ResolveName(name);
 }
 
 FileResult<std::size_t> ReplacementFile::Read(std::span<std::byte> buffer) {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "common/file_system.h"
 
@@ -83,6 +85,34 @@ bool EmptiesOnOpen(OpenMode mode, OpenedKind kind);
 // stands for), and not one this run reads.
 FileFault RefusalOfReplaced(OpenedKind kind, std::optional<FileIdentity> identity,
                             const OpenReads& reads);
+
+// A file system over a host's primitives. A name that holds a byte below 32
+// is refused here, before the system sees it (a 0 would cut the name
+// short); each host's class gets the names that pass, and the run's files
+// open for reading to keep.
+class RuledFileSystem : public FileSystem {
+ public:
+  FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) final;
+  FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) final;
+  FileKind KindOf(std::string_view name) final;
+  std::optional<FileIdentity> IdentityOf(std::string_view name) final;
+  FileFault Remove(std::string_view name) final;
+  std::string Resolve(std::string_view name) final;
+
+ protected:
+  // The operations of FileSystem, for a name without a control byte.
+  virtual FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode) = 0;
+  virtual FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) = 0;
+  virtual FileKind KindOfName(std::string_view name) = 0;
+  virtual std::optional<FileIdentity> IdentityOfName(std::string_view name) = 0;
+  virtual FileFault RemoveName(std::string_view name) = 0;
+  virtual std::string ResolveName(std::string_view name) = 0;
+
+  OpenReads& reads() { return reads_; }
+
+ private:
+  OpenReads reads_;
+};
 
 // The work name of a replacement of `target`, beside it: one per file, so a
 // copy left by a run that was killed is taken over, not added to.

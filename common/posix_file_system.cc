@@ -297,8 +297,7 @@ void PosixFileSystem::ForgetListing(const std::string& directory) {
   if (listing_.directory == directory) listing_.valid = false;
 }
 
-std::string PosixFileSystem::Resolve(std::string_view name) {
-  if (HoldsControlByte(name)) return std::string(name);
+std::string PosixFileSystem::ResolveName(std::string_view name) {
   return NameOfUtf8(HostPath(name)).value_or(std::string(name));
 }
 
@@ -337,8 +336,7 @@ std::string PosixFileSystem::ResolveExisting(std::string_view name, bool& existe
   return prefix + *match;
 }
 
-FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name, OpenMode mode) {
-  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
+FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view name, OpenMode mode) {
   bool existed = false;
   const std::string path = ResolveExisting(Utf8HostName(name), existed);
   if (RefusesReadOnly(mode) && existed && IsReadOnlyFile(path)) {
@@ -357,7 +355,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name, O
   struct stat st;
   if (::fstat(fd, &st) != 0) return {nullptr, FaultFromErrno(errno)};
   const OpenedKind kind = KindOfStat(st);
-  if (const FileFault fault = RefusalOfOpened(mode, kind, IdentityOfStat(st), reads_);
+  if (const FileFault fault = RefusalOfOpened(mode, kind, IdentityOfStat(st), reads());
       fault != FileFault::kNone) {
     return {nullptr, fault};
   }
@@ -377,7 +375,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name, O
       return {nullptr, fault};
     }
   }
-  if (!writing) file->NoteRead(reads_.Note(IdentityOfStat(st)));
+  if (!writing) file->NoteRead(reads().Note(IdentityOfStat(st)));
   return {std::move(file), FileFault::kNone};
 }
 
@@ -402,8 +400,7 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
 
 }  // namespace
 
-FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_view name) {
-  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
+FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacementName(std::string_view name) {
   const std::string path = HostPath(name);
   if (IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
   const std::string target = FinalTarget(path);
@@ -417,7 +414,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_v
   if (old_fd < 0 && errno != ENOENT) return refuse(FaultOfCall(target));
   if (old_fd >= 0) {
     if (::fstat(old_fd, &old) != 0) return refuse(FaultFromErrno(errno));
-    if (const FileFault fault = RefusalOfReplaced(KindOfStat(old), IdentityOfStat(old), reads_);
+    if (const FileFault fault = RefusalOfReplaced(KindOfStat(old), IdentityOfStat(old), reads());
         fault != FileFault::kNone) {
       return refuse(fault);
     }
@@ -452,22 +449,19 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_v
           FileFault::kNone};
 }
 
-FileKind PosixFileSystem::KindOf(std::string_view name) {
-  if (HoldsControlByte(name)) return FileKind::kAbsent;
+FileKind PosixFileSystem::KindOfName(std::string_view name) {
   struct stat st;
   if (::stat(HostPath(name).c_str(), &st) != 0) return FileKind::kAbsent;
   return S_ISREG(st.st_mode) ? FileKind::kOrdinary : FileKind::kOther;
 }
 
-std::optional<FileIdentity> PosixFileSystem::IdentityOf(std::string_view name) {
-  if (HoldsControlByte(name)) return std::nullopt;
+std::optional<FileIdentity> PosixFileSystem::IdentityOfName(std::string_view name) {
   struct stat st;
   if (::stat(HostPath(name).c_str(), &st) != 0) return std::nullopt;
   return IdentityOfStat(st);
 }
 
-FileFault PosixFileSystem::Remove(std::string_view name) {
-  if (HoldsControlByte(name)) return FileFault::kBadName;
+FileFault PosixFileSystem::RemoveName(std::string_view name) {
   const std::string path = HostPath(name);
   if (IsReadOnlyFile(path)) return FileFault::kAccessDenied;
   for (;;) {

@@ -15,14 +15,14 @@
 
 namespace common {
 
-class PosixFileSystem : public FileSystem {
- public:
-  FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) override;
-  FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) override;
-  FileKind KindOf(std::string_view name) override;
-  std::optional<FileIdentity> IdentityOf(std::string_view name) override;
-  FileFault Remove(std::string_view name) override;
-  std::string Resolve(std::string_view name) override;
+class PosixFileSystem : public RuledFileSystem {
+ protected:
+  FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode) override;
+  FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) override;
+  FileKind KindOfName(std::string_view name) override;
+  std::optional<FileIdentity> IdentityOfName(std::string_view name) override;
+  FileFault RemoveName(std::string_view name) override;
+  std::string ResolveName(std::string_view name) override;
 
  private:
   // The names of the last directory listed, by their case-folded form, so
@@ -46,7 +46,6 @@ class PosixFileSystem : public FileSystem {
   void ForgetListing(const std::string& directory);
   void KeepListingAfterCreate(const std::string& path);
   Listing listing_;
-  OpenReads reads_;
 };
 
 // A file over an open descriptor, which it owns and closes.

@@ -227,11 +227,10 @@ std::optional<std::string> NarrowName(std::wstring_view name) {
 
 // The system finds the file whatever the letter case; its entry gives the
 // spelling on disk. Names with wildcards are taken as they are.
-std::string WindowsFileSystem::Resolve(std::string_view name) {
+std::string WindowsFileSystem::ResolveName(std::string_view name) {
   std::string spelled(name);
   const std::size_t directory = DirectoryLength(name);
-  if (spelled.size() == directory || spelled.find_first_of("*?") != std::string::npos ||
-      HoldsControlByte(name)) {
+  if (spelled.size() == directory || spelled.find_first_of("*?") != std::string::npos) {
     return spelled;
   }
   WIN32_FIND_DATAW found;
@@ -243,9 +242,9 @@ std::string WindowsFileSystem::Resolve(std::string_view name) {
   return spelled.substr(0, directory) + *on_disk;
 }
 
-FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name, OpenMode mode) {
-  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
-  const std::wstring path = WideName(Resolve(name));
+FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenName(std::string_view name,
+                                                              OpenMode mode) {
+  const std::wstring path = WideName(ResolveName(name));
   if (RefusesReadOnly(mode) && IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
   // Reading shares reading; writing shares nothing. A file to create is
   // emptied only after the checks on the opened file.
@@ -261,7 +260,7 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
   // sharing, whoever else has it open.
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (!writing || error != ERROR_SHARING_VIOLATION || KindOf(name) != FileKind::kOther) {
+    if (!writing || error != ERROR_SHARING_VIOLATION || KindOfName(name) != FileKind::kOther) {
       return {nullptr, FaultFromWin32Error(error)};
     }
     handle = open_sharing(kShareAll);
@@ -278,7 +277,7 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
   // are looked at too, as a link's sharing is not kept by every file system.
   const OpenedKind kind = disk ? OpenedKind::kOrdinary : OpenedKind::kOther;
   const std::optional<FileIdentity> identity = NeutralIdentity(handle);
-  if (const FileFault fault = RefusalOfOpened(mode, kind, identity, reads_);
+  if (const FileFault fault = RefusalOfOpened(mode, kind, identity, reads());
       fault != FileFault::kNone) {
     return {nullptr, fault};
   }
@@ -287,13 +286,12 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
       return {nullptr, fault};
     }
   }
-  if (!writing && identity) file->NoteRead(reads_.Note(*identity));
+  if (!writing && identity) file->NoteRead(reads().Note(*identity));
   return {std::move(file), FileFault::kNone};
 }
 
-FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string_view name) {
-  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
-  const std::wstring target = WideName(Resolve(name));
+FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacementName(std::string_view name) {
+  const std::wstring target = WideName(ResolveName(name));
   if (IsReadOnlyFile(target)) return {nullptr, FileFault::kAccessDenied};
   // The old file, held open and locked as a file being written, but for
   // the move that replaces it.
@@ -309,7 +307,7 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string
   if (old != INVALID_HANDLE_VALUE) {
     const OpenedKind kind =
         GetFileType(old) == FILE_TYPE_DISK ? OpenedKind::kOrdinary : OpenedKind::kOther;
-    if (const FileFault fault = RefusalOfReplaced(kind, NeutralIdentity(old), reads_);
+    if (const FileFault fault = RefusalOfReplaced(kind, NeutralIdentity(old), reads());
         fault != FileFault::kNone) {
       return refuse(fault);
     }
@@ -327,27 +325,25 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string
 
 namespace {
 
-// What `name` stands for, opened only to be looked at: no access to its
+// The file `path` names, opened only to be looked at: no access to its
 // data, so no sharing mode of another open refuses it.
-HANDLE OpenToLookAt(WindowsFileSystem& fs, std::string_view name) {
-  if (HoldsControlByte(name)) return INVALID_HANDLE_VALUE;
-  const std::wstring path = WideName(fs.Resolve(name));
+HANDLE OpenToLookAt(const std::wstring& path) {
   return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
 
-std::optional<FileIdentity> WindowsFileSystem::IdentityOf(std::string_view name) {
-  const HANDLE handle = OpenToLookAt(*this, name);
+std::optional<FileIdentity> WindowsFileSystem::IdentityOfName(std::string_view name) {
+  const HANDLE handle = OpenToLookAt(WideName(ResolveName(name)));
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   const std::optional<FileIdentity> identity = NeutralIdentity(handle);
   CloseHandle(handle);
   return identity;
 }
 
-FileKind WindowsFileSystem::KindOf(std::string_view name) {
-  const HANDLE handle = OpenToLookAt(*this, name);
+FileKind WindowsFileSystem::KindOfName(std::string_view name) {
+  const HANDLE handle = OpenToLookAt(WideName(ResolveName(name)));
   if (handle == INVALID_HANDLE_VALUE) return FileKind::kAbsent;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool disk = GetFileType(handle) == FILE_TYPE_DISK &&
@@ -357,9 +353,8 @@ FileKind WindowsFileSystem::KindOf(std::string_view name) {
   return disk ? FileKind::kOrdinary : FileKind::kOther;
 }
 
-FileFault WindowsFileSystem::Remove(std::string_view name) {
-  if (HoldsControlByte(name)) return FileFault::kBadName;
-  const std::wstring path = WideName(Resolve(name));
+FileFault WindowsFileSystem::RemoveName(std::string_view name) {
+  const std::wstring path = WideName(ResolveName(name));
   if (IsReadOnlyFile(path)) return FileFault::kAccessDenied;
   return DeleteFileW(path.c_str()) ? FileFault::kNone : LastFault();
 }

@@ -27,17 +27,14 @@ using WindowsFileIdentity = std::tuple<DWORD, DWORD, DWORD>;
 // tell (a device, a pipe).
 std::optional<WindowsFileIdentity> IdentityOfHandle(HANDLE handle);
 
-class WindowsFileSystem : public FileSystem {
- public:
-  FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) override;
-  FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) override;
-  FileKind KindOf(std::string_view name) override;
-  std::optional<FileIdentity> IdentityOf(std::string_view name) override;
-  FileFault Remove(std::string_view name) override;
-  std::string Resolve(std::string_view name) override;
-
- private:
-  OpenReads reads_;
+class WindowsFileSystem : public RuledFileSystem {
+ protected:
+  FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode) override;
+  FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) override;
+  FileKind KindOfName(std::string_view name) override;
+  std::optional<FileIdentity> IdentityOfName(std::string_view name) override;
+  FileFault RemoveName(std::string_view name) override;
+  std::string ResolveName(std::string_view name) override;
 };
 
 // A file over an open handle, which it owns and closes; with `append`,
