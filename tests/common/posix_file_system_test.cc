@@ -26,11 +26,7 @@ using common::FileFault;
 using common::OpenMode;
 using common::PosixFileSystem;
 using testing_support::FileSystemContractTest;
-using testing_support::ReadAll;
 using testing_support::WriteText;
-
-// Reads ask for 5 bytes at a time: the files here take several.
-constexpr std::size_t kReadChunk = 5;
 
 class PosixFileSystemTest : public testing::Test {
  protected:
