@@ -1,7 +1,10 @@
 #pragma once
-// Files: a small interface over the operating system's file access, with a
-// real implementation (PosixFileSystem) and an in-memory double for tests
-// (tests/support/fake_file_system.h) that can fail on request.
+// Files: a small interface over the operating system's file access, with an
+// implementation per host (PosixFileSystem, WindowsFileSystem) over the
+// rules written once in common/file_rules.h, and an in-memory double for
+// tests (tests/support/fake_file_system.h) that can fail on request. Every
+// implementation is held to this contract by one suite
+// (tests/support/file_system_contract.h).
 //
 // Names are code page 437 bytes, on every host: each implementation spells
 // them in its host's characters and maps the names it finds back, by the

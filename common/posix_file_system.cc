@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/file_rules.h"
 #include "common/host_name.h"
 #include "common/posix_calls.h"
 #include "common/posix_signals.h"
@@ -73,8 +74,6 @@ FileFault FaultOfCall(std::string_view name) {
   if (error_number == ENOENT) return FaultOfMissing(name);
   return FaultFromErrno(error_number);
 }
-
-using OpenReads = PosixFileSystem::OpenReads;
 
 FileIdentity IdentityOfStat(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -148,10 +147,7 @@ class PosixFile : public File {
     if (fd_ < 0) return FileFault::kNone;
     const int fd = fd_;
     fd_ = -1;
-    if (reads_ != nullptr) {
-      reads_->erase(reads_->find(identity_));
-      reads_.reset();
-    }
+    read_.Release();
     // Not retried on EINTR: Linux has released the descriptor either way,
     // and a retry could close one that another open has just been given.
     // The file's lock goes with the descriptor.
@@ -166,64 +162,54 @@ class PosixFile : public File {
   }
 
   // Counts the file among the run's files open for reading until it closes.
-  void NoteRead(std::shared_ptr<OpenReads> reads, OpenReads::value_type identity) {
-    identity_ = identity;
-    reads->insert(identity);
-    reads_ = std::move(reads);
-  }
+  void NoteRead(OpenReads::Entry read) { read_ = std::move(read); }
 
- protected:
   int fd() const { return fd_; }
 
  private:
   int fd_;
-  std::shared_ptr<OpenReads> reads_;
-  OpenReads::value_type identity_{};
+  OpenReads::Entry read_;
   std::optional<EndingSignalsHeld> held_;  // during a write, and after a failed one
 };
 
-// A new copy of a file, written under a work name in the file's folder and
-// renamed over it by Commit, so that the file's name always stands for the
-// old or the new file, whole. The old file stays open, locked, until the
-// copy is closed; a copy closed before its Commit is removed.
-class ReplacementFile : public PosixFile {
+// The POSIX parts of a replacement: the copy is renamed over the file it
+// replaces, and the old file stays open, locked, until the copy is closed.
+class PosixReplacementParts : public ReplacementParts {
  public:
-  ReplacementFile(int fd, std::string work, std::string target, int old_fd)
-      : PosixFile(fd), work_(std::move(work)), target_(std::move(target)), old_fd_(old_fd) {}
-  ~ReplacementFile() override { Close(); }
+  PosixReplacementParts(int fd, std::string work, std::string target, int old_fd)
+      : copy_(fd), work_(std::move(work)), target_(std::move(target)), old_fd_(old_fd) {}
+  ~PosixReplacementParts() override { ReleaseOld(); }
 
-  FileFault Commit() override {
-    if (committed_ || fd() < 0) return FileFault::kNone;
-    // On the disk before the name moves: a crash must not leave the name
-    // on an empty new file.
-    if (::fsync(fd()) != 0 && errno != EINVAL) return FaultFromErrno(errno);
-    if (::rename(work_.c_str(), target_.c_str()) != 0) return FaultFromErrno(errno);
-    committed_ = true;
-    return FileFault::kNone;
+  File& Copy() override { return copy_; }
+  FileFault Flush() override {
+    return ::fsync(copy_.fd()) != 0 && errno != EINVAL ? FaultFromErrno(errno) : FileFault::kNone;
   }
-
-  FileResult<std::uint64_t> ReplacedSize() override {
+  FileFault MoveOver() override {
+    return ::rename(work_.c_str(), target_.c_str()) != 0 ? FaultFromErrno(errno) : FileFault::kNone;
+  }
+  void RemoveCopy() override { ::unlink(work_.c_str()); }
+  FileResult<std::uint64_t> OldSize() override {
     struct stat st;
     if (old_fd_ < 0) return {};
     if (::fstat(old_fd_, &st) != 0) return {0, FaultFromErrno(errno)};
     return {static_cast<std::uint64_t>(st.st_size), FileFault::kNone};
   }
-
-  FileFault Close() override {
-    const bool open = fd() >= 0;
-    const FileFault fault = PosixFile::Close();
-    if (open && !committed_) ::unlink(work_.c_str());
+  void ReleaseOld() override {
     if (old_fd_ >= 0) ::close(old_fd_);
     old_fd_ = -1;
-    return fault;
   }
 
  private:
+  PosixFile copy_;
   std::string work_;
   std::string target_;
   int old_fd_;
-  bool committed_ = false;
 };
+
+OpenedKind KindOfStat(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return OpenedKind::kOrdinary;
+  return S_ISDIR(st.st_mode) ? OpenedKind::kDirectory : OpenedKind::kOther;
+}
 
 int FlagsFor(OpenMode mode) {
   switch (mode) {
@@ -311,8 +297,7 @@ void PosixFileSystem::ForgetListing(const std::string& directory) {
   if (listing_.directory == directory) listing_.valid = false;
 }
 
-std::string PosixFileSystem::Resolve(std::string_view name) {
-  if (HoldsControlByte(name)) return std::string(name);
+std::string PosixFileSystem::ResolveName(std::string_view name) {
   return NameOfUtf8(HostPath(name)).value_or(std::string(name));
 }
 
@@ -351,12 +336,10 @@ std::string PosixFileSystem::ResolveExisting(std::string_view name, bool& existe
   return prefix + *match;
 }
 
-FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name, OpenMode mode) {
-  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
+FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view name, OpenMode mode) {
   bool existed = false;
   const std::string path = ResolveExisting(Utf8HostName(name), existed);
-  // Looked at before the open, which would already empty a file to create.
-  if (mode != OpenMode::kRead && existed && IsReadOnlyFile(path)) {
+  if (RefusesReadOnly(mode) && existed && IsReadOnlyFile(path)) {
     return {nullptr, FileFault::kAccessDenied};
   }
   // Without waiting: a pipe opened for reading would wait for a writer, one
@@ -371,19 +354,13 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name, O
   auto file = std::make_unique<PosixFile>(fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) return {nullptr, FaultFromErrno(errno)};
-  // A directory opens for reading on POSIX; here it is a refused file, as
-  // open itself refuses it for writing (EISDIR).
-  if (mode == OpenMode::kRead && S_ISDIR(st.st_mode)) {
-    return {nullptr, FileFault::kIsDirectory};
+  const OpenedKind kind = KindOfStat(st);
+  if (const FileFault fault = RefusalOfOpened(mode, kind, IdentityOfStat(st), reads());
+      fault != FileFault::kNone) {
+    return {nullptr, fault};
   }
-  // Data is read from ordinary files only: a pipe may wait for a writer for
-  // ever and a device such as /dev/zero never ends.
-  if (mode == OpenMode::kRead && !S_ISREG(st.st_mode)) return {nullptr, FileFault::kNotAFile};
   const bool writing = mode != OpenMode::kRead;
-  if (writing && reads_->count(IdentityOfStat(st)) != 0) return {nullptr, FileFault::kLocked};
-  // A device or a pipe is shared by nature: a lock on /dev/null would meet
-  // every other program that holds one there.
-  if (S_ISREG(st.st_mode)) {
+  if (IsLocked(kind)) {
     if (const FileFault fault = LockOpenFile(fd, writing); fault != FileFault::kNone) {
       return {nullptr, fault};
     }
@@ -392,12 +369,13 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::Open(std::string_view name, O
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return {nullptr, FaultFromErrno(errno)};
   }
-  if (mode == OpenMode::kCreate && S_ISREG(st.st_mode) && st.st_size > 0) {
+  // An empty file is left as it is, its change time too.
+  if (EmptiesOnOpen(mode, kind) && st.st_size > 0) {
     if (const FileFault fault = Retried(::ftruncate, fd, 0); fault != FileFault::kNone) {
       return {nullptr, fault};
     }
   }
-  if (!writing) file->NoteRead(reads_, IdentityOfStat(st));
+  if (!writing) file->NoteRead(reads().Note(IdentityOfStat(st)));
   return {std::move(file), FileFault::kNone};
 }
 
@@ -422,8 +400,7 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
 
 }  // namespace
 
-FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_view name) {
-  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
+FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacementName(std::string_view name) {
   const std::string path = HostPath(name);
   if (IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
   const std::string target = FinalTarget(path);
@@ -437,17 +414,17 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_v
   if (old_fd < 0 && errno != ENOENT) return refuse(FaultOfCall(target));
   if (old_fd >= 0) {
     if (::fstat(old_fd, &old) != 0) return refuse(FaultFromErrno(errno));
-    // Only an ordinary file is replaced: never a device or what a name of
-    // the system's own folders stands for.
-    if (!S_ISREG(old.st_mode)) return refuse(FileFault::kAccessDenied);
-    if (reads_->count(IdentityOfStat(old)) != 0) return refuse(FileFault::kLocked);
+    if (const FileFault fault = RefusalOfReplaced(KindOfStat(old), IdentityOfStat(old), reads());
+        fault != FileFault::kNone) {
+      return refuse(fault);
+    }
     if (const FileFault fault = LockOpenFile(old_fd, true); fault != FileFault::kNone) {
       return refuse(fault);
     }
   }
-  // One work name per file: a copy left by a run that was killed is taken
-  // over and emptied, not added to; a run writing one now holds its lock.
-  const std::string work = target + ".new";
+  // A copy left by a run that was killed is taken over and emptied; a run
+  // writing one now holds its lock.
+  const std::string work = WorkNameOf(target);
   const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return refuse(FaultOfCall(work));
   // Something else under the work name (a link of another file) is left
@@ -467,25 +444,24 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacement(std::string_v
     return refuse(fault);
   }
   if (old_fd >= 0) TakeOwnerAndMode(fd, old);
-  return {std::make_unique<ReplacementFile>(fd, work, target, old_fd), FileFault::kNone};
+  return {std::make_unique<ReplacementFile>(
+              std::make_unique<PosixReplacementParts>(fd, work, target, old_fd)),
+          FileFault::kNone};
 }
 
-FileKind PosixFileSystem::KindOf(std::string_view name) {
-  if (HoldsControlByte(name)) return FileKind::kAbsent;
+FileKind PosixFileSystem::KindOfName(std::string_view name) {
   struct stat st;
   if (::stat(HostPath(name).c_str(), &st) != 0) return FileKind::kAbsent;
   return S_ISREG(st.st_mode) ? FileKind::kOrdinary : FileKind::kOther;
 }
 
-std::optional<FileIdentity> PosixFileSystem::IdentityOf(std::string_view name) {
-  if (HoldsControlByte(name)) return std::nullopt;
+std::optional<FileIdentity> PosixFileSystem::IdentityOfName(std::string_view name) {
   struct stat st;
   if (::stat(HostPath(name).c_str(), &st) != 0) return std::nullopt;
   return IdentityOfStat(st);
 }
 
-FileFault PosixFileSystem::Remove(std::string_view name) {
-  if (HoldsControlByte(name)) return FileFault::kBadName;
+FileFault PosixFileSystem::RemoveName(std::string_view name) {
   const std::string path = HostPath(name);
   if (IsReadOnlyFile(path)) return FileFault::kAccessDenied;
   for (;;) {

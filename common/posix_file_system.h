@@ -7,26 +7,22 @@
 
 #include <ctime>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 
+#include "common/file_rules.h"
 #include "common/file_system.h"
 
 namespace common {
 
-class PosixFileSystem : public FileSystem {
- public:
-  FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) override;
-  FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) override;
-  FileKind KindOf(std::string_view name) override;
-  std::optional<FileIdentity> IdentityOf(std::string_view name) override;
-  FileFault Remove(std::string_view name) override;
-  std::string Resolve(std::string_view name) override;
-
-  // The device and inode of each file open for reading, one entry per open
-  // file; shared with the files, which take theirs out when closed.
-  using OpenReads = std::multiset<FileIdentity>;
+class PosixFileSystem : public RuledFileSystem {
+ protected:
+  FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode) override;
+  FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) override;
+  FileKind KindOfName(std::string_view name) override;
+  std::optional<FileIdentity> IdentityOfName(std::string_view name) override;
+  FileFault RemoveName(std::string_view name) override;
+  std::string ResolveName(std::string_view name) override;
 
  private:
   // The names of the last directory listed, by their case-folded form, so
@@ -50,7 +46,6 @@ class PosixFileSystem : public FileSystem {
   void ForgetListing(const std::string& directory);
   void KeepListingAfterCreate(const std::string& path);
   Listing listing_;
-  std::shared_ptr<OpenReads> reads_ = std::make_shared<OpenReads>();
 };
 
 // A file over an open descriptor, which it owns and closes.

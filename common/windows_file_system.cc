@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/file_rules.h"
 #include "common/host_name.h"
 
 namespace common {
 namespace {
-
-using OpenReads = WindowsFileSystem::OpenReads;
 
 std::optional<common::FileIdentity> NeutralIdentity(HANDLE handle) {
   const std::optional<WindowsFileIdentity> identity = IdentityOfHandle(handle);
@@ -118,10 +117,7 @@ class WindowsFile : public File {
     if (handle_ == INVALID_HANDLE_VALUE) return FileFault::kNone;
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (reads_ != nullptr) {
-      reads_->erase(reads_->find(identity_));
-      reads_.reset();
-    }
+    read_.Release();
     return CloseHandle(handle) ? FileFault::kNone : LastFault();
   }
 
@@ -130,71 +126,55 @@ class WindowsFile : public File {
   }
 
   // Counts the file among the run's files open for reading until it closes.
-  void NoteRead(std::shared_ptr<OpenReads> reads, WindowsFileIdentity identity) {
-    identity_ = identity;
-    reads->insert(identity);
-    reads_ = std::move(reads);
-  }
+  void NoteRead(OpenReads::Entry read) { read_ = std::move(read); }
 
- protected:
   HANDLE handle() const { return handle_; }
 
  private:
   HANDLE handle_;
   bool append_;
-  std::shared_ptr<OpenReads> reads_;
-  WindowsFileIdentity identity_{};
+  OpenReads::Entry read_;
 };
 
-// A new copy of a file, written under a work name in the file's folder and
-// moved over it by Commit, so that the file's name always stands for the
-// old or the new file, whole. The old file stays open, locked against
-// reading and writing (but not against the move), until the copy is
-// closed; a copy closed before its Commit is deleted.
-class ReplacementFile : public WindowsFile {
+// The Windows parts of a replacement: the copy is moved over the file it
+// replaces, and the old file stays open, locked against reading and writing
+// (but not against the move), until the copy is closed.
+class WindowsReplacementParts : public ReplacementParts {
  public:
-  ReplacementFile(HANDLE handle, std::wstring work, std::wstring target, HANDLE old)
-      : WindowsFile(handle, false), work_(std::move(work)), target_(std::move(target)), old_(old) {}
-  ~ReplacementFile() override { Close(); }
+  WindowsReplacementParts(HANDLE handle, std::wstring work, std::wstring target, HANDLE old)
+      : copy_(handle, false), work_(std::move(work)), target_(std::move(target)), old_(old) {}
+  ~WindowsReplacementParts() override { ReleaseOld(); }
 
-  FileFault Commit() override {
-    if (committed_ || handle() == INVALID_HANDLE_VALUE) return FileFault::kNone;
-    // On the disk before the name moves: a crash must not leave the name
-    // on an empty new file.
-    if (!FlushFileBuffers(handle())) return LastFault();
-    // The system moves no file over one that is open, whatever its sharing:
-    // the old file's lock ends a moment before its replacement.
-    if (old_ != INVALID_HANDLE_VALUE) CloseHandle(old_);
-    old_ = INVALID_HANDLE_VALUE;
-    if (!MoveFileExW(work_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return LastFault();
-    }
-    committed_ = true;
-    return FileFault::kNone;
+  File& Copy() override { return copy_; }
+  FileFault Flush() override {
+    return FlushFileBuffers(copy_.handle()) ? FileFault::kNone : LastFault();
   }
-
-  FileResult<std::uint64_t> ReplacedSize() override {
+  // The system moves no file over one that is open, whatever its sharing:
+  // the old file's lock ends a moment before its replacement.
+  FileFault MoveOver() override {
+    ReleaseOld();
+    return MoveFileExW(work_.c_str(), target_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? FileFault::kNone
+               : LastFault();
+  }
+  void RemoveCopy() override { DeleteFileW(work_.c_str()); }
+  FileResult<std::uint64_t> OldSize() override {
     LARGE_INTEGER size;
     if (old_ == INVALID_HANDLE_VALUE) return {};
     if (!GetFileSizeEx(old_, &size)) return {0, LastFault()};
     return {static_cast<std::uint64_t>(size.QuadPart), FileFault::kNone};
   }
-
-  FileFault Close() override {
-    const bool open = handle() != INVALID_HANDLE_VALUE;
-    const FileFault fault = WindowsFile::Close();
-    if (open && !committed_) DeleteFileW(work_.c_str());
+  void ReleaseOld() override {
     if (old_ != INVALID_HANDLE_VALUE) CloseHandle(old_);
     old_ = INVALID_HANDLE_VALUE;
-    return fault;
   }
 
  private:
+  WindowsFile copy_;
   std::wstring work_;
   std::wstring target_;
   HANDLE old_;
-  bool committed_ = false;
 };
 
 // The directory part of `name` with its separator ("" for the current
@@ -247,11 +227,10 @@ std::optional<std::string> NarrowName(std::wstring_view name) {
 
 // The system finds the file whatever the letter case; its entry gives the
 // spelling on disk. Names with wildcards are taken as they are.
-std::string WindowsFileSystem::Resolve(std::string_view name) {
+std::string WindowsFileSystem::ResolveName(std::string_view name) {
   std::string spelled(name);
   const std::size_t directory = DirectoryLength(name);
-  if (spelled.size() == directory || spelled.find_first_of("*?") != std::string::npos ||
-      HoldsControlByte(name)) {
+  if (spelled.size() == directory || spelled.find_first_of("*?") != std::string::npos) {
     return spelled;
   }
   WIN32_FIND_DATAW found;
@@ -263,11 +242,10 @@ std::string WindowsFileSystem::Resolve(std::string_view name) {
   return spelled.substr(0, directory) + *on_disk;
 }
 
-FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name, OpenMode mode) {
-  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
-  const std::wstring path = WideName(Resolve(name));
-  // Looked at before the open, which would already empty a file to create.
-  if (mode != OpenMode::kRead && IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
+FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenName(std::string_view name,
+                                                              OpenMode mode) {
+  const std::wstring path = WideName(ResolveName(name));
+  if (RefusesReadOnly(mode) && IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
   // Reading shares reading; writing shares nothing. A file to create is
   // emptied only after the checks on the opened file.
   const bool writing = mode != OpenMode::kRead;
@@ -282,7 +260,7 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
   // sharing, whoever else has it open.
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (!writing || error != ERROR_SHARING_VIOLATION || KindOf(name) != FileKind::kOther) {
+    if (!writing || error != ERROR_SHARING_VIOLATION || KindOfName(name) != FileKind::kOther) {
       return {nullptr, FaultFromWin32Error(error)};
     }
     handle = open_sharing(kShareAll);
@@ -294,29 +272,26 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::Open(std::string_view name,
   const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
   // A device has no end to seek to.
   auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite && disk);
-  // Data is read from files on a disk only: a device (NUL, CON) or a pipe
-  // may never end.
-  if (!writing && !disk) return {nullptr, FileFault::kNotAFile};
-  // The sharing refuses a file this run reads under any name; the files
-  // open for reading are looked at too, as a link's sharing is not kept by
-  // every file system.
-  const std::optional<WindowsFileIdentity> identity = IdentityOfHandle(handle);
-  if (writing && identity && reads_->count(*identity) != 0) {
-    return {nullptr, FileFault::kLocked};
+  // A device (NUL, CON) or a pipe is no file on a disk; the sharing refuses
+  // a file this run reads under any name, and the files open for reading
+  // are looked at too, as a link's sharing is not kept by every file system.
+  const OpenedKind kind = disk ? OpenedKind::kOrdinary : OpenedKind::kOther;
+  const std::optional<FileIdentity> identity = NeutralIdentity(handle);
+  if (const FileFault fault = RefusalOfOpened(mode, kind, identity, reads());
+      fault != FileFault::kNone) {
+    return {nullptr, fault};
   }
-  // A device has nothing to empty.
-  if (mode == OpenMode::kCreate && disk) {
+  if (EmptiesOnOpen(mode, kind)) {
     if (const FileFault fault = file->Truncate(0); fault != FileFault::kNone) {
       return {nullptr, fault};
     }
   }
-  if (!writing && identity) file->NoteRead(reads_, *identity);
+  if (!writing && identity) file->NoteRead(reads().Note(*identity));
   return {std::move(file), FileFault::kNone};
 }
 
-FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string_view name) {
-  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
-  const std::wstring target = WideName(Resolve(name));
+FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacementName(std::string_view name) {
+  const std::wstring target = WideName(ResolveName(name));
   if (IsReadOnlyFile(target)) return {nullptr, FileFault::kAccessDenied};
   // The old file, held open and locked as a file being written, but for
   // the move that replaces it.
@@ -329,43 +304,46 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacement(std::string
   if (old == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
     return refuse(LastFault());
   }
-  // Only an ordinary file is replaced, never a device.
-  if (old != INVALID_HANDLE_VALUE && GetFileType(old) != FILE_TYPE_DISK) {
-    return refuse(FileFault::kAccessDenied);
+  if (old != INVALID_HANDLE_VALUE) {
+    const OpenedKind kind =
+        GetFileType(old) == FILE_TYPE_DISK ? OpenedKind::kOrdinary : OpenedKind::kOther;
+    if (const FileFault fault = RefusalOfReplaced(kind, NeutralIdentity(old), reads());
+        fault != FileFault::kNone) {
+      return refuse(fault);
+    }
   }
-  // One work name per file: a copy left by a run that was killed is taken
-  // over and emptied; one another run is writing is locked. It shares only
-  // its own move.
-  const std::wstring work = target + L".new";
+  // A copy left by a run that was killed is taken over and emptied; one
+  // another run is writing is locked. It shares only its own move.
+  const std::wstring work = WorkNameOf(target);
   const HANDLE handle = CreateFileW(work.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return refuse(LastFault());
-  return {std::make_unique<ReplacementFile>(handle, work, target, old), FileFault::kNone};
+  return {std::make_unique<ReplacementFile>(
+              std::make_unique<WindowsReplacementParts>(handle, work, target, old)),
+          FileFault::kNone};
 }
 
 namespace {
 
-// What `name` stands for, opened only to be looked at: no access to its
+// The file `path` names, opened only to be looked at: no access to its
 // data, so no sharing mode of another open refuses it.
-HANDLE OpenToLookAt(WindowsFileSystem& fs, std::string_view name) {
-  if (HoldsControlByte(name)) return INVALID_HANDLE_VALUE;
-  const std::wstring path = WideName(fs.Resolve(name));
+HANDLE OpenToLookAt(const std::wstring& path) {
   return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
 
-std::optional<FileIdentity> WindowsFileSystem::IdentityOf(std::string_view name) {
-  const HANDLE handle = OpenToLookAt(*this, name);
+std::optional<FileIdentity> WindowsFileSystem::IdentityOfName(std::string_view name) {
+  const HANDLE handle = OpenToLookAt(WideName(ResolveName(name)));
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   const std::optional<FileIdentity> identity = NeutralIdentity(handle);
   CloseHandle(handle);
   return identity;
 }
 
-FileKind WindowsFileSystem::KindOf(std::string_view name) {
-  const HANDLE handle = OpenToLookAt(*this, name);
+FileKind WindowsFileSystem::KindOfName(std::string_view name) {
+  const HANDLE handle = OpenToLookAt(WideName(ResolveName(name)));
   if (handle == INVALID_HANDLE_VALUE) return FileKind::kAbsent;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool disk = GetFileType(handle) == FILE_TYPE_DISK &&
@@ -375,9 +353,8 @@ FileKind WindowsFileSystem::KindOf(std::string_view name) {
   return disk ? FileKind::kOrdinary : FileKind::kOther;
 }
 
-FileFault WindowsFileSystem::Remove(std::string_view name) {
-  if (HoldsControlByte(name)) return FileFault::kBadName;
-  const std::wstring path = WideName(Resolve(name));
+FileFault WindowsFileSystem::RemoveName(std::string_view name) {
+  const std::wstring path = WideName(ResolveName(name));
   if (IsReadOnlyFile(path)) return FileFault::kAccessDenied;
   return DeleteFileW(path.c_str()) ? FileFault::kNone : LastFault();
 }

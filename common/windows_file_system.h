@@ -12,11 +12,11 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 
+#include "common/file_rules.h"
 #include "common/file_system.h"
 
 namespace common {
@@ -27,21 +27,14 @@ using WindowsFileIdentity = std::tuple<DWORD, DWORD, DWORD>;
 // tell (a device, a pipe).
 std::optional<WindowsFileIdentity> IdentityOfHandle(HANDLE handle);
 
-class WindowsFileSystem : public FileSystem {
- public:
-  FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) override;
-  FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) override;
-  FileKind KindOf(std::string_view name) override;
-  std::optional<FileIdentity> IdentityOf(std::string_view name) override;
-  FileFault Remove(std::string_view name) override;
-  std::string Resolve(std::string_view name) override;
-
-  // Each file open for reading, one entry per open file; shared with the
-  // files, which take theirs out when closed.
-  using OpenReads = std::multiset<WindowsFileIdentity>;
-
- private:
-  std::shared_ptr<OpenReads> reads_ = std::make_shared<OpenReads>();
+class WindowsFileSystem : public RuledFileSystem {
+ protected:
+  FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode) override;
+  FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) override;
+  FileKind KindOfName(std::string_view name) override;
+  std::optional<FileIdentity> IdentityOfName(std::string_view name) override;
+  FileFault RemoveName(std::string_view name) override;
+  std::string ResolveName(std::string_view name) override;
 };
 
 // A file over an open handle, which it owns and closes; with `append`,

@@ -16,7 +16,6 @@
 #include "common/host.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/file_io.h"
-#include "tests/support/file_system_contract.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -52,21 +51,6 @@ TEST(FaultText, EveryFaultHasItsOwnText) {
     EXPECT_FALSE(text.empty());
     EXPECT_TRUE(seen.insert(text).second) << "text shared: " << text;
   }
-}
-
-TEST(FakeFileSystem, IdentitiesFollowTheFile) {
-  FakeFileSystem fs;
-  testing_support::ExpectIdentitiesFollowTheFile(
-      fs, {[](std::string_view name) { return std::string(name); },
-           [&](std::string_view name, std::string_view bytes) { fs.SetFile(name, bytes); },
-           [&](std::string_view existing, std::string_view name) { fs.Link(existing, name); }});
-}
-
-TEST(FakeFileSystem, ADeviceIsNotRead) {
-  FakeFileSystem fs;
-  fs.SetDevice("DATA.OUT");
-  EXPECT_EQ(FileFault::kNotAFile, fs.Open("data.out", OpenMode::kRead).fault);
-  EXPECT_EQ(common::FileKind::kOther, fs.KindOf("data.out"));
 }
 
 TEST(FakeFileSystem, FindsNamesIgnoringCaseAndCreatesAsSpelled) {
@@ -279,32 +263,6 @@ std::string In(const testing_support::TempDir& dir, std::string_view name) {
 std::string HostFile(const testing_support::TempDir& dir, std::u8string_view name) {
   std::ifstream in(dir.path() / std::filesystem::path(name), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// No file system, the fake or the host's, takes a byte below 32 into a name,
-// in any operation: none reaches the disk, where a 0 would cut the name short.
-TEST(FileSystemNames, ControlBytesAreBadNamesEverywhere) {
-  testing_support::TempDir dir;
-  FakeFileSystem fake;
-  const std::unique_ptr<common::FileSystem> host = common::OpenHostFileSystem();
-  const std::string kNames[] = {std::string("a\0b", 3), "a\x01.asc", "tab\t.asc", "\x1f"};
-  for (const auto& [fs, folder] :
-       {std::pair<common::FileSystem*, std::string>{&fake, ""}, {host.get(), In(dir, "")}}) {
-    for (const std::string& base : kNames) {
-      const std::string name = folder + base;
-      SCOPED_TRACE(testing::PrintToString(name));
-      for (const OpenMode mode : {OpenMode::kRead, OpenMode::kCreate, OpenMode::kReadWrite}) {
-        EXPECT_EQ(FileFault::kBadName, fs->Open(name, mode).fault);
-      }
-      EXPECT_EQ(FileFault::kBadName, fs->OpenReplacement(name).fault);
-      EXPECT_EQ(FileFault::kBadName, fs->Remove(name));
-      EXPECT_EQ(common::FileKind::kAbsent, fs->KindOf(name));
-      EXPECT_EQ(std::nullopt, fs->IdentityOf(name));
-      EXPECT_EQ(name, fs->Resolve(name));
-    }
-  }
-  EXPECT_EQ(std::set<std::string>{}, HostNames(dir));
-  EXPECT_EQ(std::vector<std::string>{}, fake.Names());
 }
 
 // Code page 437 names on the host's disk: bytes 128 to 255 as their glyphs,

@@ -1,4 +1,6 @@
-// The host file system, in a temporary directory of its own.
+// The host file system, in a temporary directory of its own: its rig for
+// the contract every file system keeps (tests/support/file_system_contract.h),
+// and what only this host does.
 
 #include "common/posix_file_system.h"
 
@@ -23,11 +25,8 @@ namespace {
 using common::FileFault;
 using common::OpenMode;
 using common::PosixFileSystem;
-using testing_support::ReadAll;
+using testing_support::FileSystemContractTest;
 using testing_support::WriteText;
-
-// Reads ask for 5 bytes at a time: the files here take several.
-constexpr std::size_t kReadChunk = 5;
 
 class PosixFileSystemTest : public testing::Test {
  protected:
@@ -51,14 +50,9 @@ int OpenDescriptors() {
   return count;
 }
 
+// A disk whose names keep their letter case: the exact spelling first;
+// among case matches the first in byte order.
 TEST_F(PosixFileSystemTest, ResolvesNamesIgnoringTheCaseOfLetters) {
-  Put("tr.asc", "1\r\n");
-  EXPECT_EQ(Path("tr.asc"), fs_.Resolve(Path("TR.ASC")));
-  EXPECT_EQ(Path("tr.asc"), fs_.Resolve(Path("Tr.aSc")));
-  EXPECT_EQ(Path("TR1.ASC"), fs_.Resolve(Path("TR1.ASC")));  // none: as spelled
-  EXPECT_EQ(Path("tr.asc.bak"), fs_.Resolve(Path("tr.asc.bak")));
-
-  // Exact spelling first; among case matches the first in byte order.
   Put("ABC.ASC", "upper");
   Put("abc.asc", "lower");
   EXPECT_EQ(Path("abc.asc"), fs_.Resolve(Path("abc.asc")));
@@ -90,43 +84,23 @@ TEST_F(PosixFileSystemTest, ResolutionFollowsEveryChangeOfTheDirectory) {
   EXPECT_EQ(Path("s7.Asc"), fs_.Resolve(Path("S7.ASC")));
 }
 
-TEST_F(PosixFileSystemTest, OpensRemovesAndCreatesThroughTheResolvedName) {
-  Put("data.out", "ABC,1\r\n\x1a\xdb");
-  auto in = fs_.Open(Path("DATA.OUT"), OpenMode::kRead);
-  ASSERT_TRUE(in.ok());
-  EXPECT_EQ("ABC,1\r\n\x1a\xdb", ReadAll(*in.value, kReadChunk));
-  in.value.reset();  // a file open for reading is not written
-
-  auto out = fs_.Open(Path("Data.Out"), OpenMode::kCreate);
-  ASSERT_TRUE(out.ok());
-  EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "new"));
-  EXPECT_EQ(FileFault::kNone, out.value->Close());
-  EXPECT_EQ(FileFault::kNone, out.value->Close());  // a second close does nothing
-
-  auto made = fs_.Open(Path("ABC.ASC"), OpenMode::kReadWrite);
-  ASSERT_TRUE(made.ok());
-  made.value.reset();
-  EXPECT_EQ((std::vector<std::string>{"ABC.ASC", "data.out"}), Entries());
-  EXPECT_EQ("new", Get("data.out"));
-
-  EXPECT_EQ(FileFault::kNone, fs_.Remove(Path("abc.asc")));
-  EXPECT_EQ((std::vector<std::string>{"data.out"}), Entries());
-}
-
-TEST_F(PosixFileSystemTest, ReadWriteKeepsTheFileAndSeeksAndCuts) {
-  Put("abc.asc", "1,2\r\n\x1a junk");
+// Every descriptor is closed when its file goes: a file opened to append,
+// and a replacement with the old file it holds.
+TEST_F(PosixFileSystemTest, DroppedFilesCloseTheirDescriptors) {
+  Put("abc.asc", "1,2\r\n");
   const int descriptors = OpenDescriptors();
   {
     auto rw = fs_.Open(Path("abc.asc"), OpenMode::kReadWrite);
     ASSERT_TRUE(rw.ok());
-    EXPECT_EQ(11u, rw.value->Size().value);
-    EXPECT_EQ(FileFault::kNone, rw.value->Truncate(5));
-    EXPECT_EQ(FileFault::kNone, rw.value->Seek(5));
     EXPECT_EQ(FileFault::kNone, WriteText(*rw.value, "3,4\r\n"));
-    EXPECT_EQ(FileFault::kNone, rw.value->Seek(0));
-    EXPECT_EQ("1,2\r\n3,4\r\n", ReadAll(*rw.value, kReadChunk));
+    auto replacement = fs_.OpenReplacement(Path("tr.asc"));
+    ASSERT_TRUE(replacement.ok());
+    auto committed = fs_.OpenReplacement(Path("def.asc"));
+    ASSERT_TRUE(committed.ok());
+    EXPECT_EQ(FileFault::kNone, committed.value->Commit());
+    EXPECT_LT(descriptors, OpenDescriptors());
   }
-  EXPECT_EQ(descriptors, OpenDescriptors());  // the destructor closed it
+  EXPECT_EQ(descriptors, OpenDescriptors());  // the destructors closed them
   EXPECT_EQ("1,2\r\n3,4\r\n", Get("abc.asc"));
 }
 
@@ -144,14 +118,6 @@ TEST_F(PosixFileSystemTest, RefusalsBecomeTheirFaults) {
     OpenMode mode;
     FileFault want;
   } kCases[] = {
-      {"missing file", Path("data.out"), OpenMode::kRead, FileFault::kNotFound},
-      {"missing directory, read", Path("nodir/data.out"), OpenMode::kRead,
-       FileFault::kPathNotFound},
-      {"missing directory, create", Path("nodir/abc.asc"), OpenMode::kCreate,
-       FileFault::kPathNotFound},
-      {"missing directory, append", Path("nodir/abc.asc"), OpenMode::kReadWrite,
-       FileFault::kPathNotFound},
-      {"a file as a directory", Path("plain/abc.asc"), OpenMode::kCreate, FileFault::kPathNotFound},
       {"a directory to read", Path("SUB"), OpenMode::kRead, FileFault::kIsDirectory},
       {"a directory to create", Path("sub"), OpenMode::kCreate, FileFault::kIsDirectory},
       {"a directory to append", Path("sub"), OpenMode::kReadWrite, FileFault::kIsDirectory},
@@ -168,52 +134,36 @@ TEST_F(PosixFileSystemTest, RefusalsBecomeTheirFaults) {
     EXPECT_EQ(c.want, opened.fault);
     EXPECT_EQ(nullptr, opened.value);
   }
-  EXPECT_EQ(FileFault::kNotFound, fs_.Remove(Path("data.out")));
-  EXPECT_EQ(FileFault::kPathNotFound, fs_.Remove(Path("nodir/data.out")));
   EXPECT_EQ(FileFault::kIsDirectory, fs_.Remove(Path("sub")));
   EXPECT_EQ((std::vector<std::string>{"pipe", "plain", "sub", "zero.out"}), Entries());
 }
 
-// A device or a pipe is shared by nature and never locked: before, a
-// symbol file linked to /dev/null failed as locked while another program
-// held /dev/null open for writing through this file system, and two tests
-// writing /dev/full at once failed the same way. A pipe with a reader is
-// written without waiting in its open.
-TEST_F(PosixFileSystemTest, OnlyOrdinaryFilesAreLocked) {
-  ASSERT_EQ(0, ::symlink("/dev/null", Path("null.asc").c_str()));
+// A pipe, as a device, is shared by nature and never locked; one with a
+// reader is written without waiting in its open.
+TEST_F(PosixFileSystemTest, APipeIsNotLocked) {
   ASSERT_EQ(0, ::mkfifo(Path("pipe.asc").c_str(), 0600));
   const int reader = ::open(Path("pipe.asc").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   PosixFileSystem other;
-  for (const std::string& path : {Path("NULL.ASC"), Path("pipe.asc")}) {
-    SCOPED_TRACE(path);
-    auto held = other.Open(path, OpenMode::kCreate);
-    ASSERT_TRUE(held.ok());
-    for (const OpenMode mode : {OpenMode::kCreate, OpenMode::kReadWrite}) {
-      auto out = fs_.Open(path, mode);
-      ASSERT_TRUE(out.ok()) << static_cast<int>(out.fault);
-      EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "930301,1\r\n"));
-    }
+  auto held = other.Open(Path("PIPE.ASC"), OpenMode::kCreate);
+  ASSERT_TRUE(held.ok());
+  for (const OpenMode mode : {OpenMode::kCreate, OpenMode::kReadWrite}) {
+    auto out = fs_.Open(Path("pipe.asc"), mode);
+    ASSERT_TRUE(out.ok()) << static_cast<int>(out.fault);
+    EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "930301,1\r\n"));
   }
   char got[64] = {};
   EXPECT_EQ(20, ::read(reader, got, sizeof got));
   ::close(reader);
-  // An ordinary file is still locked.
-  Put("abc.asc", "");
-  auto held = other.Open(Path("abc.asc"), OpenMode::kCreate);
-  ASSERT_TRUE(held.ok());
-  EXPECT_EQ(FileFault::kLocked, fs_.Open(Path("abc.asc"), OpenMode::kReadWrite).fault);
 }
 
-TEST_F(PosixFileSystemTest, IdentitiesFollowTheFile) {
-  testing_support::ExpectIdentitiesFollowTheFile(
-      fs_, {[this](std::string_view name) { return Path(name); },
-            [this](std::string_view name, std::string_view bytes) { Put(name, bytes); },
-            [this](std::string_view existing, std::string_view name) {
-              ASSERT_EQ(0, ::symlink(std::string(existing).c_str(), Path(name).c_str()));
-            }});
+// The contract's links are symbolic ones; a hard link is the same file too.
+TEST_F(PosixFileSystemTest, AHardLinkIsTheSameFile) {
+  Put("SP500.ASC", "930301,1\r\n");
   ASSERT_EQ(0, ::link(Path("SP500.ASC").c_str(), Path("hard.asc").c_str()));
-  EXPECT_EQ(fs_.IdentityOf(Path("SP500.ASC")), fs_.IdentityOf(Path("HARD.ASC")));
+  const std::optional<common::FileIdentity> identity = fs_.IdentityOf(Path("SP500.ASC"));
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(identity, fs_.IdentityOf(Path("HARD.ASC")));
 }
 
 TEST_F(PosixFileSystemTest, AFullDeviceIsNoSpaceAlsoThroughALink) {
@@ -253,22 +203,6 @@ TEST_F(PosixFileSystemTest, EndingSignalsWaitForAWriteAndTheCutAfterItsFailure) 
   EXPECT_FALSE(term_blocked()) << "or until the close";
 }
 
-TEST_F(PosixFileSystemTest, AReadOnlyFileIsNeitherWrittenNorRemoved) {
-  // For root too: the read-only mark is the owner's write right, not what
-  // the rights of the caller or of the directory would allow.
-  Put("tr.asc", "930301,98.5\r\n");
-  ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0444));
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.Open(Path("TR.ASC"), OpenMode::kCreate).fault);
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.Open(Path("TR.ASC"), OpenMode::kReadWrite).fault);
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("TR.ASC")));
-  EXPECT_TRUE(fs_.Open(Path("TR.ASC"), OpenMode::kRead).ok());
-  EXPECT_EQ("930301,98.5\r\n", Get("tr.asc"));
-  ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0644));
-  EXPECT_TRUE(fs_.Open(Path("TR.ASC"), OpenMode::kReadWrite).ok());
-  EXPECT_EQ(FileFault::kNone, fs_.Remove(Path("TR.ASC")));
-  EXPECT_TRUE(Entries().empty());
-}
-
 TEST_F(PosixFileSystemTest, AFolderWithoutWriteRightRefusesRemoval) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not refuse root";
   Put("tr.asc", "x");
@@ -294,37 +228,6 @@ TEST_F(PosixFileSystemTest, AFileOpenForReadingIsNotWrittenUnderAnyName) {
   EXPECT_EQ("\"ABC\",1\r\n", Get("data.out"));
   in.value.reset();
   EXPECT_TRUE(fs_.Open(Path("hard.asc"), OpenMode::kReadWrite).ok());
-}
-
-// Two runs at once: a file open for writing in one is refused to the
-// other, to read or to write; files read may be read by both.
-TEST_F(PosixFileSystemTest, LocksHoldWhileFilesAreOpen) {
-  Put("data.out", "x");
-  Put("abc.asc", "1\r\n");
-  PosixFileSystem other;
-  auto reader = fs_.Open(Path("data.out"), OpenMode::kRead);
-  EXPECT_TRUE(other.Open(Path("data.out"), OpenMode::kRead).ok());
-  EXPECT_EQ(FileFault::kLocked, other.Open(Path("data.out"), OpenMode::kReadWrite).fault);
-  auto writer = fs_.Open(Path("abc.asc"), OpenMode::kReadWrite);
-  ASSERT_TRUE(writer.ok());
-  EXPECT_EQ(FileFault::kLocked, other.Open(Path("abc.asc"), OpenMode::kReadWrite).fault);
-  EXPECT_EQ(FileFault::kLocked, other.Open(Path("abc.asc"), OpenMode::kCreate).fault);
-  EXPECT_EQ(FileFault::kLocked, other.Open(Path("abc.asc"), OpenMode::kRead).fault);
-  EXPECT_EQ(FileFault::kLocked, other.OpenReplacement(Path("abc.asc")).fault);
-  EXPECT_EQ("1\r\n", Get("abc.asc"));  // the refused create emptied nothing
-  writer.value->Close();
-  EXPECT_TRUE(other.Open(Path("abc.asc"), OpenMode::kReadWrite).ok());
-}
-
-// Appends go to the end as it is at each write, wherever the file was
-// positioned.
-TEST_F(PosixFileSystemTest, AppendsGoToTheEnd) {
-  Put("abc.asc", "1\r\n");
-  auto out = fs_.Open(Path("abc.asc"), OpenMode::kReadWrite);
-  ASSERT_TRUE(out.ok());
-  ASSERT_EQ(FileFault::kNone, out.value->Seek(0));
-  EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "2\r\n"));
-  EXPECT_EQ("1\r\n2\r\n", Get("abc.asc"));
 }
 
 // A replacement is written beside the file and takes its place whole on
@@ -370,17 +273,48 @@ TEST_F(PosixFileSystemTest, AReplacementTakesThePlaceOfTheOldFileWhole) {
                              std::filesystem::directory_iterator()));
 }
 
-TEST_F(PosixFileSystemTest, OnlyAnOrdinaryFileIsReplaced) {
-  ASSERT_EQ(0, ::symlink("/dev/null", Path("null.asc").c_str()));
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.OpenReplacement(Path("null.asc")).fault);
-  Put("tr.asc", "x");
-  ASSERT_EQ(0, ::chmod(Path("tr.asc").c_str(), 0444));
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.OpenReplacement(Path("tr.asc")).fault);
-  EXPECT_EQ((std::vector<std::string>{"null.asc", "tr.asc"}), Entries());
-  EXPECT_EQ(common::FileKind::kOther, fs_.KindOf(Path("NULL.ASC")));
-  EXPECT_EQ(common::FileKind::kOrdinary, fs_.KindOf(Path("TR.ASC")));
-  EXPECT_EQ(common::FileKind::kAbsent, fs_.KindOf(Path("tr1.asc")));
-}
+// The contract's rig: links are symbolic, the device is /dev/null through a
+// link, another run is another PosixFileSystem.
+class PosixRig : public testing_support::FileSystemRig {
+ public:
+  common::FileSystem& fs() override { return fs_; }
+  std::unique_ptr<common::FileSystem> OtherRun() override {
+    return std::make_unique<PosixFileSystem>();
+  }
+  bool HasFolders() const override { return true; }
+  std::string Path(std::string_view name) const override { return dir_ / "" + std::string(name); }
+  void Put(std::string_view name, std::string_view bytes) override { dir_.Write(name, bytes); }
+  std::optional<std::string> Get(std::string_view name) const override { return dir_.Read(name); }
+  std::vector<std::string> Names() const override { return dir_.Names(); }
+  void Link(std::string_view existing, std::string_view name) override {
+    ASSERT_EQ(0, ::symlink(std::string(existing).c_str(), Path(name).c_str()));
+  }
+  void SetReadOnly(std::string_view name, bool read_only) override {
+    ASSERT_EQ(0, ::chmod(Path(name).c_str(), read_only ? 0444 : 0644));
+  }
+  void MakeFolder(std::string_view name) override {
+    ASSERT_TRUE(std::filesystem::create_directory(Path(name)));
+  }
+  std::string Device() override {
+    if (!std::filesystem::is_symlink(Path("null.dev"))) {
+      EXPECT_EQ(0, ::symlink("/dev/null", Path("null.dev").c_str()));
+    }
+    return Path("NULL.DEV");
+  }
+
+ private:
+  testing_support::TempDir dir_;
+  PosixFileSystem fs_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Host, FileSystemContractTest,
+                         testing::Values(testing_support::FileSystemRigMaker{
+                             "Posix",
+                             [] {
+                               return std::unique_ptr<testing_support::FileSystemRig>(
+                                   std::make_unique<PosixRig>());
+                             }}),
+                         testing_support::FileSystemRigName);
 
 TEST(FaultFromErrno, OneTableForEveryErrno) {
   const struct {

@@ -1,5 +1,6 @@
 // The Windows file system, in a temporary folder of its own (under Wine in
-// the Windows leg).
+// the Windows leg): its rig for the contract every file system keeps
+// (tests/support/file_system_contract.h), and what only this host does.
 
 #include "common/windows_file_system.h"
 
@@ -8,27 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_io.h"
 #include "tests/support/file_system_contract.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using common::FileFault;
-using common::FileKind;
 using common::OpenMode;
 using common::WindowsFileSystem;
-using testing_support::ReadAll;
-using testing_support::WriteText;
+using testing_support::FileSystemContractTest;
 
 class WindowsFileSystemTest : public testing::Test {
  protected:
   std::string Path(std::string_view name) const { return dir_ / name; }
   void Put(std::string_view name, std::string_view bytes) const { dir_.Write(name, bytes); }
-  std::string Get(std::string_view name) const { return dir_.Read(name).value_or(""); }
-  void MakeReadOnly(std::string_view name) const {
-    ASSERT_TRUE(SetFileAttributesW(common::WideName(Path(name)).c_str(), FILE_ATTRIBUTE_READONLY));
-  }
 
   testing_support::TempDir dir_;
   WindowsFileSystem fs_;
@@ -66,10 +60,8 @@ TEST(WindowsNamesTest, CodePage437BytesBothWays) {
   EXPECT_EQ(std::nullopt, common::NarrowName(L"\u20ac.asc"));  // no euro sign in 437
 }
 
+// The system's own case-insensitivity resolves names, beyond A to Z.
 TEST_F(WindowsFileSystemTest, NamesResolveWhateverTheLetterCase) {
-  Put("tr.asc", "1\r\n");
-  EXPECT_EQ(Path("tr.asc"), fs_.Resolve(Path("TR.ASC")));
-  EXPECT_EQ(Path("TR1.ASC"), fs_.Resolve(Path("TR1.ASC")));  // none: as spelled
   // A code page 437 name reaches the disk as its glyphs and comes back.
   auto made = fs_.Open(Path("caf\x82.asc"), OpenMode::kCreate);
   ASSERT_TRUE(made.ok());
@@ -79,130 +71,61 @@ TEST_F(WindowsFileSystemTest, NamesResolveWhateverTheLetterCase) {
   EXPECT_TRUE(read.ok());
 }
 
-TEST_F(WindowsFileSystemTest, MissingFilesFoldersAndDirectories) {
-  EXPECT_EQ(FileFault::kNotFound, fs_.Open(Path("none.asc"), OpenMode::kRead).fault);
+TEST_F(WindowsFileSystemTest, AFolderIsRefusedInEveryMode) {
   EXPECT_EQ(FileFault::kPathNotFound, fs_.Open(Path("nowhere\\a.asc"), OpenMode::kCreate).fault);
-  EXPECT_EQ(FileFault::kNotFound, fs_.Remove(Path("none.asc")));
   std::filesystem::create_directory(dir_.path() / "ABC.ASC");
   for (const OpenMode mode : {OpenMode::kRead, OpenMode::kCreate, OpenMode::kReadWrite}) {
     EXPECT_EQ(FileFault::kAccessDenied, fs_.Open(Path("ABC.ASC"), mode).fault);
   }
 }
 
-TEST_F(WindowsFileSystemTest, ReadOnlyFilesAreNeitherWrittenNorDeleted) {
-  Put("tr.asc", "keep\r\n");
-  MakeReadOnly("tr.asc");
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.Open(Path("tr.asc"), OpenMode::kCreate).fault);
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.Open(Path("TR.ASC"), OpenMode::kReadWrite).fault);
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("tr.asc")));
-  EXPECT_EQ(FileFault::kAccessDenied, fs_.OpenReplacement(Path("tr.asc")).fault);
-  EXPECT_EQ("keep\r\n", Get("tr.asc"));
-  auto read = fs_.Open(Path("tr.asc"), OpenMode::kRead);
-  ASSERT_TRUE(read.ok());
-  EXPECT_EQ("keep\r\n", ReadAll(*read.value, 5));
-  read.value->Close();
-  SetFileAttributesW(common::WideName(Path("tr.asc")).c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
-TEST_F(WindowsFileSystemTest, AFileReadIsNotWrittenUntilClosed) {
-  Put("abc.asc", "old\r\n");
-  auto read = fs_.Open(Path("abc.asc"), OpenMode::kRead);
-  ASSERT_TRUE(read.ok());
-  EXPECT_EQ(FileFault::kLocked, fs_.Open(Path("ABC.ASC"), OpenMode::kCreate).fault);
-  EXPECT_EQ(FileFault::kLocked, fs_.Open(Path("abc.asc"), OpenMode::kReadWrite).fault);
-  EXPECT_EQ("old\r\n", Get("abc.asc"));
-  // Readers share the file.
-  EXPECT_TRUE(fs_.Open(Path("abc.asc"), OpenMode::kRead).ok());
-  read.value->Close();
-  auto write = fs_.Open(Path("abc.asc"), OpenMode::kCreate);
-  ASSERT_TRUE(write.ok());
-  // A file being written is locked against everyone else.
-  EXPECT_EQ(FileFault::kLocked, fs_.Open(Path("abc.asc"), OpenMode::kRead).fault);
-  EXPECT_EQ(FileFault::kNone, WriteText(*write.value, "new\r\n"));
-  write.value->Close();
-  EXPECT_EQ("new\r\n", Get("abc.asc"));
-}
-
-TEST_F(WindowsFileSystemTest, AppendsGoToTheEndAndCreatesEmpty) {
-  Put("abc.asc", "1\r\n");
-  auto append = fs_.Open(Path("abc.asc"), OpenMode::kReadWrite);
-  ASSERT_TRUE(append.ok());
-  EXPECT_EQ(FileFault::kNone, append.value->Seek(0));
-  EXPECT_EQ("1\r\n", ReadAll(*append.value, 2));
-  EXPECT_EQ(FileFault::kNone, append.value->Seek(0));
-  EXPECT_EQ(FileFault::kNone, WriteText(*append.value, "2\r\n"));
-  EXPECT_EQ(FileFault::kNone, append.value->Truncate(5));  // the cut keeps the position
-  EXPECT_EQ(FileFault::kNone, WriteText(*append.value, "\n3\r\n"));
-  EXPECT_EQ(FileFault::kNone, append.value->Close());
-  EXPECT_EQ("1\r\n2\r\n3\r\n", Get("abc.asc"));
-  auto create = fs_.Open(Path("ABC.ASC"), OpenMode::kCreate);
-  ASSERT_TRUE(create.ok());
-  create.value->Close();
-  EXPECT_EQ("", Get("abc.asc"));
-  EXPECT_EQ((std::vector<std::string>{"abc.asc"}), dir_.Names());
-}
-
-TEST_F(WindowsFileSystemTest, AReplacementTakesThePlaceOnlyWhenCommitted) {
+// A file read by this run is not replaced.
+TEST_F(WindowsFileSystemTest, AFileReadIsNotReplaced) {
   Put("tr.asc", "old\r\n");
-  auto dropped = fs_.OpenReplacement(Path("tr.asc"));
-  ASSERT_TRUE(dropped.ok());
-  // The old file is locked while its replacement is written.
-  EXPECT_EQ(FileFault::kLocked, fs_.Open(Path("tr.asc"), OpenMode::kRead).fault);
-  EXPECT_EQ(FileFault::kNone, WriteText(*dropped.value, "half"));
-  dropped.value->Close();
-  EXPECT_EQ("old\r\n", Get("tr.asc"));
-  EXPECT_EQ((std::vector<std::string>{"tr.asc"}), dir_.Names());
-
-  auto kept = fs_.OpenReplacement(Path("TR.ASC"));
-  ASSERT_TRUE(kept.ok());
-  EXPECT_EQ(FileFault::kNone, WriteText(*kept.value, "new!\r\n"));
-  EXPECT_EQ(5u, kept.value->ReplacedSize().value);
-  EXPECT_EQ(FileFault::kNone, kept.value->Commit());
-  EXPECT_EQ(FileFault::kNone, kept.value->Close());
-  EXPECT_EQ("new!\r\n", Get("tr.asc"));
-  EXPECT_EQ((std::vector<std::string>{"tr.asc"}), dir_.Names());
-
-  // A file read by this run is not replaced.
   auto read = fs_.Open(Path("tr.asc"), OpenMode::kRead);
   ASSERT_TRUE(read.ok());
-  EXPECT_EQ(FileFault::kLocked, fs_.OpenReplacement(Path("tr.asc")).fault);
+  EXPECT_EQ(FileFault::kLocked, fs_.OpenReplacement(Path("TR.ASC")).fault);
+  EXPECT_EQ((std::vector<std::string>{"tr.asc"}), dir_.Names());
 }
 
-TEST_F(WindowsFileSystemTest, KindsOfNames) {
-  Put("tr.asc", "1\r\n");
-  std::filesystem::create_directory(dir_.path() / "sub");
-  EXPECT_EQ(FileKind::kOrdinary, fs_.KindOf(Path("TR.ASC")));
-  EXPECT_EQ(FileKind::kOther, fs_.KindOf(Path("sub")));
-  EXPECT_EQ(FileKind::kOther, fs_.KindOf("NUL"));
-  EXPECT_EQ(FileKind::kAbsent, fs_.KindOf(Path("none.asc")));
-}
+// The contract's rig: links are hard links, the device is NUL, another run
+// is another WindowsFileSystem.
+class WindowsRig : public testing_support::FileSystemRig {
+ public:
+  common::FileSystem& fs() override { return fs_; }
+  std::unique_ptr<common::FileSystem> OtherRun() override {
+    return std::make_unique<WindowsFileSystem>();
+  }
+  bool HasFolders() const override { return true; }
+  std::string Path(std::string_view name) const override { return dir_ / "" + std::string(name); }
+  void Put(std::string_view name, std::string_view bytes) override { dir_.Write(name, bytes); }
+  std::optional<std::string> Get(std::string_view name) const override { return dir_.Read(name); }
+  std::vector<std::string> Names() const override { return dir_.Names(); }
+  void Link(std::string_view existing, std::string_view name) override {
+    ASSERT_TRUE(CreateHardLinkW(common::WideName(Path(name)).c_str(),
+                                common::WideName(Path(existing)).c_str(), nullptr));
+  }
+  void SetReadOnly(std::string_view name, bool read_only) override {
+    ASSERT_TRUE(SetFileAttributesW(common::WideName(Path(name)).c_str(),
+                                   read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
+  }
+  void MakeFolder(std::string_view name) override {
+    ASSERT_TRUE(CreateDirectoryW(common::WideName(Path(name)).c_str(), nullptr));
+  }
+  std::string Device() override { return "NUL"; }
 
-TEST_F(WindowsFileSystemTest, IdentitiesFollowTheFile) {
-  testing_support::ExpectIdentitiesFollowTheFile(
-      fs_, {[this](std::string_view name) { return Path(name); },
-            [this](std::string_view name, std::string_view bytes) { Put(name, bytes); },
-            [this](std::string_view existing, std::string_view name) {
-              ASSERT_TRUE(CreateHardLinkW(common::WideName(Path(name)).c_str(),
-                                          common::WideName(Path(existing)).c_str(), nullptr));
-            }});
-}
+ private:
+  testing_support::TempDir dir_;
+  WindowsFileSystem fs_;
+};
 
-// A device is never read as data (NUL would end at once, CON wait for the
-// keyboard), and, shared by nature, is written by two at once.
-TEST_F(WindowsFileSystemTest, ADeviceIsNotReadAndNotLocked) {
-  EXPECT_EQ(FileFault::kNotAFile, fs_.Open("NUL", OpenMode::kRead).fault);
-  WindowsFileSystem other;
-  auto held = other.Open("NUL", OpenMode::kCreate);
-  ASSERT_TRUE(held.ok());
-  auto out = fs_.Open("NUL", OpenMode::kReadWrite);
-  ASSERT_TRUE(out.ok()) << static_cast<int>(out.fault);
-  EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "930301,1\r\n"));
-}
-
-TEST_F(WindowsFileSystemTest, RemovesByAnySpelling) {
-  Put("abc.asc", "1\r\n");
-  EXPECT_EQ(FileFault::kNone, fs_.Remove(Path("ABC.ASC")));
-  EXPECT_TRUE(dir_.Names().empty());
-}
+INSTANTIATE_TEST_SUITE_P(Host, FileSystemContractTest,
+                         testing::Values(testing_support::FileSystemRigMaker{
+                             "Windows",
+                             [] {
+                               return std::unique_ptr<testing_support::FileSystemRig>(
+                                   std::make_unique<WindowsRig>());
+                             }}),
+                         testing_support::FileSystemRigName);
 
 }  // namespace

@@ -63,7 +63,8 @@ struct FakeFileSystem::State {
   std::multiset<std::string> open_names;
   // The contents of the files open for reading, one entry per open file.
   std::multiset<const std::string*> reads;
-  std::set<std::string> devices;  // folded names
+  std::set<std::string> devices;    // folded names
+  std::set<std::string> read_only;  // folded names
   std::vector<std::string> calls;
   std::uint64_t bytes_written = 0;
 
@@ -149,6 +150,9 @@ class FakeFile : public common::File {
       if (limit != nullptr) limit->remaining -= allowed;
     }
     const std::size_t count = static_cast<std::size_t>(allowed);
+    // An append goes to the end as it is at each write, wherever the file
+    // was positioned.
+    if (mode_ == OpenMode::kReadWrite) position_ = data_->size();
     if (data_->size() < position_ + count) data_->resize(position_ + count);
     std::memcpy(data_->data() + position_, bytes.data(), count);
     position_ += count;
@@ -260,6 +264,9 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::Open(std::string_view 
   if (mode == OpenMode::kRead && state_->devices.count(FoldNameCase(name)) != 0) {
     return refuse(FileFault::kNotAFile);
   }
+  if (mode != OpenMode::kRead && found && state_->read_only.count(FoldNameCase(name)) != 0) {
+    return refuse(FileFault::kAccessDenied);
+  }
   std::shared_ptr<std::string> data;
   if (found) {
     data = state_->files[stored];
@@ -282,7 +289,12 @@ FileResult<std::unique_ptr<common::File>> FakeFileSystem::OpenReplacement(std::s
   FileFault fault = FileFault::kNone;
   auto rule = state_->open_faults.find({FoldNameCase(name), OpenMode::kCreate});
   if (rule != state_->open_faults.end()) fault = rule->second;
-  if (common::HoldsControlByte(name)) fault = FileFault::kBadName;
+  if (common::HoldsControlByte(name)) {
+    fault = FileFault::kBadName;
+  } else if (state_->read_only.count(FoldNameCase(name)) != 0 ||
+             state_->devices.count(FoldNameCase(name)) != 0) {
+    fault = FileFault::kAccessDenied;  // only an ordinary file is replaced
+  }
   state_->calls.push_back(WithFault("replace " + stored, fault));
   if (fault != FileFault::kNone) return {nullptr, fault};
   return {std::make_unique<FakeFile>(state_, stored, std::make_shared<std::string>(),
@@ -311,6 +323,8 @@ FileFault FakeFileSystem::Remove(std::string_view name) {
     fault = FileFault::kBadName;
   } else if (!found) {
     fault = FileFault::kNotFound;
+  } else if (state_->read_only.count(FoldNameCase(name)) != 0) {
+    fault = FileFault::kAccessDenied;
   } else {
     state_->files.erase(stored);
   }
@@ -357,6 +371,14 @@ void FakeFileSystem::Link(std::string_view existing, std::string_view name) {
 
 void FakeFileSystem::SetDevice(std::string_view name) {
   state_->devices.insert(FoldNameCase(name));
+}
+
+void FakeFileSystem::SetReadOnly(std::string_view name, bool read_only) {
+  if (read_only) {
+    state_->read_only.insert(FoldNameCase(name));
+  } else {
+    state_->read_only.erase(FoldNameCase(name));
+  }
 }
 
 void FakeFileSystem::FailOpen(std::string_view name, OpenMode mode, FileFault fault) {

@@ -18,6 +18,7 @@
 // of a file, as a hard or a symbolic link does). A replacement
 // (OpenReplacement) obeys the create faults of the name it replaces and,
 // when committed, its remove faults: the old file is taken away there.
+// Writes to a file opened for kReadWrite go to its end, as appends do.
 
 #include <cstdint>
 #include <limits>
@@ -59,6 +60,9 @@ class FakeFileSystem : public common::FileSystem {
   // device): KindOf tells so, and an open to read it is refused
   // (kNotAFile).
   void SetDevice(std::string_view name);
+  // Marks `name` read-only, or takes the mark away: it is read, but neither
+  // written, replaced nor removed (kAccessDenied).
+  void SetReadOnly(std::string_view name, bool read_only = true);
 
   // Faults on request.
   void FailOpen(std::string_view name, common::OpenMode mode, common::FileFault fault);

@@ -1,53 +1,84 @@
 #pragma once
-// Checks of common::FileSystem's contract written once for every
-// implementation (the in-memory one and each host's), given how to make a
-// file and a second name of it there.
+// The contract of common::FileSystem (common/file_system.h): one suite,
+// tests/common/file_system_contract_test.cc, run against every
+// implementation: the in-memory one (tests/support/fake_file_system.h),
+// instantiated there, and each host's, instantiated by the host's test file
+// (tests/common/posix_file_system_test.cc, windows_file_system_test.cc; a
+// new host adds its HOST_file_system_test.cc) with a rig that says how to
+// make what only the host can make: a second name of a file, a read-only
+// file, a device, a folder, and another run holding files.
+//
+//   INSTANTIATE_TEST_SUITE_P(Host, FileSystemContractTest,
+//                            testing::Values(FileSystemRigMaker{"Posix", MakePosixRig}),
+//                            FileSystemRigName);
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/file_system.h"
 
 namespace testing_support {
 
-struct ContractFolder {
+// A folder of the file system under test, and what the contract's checks
+// make in it. Names given to the rig are the bare names in the folder.
+class FileSystemRig {
+ public:
+  virtual ~FileSystemRig() = default;
+
+  // The file system under test: one run's.
+  virtual common::FileSystem& fs() = 0;
+  // A second run at the same time, with a file system of its own (another
+  // program); nullptr where the implementation knows of one run only.
+  virtual std::unique_ptr<common::FileSystem> OtherRun() = 0;
+  // Whether the implementation has folders: the name of a file in a folder
+  // that is missing, and a folder named where a file belongs.
+  virtual bool HasFolders() const = 0;
+
   // The name under which the file system under test reaches `name`.
-  std::function<std::string(std::string_view name)> path;
-  // Makes the file `name` (as `path` names it) holding `bytes`.
-  std::function<void(std::string_view name, std::string_view bytes)> put;
-  // Makes `name` a second name of the existing file `existing`.
-  std::function<void(std::string_view existing, std::string_view name)> link;
+  virtual std::string Path(std::string_view name) const = 0;
+  // Makes the file `name` holding `bytes`, or gives it those bytes.
+  virtual void Put(std::string_view name, std::string_view bytes) = 0;
+  // The bytes of the file `name`; nullopt when there is none.
+  virtual std::optional<std::string> Get(std::string_view name) const = 0;
+  // The names the folder holds, spelled as stored, in byte order.
+  virtual std::vector<std::string> Names() const = 0;
+  // Makes `name` a second name of the existing file `existing` (a link).
+  virtual void Link(std::string_view existing, std::string_view name) = 0;
+  // Marks the existing file `name` read-only, or takes the mark away.
+  virtual void SetReadOnly(std::string_view name, bool read_only) = 0;
+  // Makes the folder `name` (only where HasFolders()).
+  virtual void MakeFolder(std::string_view name) = 0;
+  // A name, as the file system under test takes it, of a device that
+  // takes every write and is no ordinary file.
+  virtual std::string Device() = 0;
 };
 
-// Which file a name stands for is the same under each of its names (a
-// link, another letter case) and for the file opened under any of them,
-// and differs from file to file; a name of no file has none.
-inline void ExpectIdentitiesFollowTheFile(common::FileSystem& fs, const ContractFolder& folder) {
-  folder.put("SP500.ASC", "930301,1\r\n");
-  folder.put("DJI.ASC", "930301,1\r\n");
-  folder.link("SP500.ASC", "SPX.ASC");
-  const std::optional<common::FileIdentity> first = fs.IdentityOf(folder.path("SP500.ASC"));
-  ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(first, fs.IdentityOf(folder.path("spx.asc")));
-  EXPECT_EQ(first, fs.IdentityOf(folder.path("Sp500.Asc")));
-  const std::optional<common::FileIdentity> other = fs.IdentityOf(folder.path("DJI.ASC"));
-  ASSERT_TRUE(other.has_value());
-  EXPECT_NE(first, other);
-  EXPECT_EQ(std::nullopt, fs.IdentityOf(folder.path("NONE.ASC")));
-  for (const common::OpenMode mode : {common::OpenMode::kRead, common::OpenMode::kReadWrite}) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    auto opened = fs.Open(folder.path("SPX.ASC"), mode);
-    ASSERT_TRUE(opened.ok());
-    EXPECT_EQ(first, opened.value->Identity());
-  }
-  auto made = fs.Open(folder.path("NEW.ASC"), common::OpenMode::kCreate);
-  ASSERT_TRUE(made.ok());
-  EXPECT_EQ(fs.IdentityOf(folder.path("NEW.ASC")), made.value->Identity());
-  EXPECT_NE(first, made.value->Identity());
+struct FileSystemRigMaker {
+  const char* name;
+  std::unique_ptr<FileSystemRig> (*make)();
+};
+
+inline void PrintTo(const FileSystemRigMaker& maker, std::ostream* out) { *out << maker.name; }
+
+inline std::string FileSystemRigName(const testing::TestParamInfo<FileSystemRigMaker>& info) {
+  return info.param.name;
 }
+
+class FileSystemContractTest : public testing::TestWithParam<FileSystemRigMaker> {
+ protected:
+  void SetUp() override { rig_ = GetParam().make(); }
+  FileSystemRig& rig() { return *rig_; }
+  common::FileSystem& fs() { return rig_->fs(); }
+  std::string Path(std::string_view name) const { return rig_->Path(name); }
+
+ private:
+  std::unique_ptr<FileSystemRig> rig_;
+};
 
 }  // namespace testing_support
