@@ -436,14 +436,6 @@ TEST(SignalsEndToEndTest, SignalDuringTheHandOverGivesTheTerminalBack) {
   ExpectGivenBack(term, SIGTERM);
 }
 
-// The download file of the break-off tests: `records` records of the echo
-// test's form.
-std::string DownloadOf(std::size_t records) {
-  std::string text;
-  for (std::size_t i = 0; i < records; ++i) text += RecordText(i);
-  return text;
-}
-
 // Ctrl+C typed while an action runs ends it as the break-off at the entry
 // does: "*Break*" and the key request, exit status 1, the terminal given
 // back, and the files closed on whole lines. The Ctrl+C comes in the same
@@ -461,7 +453,7 @@ TEST(SignalsEndToEndTest, CtrlCDuringAnActionBreaksItOff) {
   for (const char* choice : {"1", "2", "5"}) {
     SCOPED_TRACE(choice);
     TempDir dir;
-    dir.Write("data.out", DownloadOf(kRecords));
+    dir.Write("data.out", Download(kRecords));
     dir.Write("tr.asc", bond_file);
     TmuxTerminal term(RunThenShowTerminal(kFixerBinary), PaneIn(dir.path()));
     ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
@@ -528,19 +520,24 @@ bool SignalPending(int pid, int signal_number) {
   return false;
 }
 
-// Ctrl+C typed in the middle of an action, as a signal from the terminal:
-// fixer is stopped (SIGSTOP) while the terminal is in the action's mode,
-// the Ctrl+C is typed, and fixer continued; it breaks the action off
-// between two records. The shell around it takes SIGINT with a trap of its
-// own (the terminal signals the whole group), so that it goes on to show
-// the terminal afterwards; fixer starts with SIGINT at its default.
+// Ctrl+C typed in the middle of an action, as a signal from the terminal.
+// The action is held at a symbol file that is a named pipe (the run's last
+// write-out waits there for room), so that however fast the machine it is
+// still running, in its terminal mode, when the key comes: a run of a whole
+// download takes less time than the test needs to see it start. fixer is
+// stopped (SIGSTOP) there, the Ctrl+C is typed and waits as a signal,
+// fixer is continued and the pipe drained; it breaks the action off between
+// two records. The shell around it takes SIGINT with a trap of its own (the
+// terminal signals the whole group), so that it goes on to show the
+// terminal afterwards; fixer starts with SIGINT at its default.
 TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
   SKIP_WITHOUT_TMUX();
   if (testing_support::kWindowsUnderTest) GTEST_SKIP() << "POSIX by nature: signals";
   if (access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc";
-  constexpr std::size_t kRecords = 300000;
   TempDir dir;
-  dir.Write("data.out", DownloadOf(kRecords));
+  dir.Write("data.out", Download(kDownloadRecords));
+  const int held = HeldPipe(dir / kFirstHeldFile);
+  ASSERT_GE(held, 0);
   TmuxTerminal term(RunThenShowTerminal(std::string("trap : INT; '") + kFixerBinary + "'"),
                     PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
@@ -548,24 +545,30 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
   ASSERT_GT(fixer_pid, 1);
   std::string tty_path = term.Tmux({"display", "-p", "#{pane_tty}"}).value_or("");
   while (!tty_path.empty() && tty_path.back() == '\n') tty_path.pop_back();
+  ASSERT_FALSE(tty_path.empty()) << "no terminal of the pane";
   ASSERT_FALSE(PaneSignalsKeys(tty_path)) << "raw mode at the menu";
   term.SendText("2");
   ASSERT_TRUE(term.WaitFor([](const TmuxScreen& s) { return s.Span(14, 55, 1) == "2"; }))
       << term.last().Text();
   term.SendKeys({"Enter"});
-  // Stopped inside the action: its mode was on before the stop and is
-  // still on after it (only fixer sets it).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!PaneSignalsKeys(tty_path) && std::chrono::steady_clock::now() < deadline) {
-  }
+  pollfd reached{held, POLLIN, 0};
+  ASSERT_EQ(1, poll(&reached, 1, 30000)) << "the run wrote nothing to " << kFirstHeldFile;
+  // The action cannot end before the pipe is drained, and its mode was set
+  // before its first record; stopped, only fixer could change the mode.
+  ASSERT_TRUE(PaneSignalsKeys(tty_path)) << "not in the action's mode while it runs";
   ASSERT_EQ(0, kill(fixer_pid, SIGSTOP));
-  ASSERT_TRUE(PaneSignalsKeys(tty_path)) << "the action ended before the stop";
   term.SendKeys({"C-c"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!SignalPending(fixer_pid, SIGINT) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(SignalPending(fixer_pid, SIGINT));
+  ASSERT_TRUE(SignalPending(fixer_pid, SIGINT)) << "the Ctrl+C was not a signal";
+  ASSERT_TRUE(PaneSignalsKeys(tty_path)) << "the action's mode left while stopped";
   ASSERT_EQ(0, kill(fixer_pid, SIGCONT));
+  std::map<std::string, std::string> want;  // file name -> the lines of its records
+  for (std::size_t i = 0; i < kDownloadRecords; ++i) want[SymbolOf(i) + ".ASC"] += LineOf(i);
+  // All the run's lines, so that its write-out ends and the action goes on.
+  std::string piped = testing_support::ReadSome(held, want[kFirstHeldFile].size());
 
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
   const TmuxScreen report = term.WaitStable();
@@ -580,19 +583,25 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
   TmuxScreen after;
   ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, std::nullopt, &after));
   EXPECT_TRUE(after.Contains("status=1")) << after.Text();
+  piped += testing_support::ReadToEnd(held);  // fixer has ended: nothing more comes
+  close(held);
 
   std::size_t lines = 0;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
     if (name == "data.out") continue;
     SCOPED_TRACE(name);
-    const std::string bytes = dir.Read(name).value_or("");
+    auto lines_sent = want.find(name);
+    ASSERT_NE(want.end(), lines_sent) << "a file no record names";
+    const std::string bytes = name == kFirstHeldFile ? piped : dir.Read(name).value_or("");
     std::string why;
     EXPECT_TRUE(WholeLinesOfSevenFields(bytes, &why)) << why;
+    EXPECT_EQ(0u, lines_sent->second.rfind(bytes, 0)) << "not the lines of its records";
     lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
   }
-  EXPECT_GT(lines, 0u);
-  EXPECT_LT(lines, kRecords) << "broken off before the end";
+  // The runs before the held one are written; the break came before the end.
+  EXPECT_GE(lines, 5 * kRunLength);
+  EXPECT_LT(lines, kDownloadRecords) << "broken off before the end";
 }
 
 // Keys typed during an action, in the write of the choice's Enter, are the
@@ -600,7 +609,7 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
 TEST(SignalsEndToEndTest, KeysTypedDuringAnActionWaitForTheMenu) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  dir.Write("data.out", DownloadOf(3000));
+  dir.Write("data.out", Download(3000));
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
   term.SendText("1");
@@ -625,7 +634,7 @@ TEST(SignalsEndToEndTest, SuspendDuringAnActionAndResume) {
   if (testing_support::kWindowsUnderTest) GTEST_SKIP() << "POSIX by nature: job control";
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
   TempDir dir;
-  dir.Write("data.out", DownloadOf(3000));
+  dir.Write("data.out", Download(3000));
   TmuxTerminal::Options options = PaneIn(dir.path());
   options.environment = {{"PS1", "$ "}};
   TmuxTerminal term({"/bin/bash", "--norc", "--noprofile", "-i"}, options);
@@ -668,7 +677,7 @@ TEST(SignalsEndToEndTest, SuspendDuringAnActionAndResume) {
 TEST(SignalsEndToEndTest, LastFrameOfTheEchoReachesTheTerminal) {
   SKIP_WITHOUT_TMUX();
   TempDir dir;
-  dir.Write("data.out", DownloadOf(5));
+  dir.Write("data.out", Download(5));
   const std::string sent = dir / "sent.bytes";
   TmuxTerminal term({kFixerBinary}, PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
