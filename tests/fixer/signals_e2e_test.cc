@@ -508,6 +508,16 @@ bool PaneSignalsKeys(const std::string& pane_tty) {
   return isig;
 }
 
+// What the pipe `fd` (opened with O_NONBLOCK) holds now, without waiting.
+std::string ReadWaiting(int fd) {
+  std::string got;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
 // True when `signal_number` waits for the process `pid` (it is stopped).
 bool SignalPending(int pid, int signal_number) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -567,10 +577,12 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
   ASSERT_EQ(0, kill(fixer_pid, SIGCONT));
   std::map<std::string, std::string> want;  // file name -> the lines of its records
   for (std::size_t i = 0; i < kDownloadRecords; ++i) want[SymbolOf(i) + ".ASC"] += LineOf(i);
-  // All the run's lines, so that its write-out ends and the action goes on.
-  std::string piped = testing_support::ReadSome(held, want[kFirstHeldFile].size());
-
-  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
+  // Drained meanwhile, so that the run's write-outs end and it goes on.
+  std::string piped;
+  ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
+    piped += ReadWaiting(held);
+    return s.Contains("Hit any key to return to system");
+  })) << term.last().Text();
   const TmuxScreen report = term.WaitStable();
   int request_row = 0;
   for (int r = 1; r <= report.rows; ++r) {
@@ -599,8 +611,9 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
     EXPECT_EQ(0u, lines_sent->second.rfind(bytes, 0)) << "not the lines of its records";
     lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
   }
-  // The runs before the held one are written; the break came before the end.
-  EXPECT_GE(lines, 5 * kRunLength);
+  // The runs before the held one are written, and of the held one what
+  // reached the pipe before the stop; the break came before the end.
+  EXPECT_GT(lines, 4 * kRunLength);
   EXPECT_LT(lines, kDownloadRecords) << "broken off before the end";
 }
 
