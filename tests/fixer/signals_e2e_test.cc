@@ -531,10 +531,11 @@ bool SignalPending(int pid, int signal_number) {
 }
 
 // Ctrl+C typed in the middle of an action, as a signal from the terminal.
-// The action is held at a symbol file that is a named pipe (the run's last
-// write-out waits there for room), so that however fast the machine it is
-// still running, in its terminal mode, when the key comes: a run of a whole
-// download takes less time than the test needs to see it start. fixer is
+// The action is held at a symbol file that is a named pipe (a write-out of
+// its run waits there for room until the test drains it), so that however
+// fast the machine it is still running, in its terminal mode, when the key
+// comes: a whole download of 300,000 records is split in less time than
+// the test may need to see the split start. fixer is
 // stopped (SIGSTOP) there, the Ctrl+C is typed and waits as a signal,
 // fixer is continued and the pipe drained; it breaks the action off between
 // two records. The shell around it takes SIGINT with a trap of its own (the
