@@ -141,13 +141,30 @@ TEST(LimitsEndToEndTest, LowOpenFileLimitKeepsFewerFilesAndSplits) {
   }
 }
 
-// The kernel's wait channel of a process: "pipe_write" (or
-// "anon_pipe_write") while it is blocked writing to a full pipe.
-std::string WaitChannel(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+// Whether the process `pid` is blocked writing to the named pipe `pipe`,
+// as the kernel tells it: the wait channel ("pipe_write" or
+// "anon_pipe_write"), or, where wait channels are hidden ("0"), the system
+// call the process sleeps in, whose first argument is then a descriptor of
+// the pipe. nullopt where the kernel tells neither.
+std::optional<bool> BlockedWritingTo(pid_t pid, const std::string& pipe) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream wchan(proc + "/wchan");
   std::string channel;
-  std::getline(in, channel);
-  return channel;
+  std::getline(wchan, channel);
+  if (channel.ends_with("pipe_write")) return true;
+  std::ifstream syscall(proc + "/syscall");
+  std::string call, first_argument;
+  if (!(syscall >> call >> first_argument))
+    return channel.empty() || channel == "0" ? std::nullopt : std::optional<bool>(false);
+  if (call == "running" || call == "-1" || !first_argument.starts_with("0x")) return false;
+  // Compared by their files' identities (std::filesystem leaves that open
+  // for two named pipes).
+  const std::string descriptor =
+      proc + "/fd/" + std::to_string(std::stoul(first_argument, nullptr, 16));
+  struct stat written;
+  struct stat named;
+  return stat(descriptor.c_str(), &written) == 0 && stat(pipe.c_str(), &named) == 0 &&
+         written.st_dev == named.st_dev && written.st_ino == named.st_ino;
 }
 
 // An ending signal that arrives while a write is under way takes effect
@@ -168,12 +185,17 @@ TEST(LimitsEndToEndTest, EndingSignalDuringAWriteWaitsForItsEnd) {
     // second one in part of the way, and then it blocks.
     std::string got = testing_support::ReadSome(reader, 10000);
     ASSERT_EQ(10000u, got.size());
-    // Where the kernel hides wait channels ("0"), a pause stands in.
-    const auto blocked_by = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!WaitChannel(fixer.pid()).ends_with("pipe_write") &&
+    // Where the kernel tells nothing (or the program runs under an
+    // emulator, whose process is not the program's), a pause stands in.
+    const bool told = !testing_support::kProgramsEmulated &&
+                      BlockedWritingTo(fixer.pid(), symbol_file).has_value();
+    const auto blocked_by = std::chrono::steady_clock::now() + std::chrono::seconds(told ? 20 : 2);
+    while (!(told && BlockedWritingTo(fixer.pid(), symbol_file) == true) &&
            std::chrono::steady_clock::now() < blocked_by) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    ASSERT_TRUE(!told || BlockedWritingTo(fixer.pid(), symbol_file) == true)
+        << "the second write-out never waited for the pipe";
     ASSERT_EQ(0, kill(fixer.pid(), signal_number));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // Drained to the end: the writer has gone when the pipe reports it.

@@ -511,6 +511,16 @@ bool PaneSignalsKeys(const std::string& pane_tty) {
   return isig;
 }
 
+// What the pipe `fd` (opened with O_NONBLOCK) holds now, without waiting.
+std::string ReadWaiting(int fd) {
+  std::string got;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
 // True when `signal_number` waits for the process `pid` (it is stopped).
 bool SignalPending(int pid, int signal_number) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -533,19 +543,25 @@ bool Stopped(int pid) {
   return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'T';
 }
 
-// Ctrl+C typed in the middle of an action, as a signal from the terminal:
-// fixer is stopped (SIGSTOP) while the terminal is in the action's mode,
-// the Ctrl+C is typed, and fixer continued; it breaks the action off
-// between two records. The shell around it takes SIGINT with a trap of its
-// own (the terminal signals the whole group), so that it goes on to show
-// the terminal afterwards; fixer starts with SIGINT at its default.
+// Ctrl+C typed in the middle of an action, as a signal from the terminal.
+// The action is held at a symbol file that is a named pipe (a write-out of
+// its run waits there for room until the test drains it), so that however
+// fast the machine it is still running, in its terminal mode, when the key
+// comes: a whole download of 300,000 records is split in less time than
+// the test may need to see the split start. fixer is
+// stopped (SIGSTOP) there, the Ctrl+C is typed and waits as a signal,
+// fixer is continued and the pipe drained; it breaks the action off between
+// two records. The shell around it takes SIGINT with a trap of its own (the
+// terminal signals the whole group), so that it goes on to show the
+// terminal afterwards; fixer starts with SIGINT at its default.
 TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
   SKIP_WITHOUT_TMUX();
   if (testing_support::kWindowsUnderTest) GTEST_SKIP() << "POSIX by nature: signals";
   if (access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc";
-  constexpr std::size_t kRecords = 300000;
   TempDir dir;
-  dir.Write("data.out", Download(kRecords));
+  dir.Write("data.out", Download(kDownloadRecords));
+  const int held = HeldPipe(dir / kFirstHeldFile);
+  ASSERT_GE(held, 0);
   TmuxTerminal term(RunThenShowTerminal(std::string("trap : INT; '") + kFixerBinary + "'"),
                     PaneIn(dir.path()));
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
@@ -553,31 +569,37 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
   ASSERT_GT(fixer_pid, 1);
   std::string tty_path = term.Tmux({"display", "-p", "#{pane_tty}"}).value_or("");
   while (!tty_path.empty() && tty_path.back() == '\n') tty_path.pop_back();
+  ASSERT_FALSE(tty_path.empty()) << "no terminal of the pane";
   ASSERT_FALSE(PaneSignalsKeys(tty_path)) << "raw mode at the menu";
   ASSERT_TRUE(TypeAtTheEntry(term, "2"));
   term.SendKeys({"Enter"});
-  // Stopped inside the action: its mode was on before the stop and is
-  // still on once fixer has stopped (only fixer sets it). Each wait has a
-  // limit of its own, generous for a loaded machine.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!PaneSignalsKeys(tty_path) && std::chrono::steady_clock::now() < deadline) {
-  }
+  pollfd reached{held, POLLIN, 0};
+  ASSERT_EQ(1, poll(&reached, 1, 30000)) << "the run wrote nothing to " << kFirstHeldFile;
+  // The action cannot end before the pipe is drained, and its mode was set
+  // before its first record; stopped, only fixer could change the mode.
+  ASSERT_TRUE(PaneSignalsKeys(tty_path)) << "not in the action's mode while it runs";
   ASSERT_EQ(0, kill(fixer_pid, SIGSTOP));
-  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!Stopped(fixer_pid) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(Stopped(fixer_pid));
-  ASSERT_TRUE(PaneSignalsKeys(tty_path)) << "the action ended before the stop";
   term.SendKeys({"C-c"});
   deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!SignalPending(fixer_pid, SIGINT) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(SignalPending(fixer_pid, SIGINT));
+  ASSERT_TRUE(SignalPending(fixer_pid, SIGINT)) << "the Ctrl+C was not a signal";
+  ASSERT_TRUE(PaneSignalsKeys(tty_path)) << "the action's mode left while stopped";
   ASSERT_EQ(0, kill(fixer_pid, SIGCONT));
-
-  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.last().Text();
+  std::map<std::string, std::string> want;  // file name -> the lines of its records
+  for (std::size_t i = 0; i < kDownloadRecords; ++i) want[SymbolOf(i) + ".ASC"] += LineOf(i);
+  // Drained meanwhile, so that the run's write-outs end and it goes on.
+  std::string piped;
+  ASSERT_TRUE(term.WaitFor([&](const TmuxScreen& s) {
+    piped += ReadWaiting(held);
+    return s.Contains("Hit any key to return to system");
+  })) << term.last().Text();
   const TmuxScreen report = term.WaitStable();
   ASSERT_NO_FATAL_FAILURE(ExpectBreakOffReport(report));
   EXPECT_TRUE(ShowsEcho(report)) << report.Text();
@@ -585,10 +607,26 @@ TEST(SignalsEndToEndTest, CtrlCTypedWhileAnActionRunsBreaksItOff) {
   TmuxScreen after;
   ASSERT_NO_FATAL_FAILURE(ExpectTerminalGivenBack(term, std::nullopt, &after));
   EXPECT_TRUE(after.Contains("status=1")) << after.Text();
+  piped += testing_support::ReadToEnd(held);  // fixer has ended: nothing more comes
+  close(held);
 
-  const std::size_t lines = LinesOfTheSymbolFiles(dir);
-  EXPECT_GT(lines, 0u);
-  EXPECT_LT(lines, kRecords) << "broken off before the end";
+  std::size_t lines = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "data.out") continue;
+    SCOPED_TRACE(name);
+    auto lines_sent = want.find(name);
+    ASSERT_NE(want.end(), lines_sent) << "a file no record names";
+    const std::string bytes = name == kFirstHeldFile ? piped : dir.Read(name).value_or("");
+    std::string why;
+    EXPECT_TRUE(WholeLinesOfSevenFields(bytes, &why)) << why;
+    EXPECT_EQ(0u, lines_sent->second.rfind(bytes, 0)) << "not the lines of its records";
+    lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
+  // The runs before the held one are written, and of the held one what
+  // reached the pipe before the stop; the break came before the end.
+  EXPECT_GT(lines, 4 * kRunLength);
+  EXPECT_LT(lines, kDownloadRecords) << "broken off before the end";
 }
 
 // Keys typed during an action, in the write of the choice's Enter, are the
