@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "common/file_system.h"
-#include "common/host.h"
 #include "quarlen/convert_run.h"
 
 namespace quarlen {
@@ -55,13 +54,6 @@ RunOutcome ConvertOpened(OpenedFiles& files, ReportBoard& board);
 
 // The answers to the questions: the lines of standard input.
 std::unique_ptr<LineSource> OpenStandardInputLines();
-
-// The reports, drawn on the terminal of `console` on the cursor's row, each
-// one only while the program is in the terminal's foreground (a run moved
-// to the background goes on without them); a board that shows nothing when
-// there is no terminal. With `output_on_terminal` (the output is standard
-// output and that is the terminal) only the final report, below the data.
-std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console, bool output_on_terminal);
 
 // Makes a write that fails for the process's surroundings a failure of the
 // run, reported with its message and leaving whole lines, rather than a
