@@ -7,6 +7,7 @@
 
 #include "common/cp437.h"
 #include "common/windows_file_system.h"
+#include "common/windows_session.h"  // IsConsoleHandle
 #include "quarlen/conversion_files.h"
 
 namespace quarlen {
