@@ -20,8 +20,9 @@ namespace common {
 // and hides the cursor; without a terminal (cron, CI) it is headless:
 // nothing is shown and no key comes. The destructor shows the screen
 // exactly once more and gives the terminal back as it was found, the
-// cursor visible, and so does every end by signal. One at a time, and not
-// beside a HostReportLine.
+// cursor visible, and so does every end by signal.
+// REQUIRES: no other HostScreenConsole or HostReportLine exists (the
+// session's saved terminal state is the one piece of global state).
 class HostScreenConsole {
  public:
   HostScreenConsole();
@@ -43,8 +44,8 @@ class HostScreenConsole {
 // cursor is hidden; a job not in the terminal's foreground, and a run
 // without a terminal, get an inert line: shown() false, nothing painted.
 // The destructor gives the terminal back as it was found, the cursor
-// visible, and so does every end by signal. One at a time, and not beside
-// a HostScreenConsole.
+// visible, and so does every end by signal.
+// REQUIRES: no other HostReportLine or HostScreenConsole exists.
 class HostReportLine {
  public:
   HostReportLine();

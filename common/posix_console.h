@@ -1,5 +1,5 @@
 #pragma once
-// The console of the quote converter on POSIX: shows the screen model on the
+// fixer's console on POSIX: shows the screen model on the
 // controlling terminal and reads its keys, within a terminal session. The
 // mains reach it through common/host.h.
 //
@@ -25,7 +25,7 @@
 
 namespace common {
 
-// The console of the quote converter over a real terminal, or headless when
+// fixer's console over a real terminal, or headless when
 // `tty` is null.
 //
 // Show paints the screen model on the terminal, sending only changed cells;

@@ -1,5 +1,5 @@
 #pragma once
-// The console of the quote converter on Windows: shows the screen model in
+// fixer's console on Windows: shows the screen model in
 // the console's cells and reads its key events, within a console session.
 // The mains reach it through common/host.h.
 

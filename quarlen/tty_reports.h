@@ -77,8 +77,8 @@ class NoReportBoard : public ReportBoard {
 // terminal's foreground (a run moved to the background goes on without
 // them); a board that shows nothing when the line is not shown. With
 // `output_on_terminal` (the output is standard output and that is the
-// terminal) only the final report, below the data. `line` outlives the
-// board.
+// terminal) only the final report, below the data.
+// REQUIRES: `line` outlives the board.
 std::unique_ptr<ReportBoard> OpenReportBoard(common::HostReportLine& line, bool output_on_terminal);
 
 }  // namespace quarlen

@@ -38,7 +38,9 @@ inline const ContractKey kContractKeys[] = {
     {"digit", "7", {0x37, u'7', 0}, common::CharKey('7')},
     {"e acute (code page 437 0x82)", "\xc3\xa9", {0x45, u'\u00e9', 0}, common::CharKey(0x82)},
     {"Enter", "\r", {common::kVkReturn, u'\r', 0}, common::NamedKey(common::KeyCode::kEnter)},
-    {"Backspace", "\x7f", {common::kVkBack, u'\b', 0},
+    {"Backspace",
+     "\x7f",
+     {common::kVkBack, u'\b', 0},
      common::NamedKey(common::KeyCode::kBackspace)},
     {"Tab", "\t", {common::kVkTab, u'\t', 0}, common::NamedKey(common::KeyCode::kTab)},
     {"Ctrl+C", "\x03", {0x43, u'\x03', kCtrl}, common::CtrlKey('C')},
@@ -46,11 +48,17 @@ inline const ContractKey kContractKeys[] = {
     {"Left", "\x1b[D", {common::kVkLeft, 0, kEnhanced}, common::NamedKey(common::KeyCode::kLeft)},
     {"Up", "\x1b[A", {common::kVkUp, 0, kEnhanced}, common::NamedKey(common::KeyCode::kUp)},
     {"Home", "\x1b[H", {common::kVkHome, 0, kEnhanced}, common::NamedKey(common::KeyCode::kHome)},
-    {"Delete", "\x1b[3~", {common::kVkDelete, 0, kEnhanced},
+    {"Delete",
+     "\x1b[3~",
+     {common::kVkDelete, 0, kEnhanced},
      common::NamedKey(common::KeyCode::kDelete)},
-    {"Page Down", "\x1b[6~", {common::kVkNext, 0, kEnhanced},
+    {"Page Down",
+     "\x1b[6~",
+     {common::kVkNext, 0, kEnhanced},
      common::NamedKey(common::KeyCode::kPageDown)},
-    {"Ctrl+Right", "\x1b[1;5C", {common::kVkRight, 0, kCtrl | kEnhanced},
+    {"Ctrl+Right",
+     "\x1b[1;5C",
+     {common::kVkRight, 0, kCtrl | kEnhanced},
      common::NamedKey(common::KeyCode::kCtrlRight)},
     {"F1", "\x1bOP", {common::kVkF1, 0, 0}, common::Key{common::KeyCode::kFunction, 1}},
     {"F12", "\x1b[24~", {common::kVkF12, 0, 0}, common::Key{common::KeyCode::kFunction, 12}},
@@ -91,8 +99,8 @@ struct ShownCell {
 };
 
 inline void PrintTo(const ShownCell& cell, std::ostream* os) {
-  *os << "U+" << std::hex << static_cast<std::uint32_t>(cell.glyph) << std::dec << " in "
-      << cell.fg << " on " << cell.bg;
+  *os << "U+" << std::hex << static_cast<std::uint32_t>(cell.glyph) << std::dec << " in " << cell.fg
+      << " on " << cell.bg;
 }
 
 // A host's real console over a window of 80x25 that the test owns.
