@@ -1,11 +1,16 @@
 #pragma once
-// What the quote converter needs of its screen and keyboard: the screen
-// model, a display that shows it, keys (or lines when standard input is
-// redirected), the beep, standard output for the fatal report, and the
-// hand-over of the terminal to the command processor.
+// fixer's screen and keyboard: the screen model, a display that shows it,
+// keys (or lines when standard input is redirected), the beep, standard
+// output for the fatal report, and the hand-over of the terminal to the
+// command processor. quarlen draws no screen: its reports go through
+// common::HostReportLine.
 //
-// TerminalConsole (common/posix_console.h) is the real one on POSIX, reached
-// through common/host.h; the tests use tests/support/fake_console.h.
+// Each host has one (TerminalConsole in common/posix_console.h,
+// WindowsConsole in common/windows_console.h; a new host adds
+// common/NAME_console.h), reached through common::HostScreenConsole
+// (common/host.h); when they paint is common/paint_rule.h. The tests use
+// tests/support/fake_console.h; tests/support/console_contract.h is the
+// contract every host's console meets.
 
 #include <optional>
 #include <string>

@@ -1,8 +1,9 @@
 #pragma once
-// The host system as the two mains see it: the console and its terminal
-// session, the file system, the command processor and the standard streams.
-// The header is the same on every platform; each platform implements it
-// once (common/posix_host.cc on POSIX), and the mains reach the host through
+// The host system as the two mains see it: fixer's screen console, quarlen's
+// report line, the file system, the command processor and the standard
+// streams. The header is the same on every platform; each platform
+// implements it once (common/posix_host.cc, common/windows_host.cc; a new
+// host adds common/NAME_host.cc), and the mains reach the host through
 // nothing else, so that they hold no platform header and no #ifdef.
 
 #include <memory>
@@ -14,35 +15,58 @@
 
 namespace common {
 
-enum class ConsoleMode {
-  kRawKeys,  // keys one by one, the screen model shown (the quote converter)
-  kCooked,   // the terminal's mode as found; only the cursor is hidden; a
-             // job not in the terminal's foreground gets no terminal
-};
-
-// The host's console for the whole run; it owns the terminal session. The
-// constructor takes the controlling terminal in `mode` and hides the
-// cursor; without a terminal (cron, CI) it is headless: nothing is shown
-// and no key comes. The destructor gives the terminal back as it was found,
-// the cursor visible, and so does every end by signal. One at a time.
-class HostConsole {
+// fixer's console for the whole run; it owns the terminal session. The
+// constructor takes the controlling terminal for keys one by one (raw mode)
+// and hides the cursor; without a terminal (cron, CI) it is headless:
+// nothing is shown and no key comes. The destructor shows the screen
+// exactly once more and gives the terminal back as it was found, the
+// cursor visible, and so does every end by signal.
+// REQUIRES: no other HostScreenConsole or HostReportLine exists (the
+// session's saved terminal state is the one piece of global state).
+class HostScreenConsole {
  public:
-  explicit HostConsole(ConsoleMode mode);
-  ~HostConsole();
-  HostConsole(const HostConsole&) = delete;
-  HostConsole& operator=(const HostConsole&) = delete;
+  HostScreenConsole();
+  ~HostScreenConsole();
+  HostScreenConsole(const HostScreenConsole&) = delete;
+  HostScreenConsole& operator=(const HostScreenConsole&) = delete;
 
-  // The quote converter's console (kRawKeys only). Its screen is shown
-  // exactly once more when the HostConsole ends.
   Console& console();
 
-  // What the platform's layer keeps (the terminal, its session, the
-  // console), defined by that layer (common/posix_host.h) for its own files.
-  struct Parts;
-  Parts& parts() { return *parts_; }
+ private:
+  // What the host keeps (the terminal, its session, the console), defined
+  // in the host's own file and reachable from nowhere else.
+  struct Held;
+  std::unique_ptr<Held> held_;
+};
+
+// quarlen's line of reports on the terminal for the whole run; it owns the
+// terminal session. The terminal keeps its mode as found and only the
+// cursor is hidden; a job not in the terminal's foreground, and a run
+// without a terminal, get an inert line: shown() false, nothing painted.
+// The destructor gives the terminal back as it was found, the cursor
+// visible, and so does every end by signal.
+// REQUIRES: no other HostReportLine or HostScreenConsole exists.
+class HostReportLine {
+ public:
+  HostReportLine();
+  ~HostReportLine();
+  HostReportLine(const HostReportLine&) = delete;
+  HostReportLine& operator=(const HostReportLine&) = delete;
+
+  // True when there is a terminal to paint the reports on.
+  bool shown() const;
+  // Paints `text` (code page 437) on the cursor's row from column 4 in black
+  // on green, the cursor left where it stands. False when nothing reached
+  // the terminal (the run is not in its foreground now, or no terminal).
+  bool Paint(std::string_view text);
+  // Moves the cursor to the start of the next line (kLineForTheShell), so
+  // that what follows gets a line of its own. False as for Paint.
+  bool EndLine();
 
  private:
-  std::unique_ptr<Parts> parts_;
+  // What the host keeps (the terminal and its session), as above.
+  struct Held;
+  std::unique_ptr<Held> held_;
 };
 
 // The host's file system: names as common/file_system.h describes them.

@@ -22,9 +22,6 @@
 namespace common {
 namespace {
 
-// Below this gap a Show(false) is skipped: about 30 frames a second are as
-// much as the eye takes in while output pours in.
-constexpr std::int64_t kPaintGapNs = 30'000'000;
 // A lone Esc is told from the start of a sequence by this much silence.
 constexpr int kEscTimeoutMs = 50;
 // While idle the key wait wakes up this often, so that a signal that came
@@ -50,70 +47,53 @@ TerminalConsole::TerminalConsole(Tty* tty, TerminalSession& session)
       output_redirected_(!isatty(1) || tty_ == nullptr) {
   if (tty_ == nullptr) return;
   input_ = session_.TakeTypedBefore();
-  if (auto size = tty_->WindowSize()) {
-    window_rows_ = size->row;
-    window_columns_ = size->column;
-  }
+  if (auto size = tty_->WindowSize()) paint_.WindowIs(size->row, size->column);
 }
 
 TerminalConsole::~TerminalConsole() {
   Show(true);
   if (tty_ == nullptr || !session_.active()) return;
-  if (!WindowTooSmall()) {
-    tty_->Write(RenderLineBelow());
-    return;
+  switch (paint_.AtEnd()) {
+    case EndStep::kLineBelow: tty_->Write(RenderLineBelow()); break;
+    case EndStep::kEndLines:
+      // The request for a larger window goes, the shell gets a clean line,
+      // and what the screen could not show is written as plain lines.
+      tty_->Write(RenderClearWindow() + paint_.end_lines());
+      break;
   }
-  // The request for a larger window goes, the shell gets a clean line, and
-  // what the screen could not show is written as plain lines.
-  tty_->Write(RenderClearWindow() + end_lines_);
 }
 
 void TerminalConsole::TakeSignalEvents() {
-  if (session_.TakeResumed()) shown_valid_ = false;
-  if (session_.TakeResized()) {
-    if (auto size = tty_->WindowSize()) {
-      window_rows_ = size->row;
-      window_columns_ = size->column;
-    }
-    // Terminals rewrap or clear on a resize: the contents are unknown.
-    shown_valid_ = false;
-    too_small_shown_ = false;
-  }
+  if (session_.TakeResumed()) paint_.FrameLost();
+  if (session_.TakeResized()) TakeWindowSize();
 }
 
-bool TerminalConsole::WindowTooSmall() const {
-  return !WindowShowsScreen(window_rows_, window_columns_);
+// Terminals rewrap or clear on a resize: the contents are unknown.
+void TerminalConsole::TakeWindowSize() {
+  const std::optional<Position> size = tty_->WindowSize();
+  paint_.WindowChanged(size ? size->row : paint_.window_rows(),
+                       size ? size->column : paint_.window_columns());
 }
 
 void TerminalConsole::Show(bool exact) {
-  if (tty_ == nullptr || !session_.active() || hold_paint_) return;
+  // A child's output on the window (AskBelowChildOutput) leaves the
+  // signals' news for the Show after it.
+  if (tty_ == nullptr || !session_.active() || paint_.held()) return;
   TakeSignalEvents();
-  if (WindowTooSmall()) {
-    if (!too_small_shown_) {
-      tty_->Write(RenderTooSmall(window_rows_, window_columns_));
+  const PaintStep step = paint_.Decide(screen_, exact, CoarseNowNs());
+  if (!paint_.window_too_small()) session_.ClearWindowOnLeave(false);
+  switch (step) {
+    case PaintStep::kNothing: return;
+    case PaintStep::kRequest:
+      tty_->Write(RenderTooSmall(paint_.window_rows(), paint_.window_columns()));
       session_.ClearWindowOnLeave(true);
-      too_small_shown_ = true;
-      shown_valid_ = false;
-    }
-    return;
+      paint_.RequestShown();
+      return;
+    case PaintStep::kFrame:
+      tty_->Write(RenderFrame(screen_, paint_.shown(), paint_.frame_rows()));
+      paint_.FramePainted(screen_, CoarseNowNs());
+      return;
   }
-  session_.ClearWindowOnLeave(false);
-  if (shown_valid_ && screen_.version() == shown_version_ &&
-      screen_.cursor_visible() == shown_.cursor_visible() &&
-      screen_.cursor_shape() == shown_.cursor_shape()) {
-    return;
-  }
-  if (!exact && CoarseNowNs() - last_paint_ns_ < kPaintGapNs) return;
-  Paint();
-}
-
-void TerminalConsole::Paint() {
-  tty_->Write(
-      RenderFrame(screen_, shown_valid_ ? &shown_ : nullptr, std::min(window_rows_, kRows)));
-  shown_ = screen_;
-  shown_valid_ = true;
-  shown_version_ = screen_.version();
-  last_paint_ns_ = CoarseNowNs();
 }
 
 bool TerminalConsole::ReadInput(int timeout_ms) {
@@ -137,7 +117,7 @@ std::optional<Key> TerminalConsole::ReadKey() {
   for (;;) {
     Show(true);
     if (!session_.active()) return std::nullopt;
-    if (WindowTooSmall()) {
+    if (paint_.window_too_small()) {
       // Nobody can see the menu: a key typed now must not act blind. The
       // wait wakes up on the resize (EINTR) or after the idle wake.
       if (!ReadInput(kIdleWakeMs)) return std::nullopt;
@@ -216,7 +196,7 @@ void TerminalConsole::WriteStandardOutput(std::string_view bytes) {
   WriteAll(1, bytes);
 }
 
-void TerminalConsole::SetEndLines(std::string_view lines) { end_lines_ = lines; }
+void TerminalConsole::SetEndLines(std::string_view lines) { paint_.SetEndLines(lines); }
 
 void TerminalConsole::BeginHandOver() {
   if (tty_ == nullptr) return;
@@ -271,12 +251,7 @@ std::optional<Position> TerminalConsole::EndHandOver() {
   }
   input_ += typed;
   // The child may have written anywhere, and the window may have changed.
-  shown_valid_ = false;
-  too_small_shown_ = false;
-  if (auto size = tty_->WindowSize()) {
-    window_rows_ = size->row;
-    window_columns_ = size->column;
-  }
+  TakeWindowSize();
   if (where) {
     where->row = std::clamp(where->row, 1, kRows);
     where->column = std::clamp(where->column, 1, kColumns);
@@ -289,17 +264,17 @@ std::optional<Position> TerminalConsole::EndHandOver() {
 // child left it: a model line would be painted over the child's output,
 // which the model does not hold (and which may have scrolled the window).
 std::optional<Key> TerminalConsole::AskBelowChildOutput(std::string_view line) {
-  if (tty_ == nullptr || !session_.active() || WindowTooSmall()) {
+  if (tty_ == nullptr || !session_.active() || paint_.window_too_small()) {
     return Console::AskBelowChildOutput(line);
   }
   std::string text = child_column_ == 1 ? "\r" : "\r\n";
   text += RenderColors(screen_.fg(), screen_.bg());
   text += line;
   tty_->Write(text);
-  hold_paint_ = true;
+  paint_.Hold(true);
   const std::optional<Key> key = ReadKey();
-  hold_paint_ = false;
-  shown_valid_ = false;
+  paint_.Hold(false);
+  paint_.FrameLost();
   return key;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The console of the quote converter on POSIX: shows the screen model on the
+// fixer's console on POSIX: shows the screen model on the
 // controlling terminal and reads its keys, within a terminal session. The
 // mains reach it through common/host.h.
 //
@@ -18,13 +18,14 @@
 #include "common/console.h"
 #include "common/keys.h"
 #include "common/line_splitter.h"
+#include "common/paint_rule.h"
 #include "common/posix_session.h"
 #include "common/posix_tty.h"
 #include "common/screen.h"
 
 namespace common {
 
-// The console of the quote converter over a real terminal, or headless when
+// fixer's console over a real terminal, or headless when
 // `tty` is null.
 //
 // Show paints the screen model on the terminal, sending only changed cells;
@@ -79,8 +80,8 @@ class TerminalConsole : public Console {
 
  private:
   void TakeSignalEvents();
-  bool WindowTooSmall() const;
-  void Paint();
+  // Asks the terminal for its size after a change.
+  void TakeWindowSize();
   // Waits up to `timeout_ms` for terminal bytes and appends them to input_.
   // False when the terminal hung up.
   bool ReadInput(int timeout_ms);
@@ -92,15 +93,8 @@ class TerminalConsole : public Console {
   Tty* tty_;
   TerminalSession& session_;
   Screen screen_;
-  Screen shown_;  // what the terminal shows, when shown_valid_
-  bool shown_valid_ = false;
-  bool hold_paint_ = false;  // the window shows a child's output (AskBelowChildOutput)
-  int child_column_ = 0;     // where the child left the cursor; 0: not known
-  std::uint64_t shown_version_ = ~std::uint64_t{0};
-  std::int64_t last_paint_ns_ = 0;
-  int window_rows_ = kRows;
-  int window_columns_ = kColumns;
-  bool too_small_shown_ = false;
+  PaintRule paint_;       // what the terminal shows, and when to paint
+  int child_column_ = 0;  // where the child left the cursor; 0: not known
   bool input_redirected_ = false;
   bool output_redirected_ = false;
   KeyDecoder decoder_;
@@ -110,7 +104,6 @@ class TerminalConsole : public Console {
   std::size_t input_start_ = 0;
   LineSplitter lines_;
   bool stdin_at_end_ = false;
-  std::string end_lines_;
 };
 
 }  // namespace common

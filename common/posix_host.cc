@@ -1,50 +1,76 @@
-#include "common/posix_host.h"
-
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cassert>
+#include <memory>
+#include <optional>
 
+#include "common/host.h"
 #include "common/posix_command.h"
+#include "common/posix_console.h"
 #include "common/posix_file_system.h"
+#include "common/posix_session.h"
+#include "common/posix_tty.h"
+#include "common/renderer.h"
 
 namespace common {
 namespace {
 
-TerminalSession::Mode SessionMode(ConsoleMode mode) {
-  return mode == ConsoleMode::kRawKeys ? TerminalSession::Mode::kRawKeys
-                                       : TerminalSession::Mode::kCooked;
-}
-
 // A program of a background job leaves the terminal alone rather than be
-// stopped by it. The cooked console only shows reports: it goes without.
-// The quote converter with its choices redirected runs headless; with keys
-// from the terminal it waits until it is brought to the front, as a
-// program reading the keyboard does.
-std::unique_ptr<Tty> TerminalFor(ConsoleMode mode) {
+// stopped by it. The report line only shows reports: it goes without.
+// fixer with its choices redirected runs headless; with keys from the
+// terminal it waits until it is brought to the front, as a program reading
+// the keyboard does.
+std::unique_ptr<Tty> TerminalFor(TerminalSession::Mode mode) {
   auto tty = Tty::OpenControlling();
   if (tty == nullptr || tty->InForeground()) return tty;
-  if (mode == ConsoleMode::kCooked || !StandardInputIsConsole()) return nullptr;
+  if (mode == TerminalSession::Mode::kCooked || !StandardInputIsConsole()) return nullptr;
   tty->WaitForForeground();
   return tty;
 }
 
 }  // namespace
 
-HostConsole::Parts::Parts(ConsoleMode mode)
-    : tty(TerminalFor(mode)), session(tty.get(), SessionMode(mode)) {
-  if (mode == ConsoleMode::kRawKeys) console.emplace(tty.get(), session);
-}
+// Destroyed in the reverse order: the console shows its last frame, then
+// the session gives the terminal back, then the terminal is closed.
+struct HostScreenConsole::Held {
+  Held()
+      : tty(TerminalFor(TerminalSession::Mode::kRawKeys)),
+        session(tty.get(), TerminalSession::Mode::kRawKeys),
+        console(tty.get(), session) {}
+  std::unique_ptr<Tty> tty;  // null: no controlling terminal
+  TerminalSession session;
+  TerminalConsole console;
+};
 
-HostConsole::HostConsole(ConsoleMode mode) : parts_(std::make_unique<Parts>(mode)) {}
+HostScreenConsole::HostScreenConsole() : held_(std::make_unique<Held>()) {}
 
-HostConsole::~HostConsole() = default;
+HostScreenConsole::~HostScreenConsole() = default;
 
-Console& HostConsole::console() {
-  assert(parts_->console.has_value());
-  return *parts_->console;
-}
+Console& HostScreenConsole::console() { return held_->console; }
+
+struct HostReportLine::Held {
+  Held()
+      : tty(TerminalFor(TerminalSession::Mode::kCooked)),
+        session(tty.get(), TerminalSession::Mode::kCooked) {}
+  // Each report in one write, only while the run is in the terminal's
+  // foreground (a run moved to the background goes on without them).
+  bool Write(std::string_view bytes) const {
+    return tty != nullptr && tty->InForeground() && tty->Write(bytes);
+  }
+  std::unique_ptr<Tty> tty;  // null: no controlling terminal
+  TerminalSession session;
+};
+
+HostReportLine::HostReportLine() : held_(std::make_unique<Held>()) {}
+
+HostReportLine::~HostReportLine() = default;
+
+bool HostReportLine::shown() const { return held_->tty != nullptr; }
+
+bool HostReportLine::Paint(std::string_view text) { return held_->Write(PaintAtCursorRow(text)); }
+
+bool HostReportLine::EndLine() { return held_->Write(kLineForTheShell); }
 
 std::unique_ptr<FileSystem> OpenHostFileSystem() { return std::make_unique<PosixFileSystem>(); }
 

@@ -267,4 +267,15 @@ std::string RenderColors(int fg, int bg) {
 
 std::string RenderClearWindow() { return "\x1b[0m\x1b[2J\x1b[H"; }
 
+std::string PaintAtCursorRow(std::string_view text) {
+  std::string bytes =
+      "\x1b"
+      "7\x1b[4G\x1b[30;42m";
+  bytes += text;
+  bytes +=
+      "\x1b[0m\x1b"
+      "8";
+  return bytes;
+}
+
 }  // namespace common

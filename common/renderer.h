@@ -52,6 +52,13 @@ std::string RenderRestore();
 // window scrolls once when that row was its last).
 inline constexpr std::string_view kLineForTheShell = "\r\n";
 
+// The bytes that paint `text` on the cursor's row from column 4 in black on
+// green (SGR 30;42) without moving the cursor and without asking the
+// terminal where it is: save the cursor (ESC 7), move to column 4 of its
+// row (CHA, ESC [ 4 G), set the colours, the text, reset the colours,
+// restore the cursor (ESC 8). quarlen's reports.
+std::string PaintAtCursorRow(std::string_view text);
+
 // The bytes that end a run that drew the screen, leaving it as drawn: the
 // colours reset, the cursor to column 1 of the screen's last row (of the
 // window's last, in a window of 24 rows), then kLineForTheShell. So the

@@ -11,9 +11,9 @@
 namespace common {
 namespace {
 
-// Below this gap a Show(false) is skipped: about 30 frames a second are as
-// much as the eye takes in while output pours in.
-constexpr ULONGLONG kPaintGapMs = 30;
+// A Show(false) asks for the window at most this often: the size comes
+// from a call to the console, and the split shows every record.
+constexpr ULONGLONG kWindowAskGapMs = kPaintGapNs / 1'000'000;
 // While idle the key wait wakes up this often, to catch a window that
 // changed its size without an event (the window, not the buffer).
 constexpr DWORD kIdleWakeMs = 200;
@@ -39,6 +39,8 @@ void WriteWide(HANDLE handle, std::u16string_view text) {
   }
 }
 
+std::int64_t NowNs() { return static_cast<std::int64_t>(GetTickCount64()) * 1'000'000; }
+
 }  // namespace
 
 WindowsConsole::WindowsConsole(ConsoleSession& session)
@@ -49,25 +51,26 @@ WindowsConsole::WindowsConsole(ConsoleSession& session)
 
 WindowsConsole::~WindowsConsole() {
   Show(true);
-  if (headless_ || !session_.active()) return;
-  const std::optional<Window> window = VisibleWindow();
-  if (!window) return;
-  if (!WindowTooSmall(*window)) {
-    // The shell's line below the screen, in the colours found at the
-    // start: from the start of the last painted row, a line end.
-    const int rows = std::min(window->rows, kRows);
-    SetConsoleCursorPosition(session_.output(), COORD{static_cast<SHORT>(window->left),
-                                                      static_cast<SHORT>(window->top + rows - 1)});
-    session_.Restore();
-    WriteWide(session_.output(), Cp437TextToUtf16(kLineForTheShell));
-    return;
+  if (headless_ || !session_.active() || !window_known_) return;
+  switch (paint_.AtEnd()) {
+    case EndStep::kLineBelow:
+      // The shell's line below the screen, in the colours found at the
+      // start: from the start of the last painted row, a line end.
+      SetConsoleCursorPosition(session_.output(),
+                               COORD{static_cast<SHORT>(window_.left),
+                                     static_cast<SHORT>(window_.top + paint_.frame_rows() - 1)});
+      session_.Restore();
+      WriteWide(session_.output(), Cp437TextToUtf16(kLineForTheShell));
+      break;
+    case EndStep::kEndLines:
+      // The request for a larger window goes, and what the screen could not
+      // show is written as plain lines.
+      ClearWindow(window_);
+      SetConsoleCursorPosition(session_.output(), COORD{static_cast<SHORT>(window_.left),
+                                                        static_cast<SHORT>(window_.top)});
+      WriteWide(session_.output(), Cp437TextToUtf16(paint_.end_lines()));
+      break;
   }
-  // The request for a larger window goes, and what the screen could not
-  // show is written as plain lines.
-  ClearWindow(*window);
-  SetConsoleCursorPosition(
-      session_.output(), COORD{static_cast<SHORT>(window->left), static_cast<SHORT>(window->top)});
-  WriteWide(session_.output(), Cp437TextToUtf16(end_lines_));
 }
 
 std::optional<WindowsConsole::Window> WindowsConsole::VisibleWindow() const {
@@ -81,8 +84,25 @@ std::optional<WindowsConsole::Window> WindowsConsole::VisibleWindow() const {
   return window;
 }
 
-bool WindowsConsole::WindowTooSmall(const Window& window) const {
-  return !WindowShowsScreen(window.rows, window.columns);
+// Asked on every exact Show, and at most once per kWindowAskGapMs else: a
+// window that changed without an event (the window, not the buffer) is
+// seen within that.
+void WindowsConsole::AskWindow(bool exact) {
+  const ULONGLONG now = GetTickCount64();
+  if (!exact && window_known_ && now - window_asked_ms_ < kWindowAskGapMs) return;
+  const std::optional<Window> window = VisibleWindow();
+  window_known_ = window.has_value();
+  if (!window) return;
+  window_ = *window;
+  window_asked_ms_ = now;
+  paint_.WindowIs(window_.rows, window_.columns);
+}
+
+// The window's contents are unknown and its size is asked again: a
+// request still needed is shown again.
+void WindowsConsole::ForgetWindow() {
+  window_known_ = false;
+  paint_.WindowChanged(window_.rows, window_.columns);
 }
 
 void WindowsConsole::ClearWindow(const Window& window) {
@@ -96,30 +116,23 @@ void WindowsConsole::ClearWindow(const Window& window) {
 }
 
 void WindowsConsole::Show(bool exact) {
-  if (headless_ || !session_.active() || hold_paint_) return;
-  const bool unchanged = shown_valid_ && screen_.version() == shown_version_ &&
-                         screen_.cursor_visible() == shown_.cursor_visible() &&
-                         screen_.cursor_shape() == shown_.cursor_shape();
-  if (unchanged && !exact) return;
-  if (!exact && GetTickCount64() - last_paint_ms_ < kPaintGapMs) return;
-  const std::optional<Window> window = VisibleWindow();
-  if (!window) return;
-  if (WindowTooSmall(*window)) {
-    ShowTooSmall(*window);
-    return;
+  if (headless_ || !session_.active() || paint_.held()) return;
+  AskWindow(exact);
+  if (!window_known_) return;
+  switch (paint_.Decide(screen_, exact, NowNs())) {
+    case PaintStep::kNothing: return;
+    case PaintStep::kRequest:
+      ShowTooSmall(window_);
+      paint_.RequestShown();
+      return;
+    case PaintStep::kFrame:
+      Paint(window_);
+      paint_.FramePainted(screen_, NowNs());
+      return;
   }
-  if (too_small_shown_) {
-    too_small_shown_ = false;
-    shown_valid_ = false;
-  }
-  if (shown_valid_ && unchanged) return;
-  Paint(*window);
 }
 
 void WindowsConsole::ShowTooSmall(const Window& window) {
-  if (too_small_shown_) return;
-  too_small_shown_ = true;
-  shown_valid_ = false;
   const SizeRequest request = TooSmallRequest(window.rows, window.columns);
   CONSOLE_CURSOR_INFO cursor{kUnderlineSize, FALSE};
   SetConsoleCursorInfo(session_.output(), &cursor);
@@ -137,21 +150,22 @@ void WindowsConsole::ShowTooSmall(const Window& window) {
 // leaves out row 25, which only ever holds the frame's bottom line.
 void WindowsConsole::Paint(const Window& window) {
   std::array<CHAR_INFO, kRows * kColumns> cells;
-  const int rows = std::min(window.rows, kRows);
+  const Screen* shown = paint_.shown();
+  const int rows = paint_.frame_rows();
   int row = 1;
   while (row <= rows) {
     const auto same = [&](int r) {
       for (int column = 1; column <= kColumns; ++column) {
-        if (!(screen_.at(r, column) == shown_.at(r, column))) return false;
+        if (!(screen_.at(r, column) == shown->at(r, column))) return false;
       }
       return true;
     };
-    if (shown_valid_ && same(row)) {
+    if (shown != nullptr && same(row)) {
       ++row;
       continue;
     }
     const int first = row;
-    while (row <= rows && !(shown_valid_ && same(row))) {
+    while (row <= rows && !(shown != nullptr && same(row))) {
       for (int column = 1; column <= kColumns; ++column) {
         cells[(row - first) * kColumns + column - 1] = CharInfoOf(screen_.at(row, column));
       }
@@ -164,10 +178,6 @@ void WindowsConsole::Paint(const Window& window) {
                         COORD{kColumns, static_cast<SHORT>(row - first)}, COORD{0, 0}, &rect);
   }
   PlaceCursor(window, rows);
-  shown_ = screen_;
-  shown_valid_ = true;
-  shown_version_ = screen_.version();
-  last_paint_ms_ = GetTickCount64();
 }
 
 void WindowsConsole::PlaceCursor(const Window& window, int rows) {
@@ -200,8 +210,7 @@ bool WindowsConsole::ReadEvents(DWORD timeout_ms) {
   for (DWORD i = 0; i < got; ++i) {
     const INPUT_RECORD& record = records[i];
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-      shown_valid_ = false;
-      too_small_shown_ = false;
+      ForgetWindow();
       continue;
     }
     if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
@@ -221,7 +230,7 @@ std::optional<Key> WindowsConsole::ReadKey() {
     Show(true);
     if (!session_.active()) return std::nullopt;
     // Keys wait while the window is too small to show the screen.
-    if (!pending_.empty() && !too_small_shown_) {
+    if (!pending_.empty() && !paint_.window_too_small()) {
       const Key key = pending_.front();
       pending_.pop_front();
       return key;
@@ -313,8 +322,7 @@ void WindowsConsole::BeginAction() {
 std::optional<Position> WindowsConsole::EndHandOver() {
   if (headless_) return std::nullopt;
   session_.Resume();
-  shown_valid_ = false;
-  too_small_shown_ = false;
+  ForgetWindow();
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(session_.output(), &info)) return std::nullopt;
   Position where;
@@ -334,10 +342,10 @@ std::optional<Key> WindowsConsole::AskBelowChildOutput(std::string_view line) {
   SetConsoleTextAttribute(session_.output(), ConsoleAttribute(screen_.fg(), screen_.bg()));
   WriteWide(session_.output(),
             Cp437TextToUtf16(std::string(at_start ? "" : "\r\n") + std::string(line)));
-  hold_paint_ = true;
+  paint_.Hold(true);
   const std::optional<Key> key = ReadKey();
-  hold_paint_ = false;
-  shown_valid_ = false;
+  paint_.Hold(false);
+  paint_.FrameLost();
   return key;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The console of the quote converter on Windows: shows the screen model in
+// fixer's console on Windows: shows the screen model in
 // the console's cells and reads its key events, within a console session.
 // The mains reach it through common/host.h.
 
@@ -11,6 +11,7 @@
 
 #include "common/console.h"
 #include "common/line_splitter.h"
+#include "common/paint_rule.h"
 #include "common/screen.h"
 #include "common/windows_session.h"
 
@@ -51,7 +52,7 @@ class WindowsConsole : public Console {
   void DiscardTypeAhead() override;
   void Beep() override;
   void WriteStandardOutput(std::string_view bytes) override;
-  void SetEndLines(std::string_view lines) override { end_lines_ = lines; }
+  void SetEndLines(std::string_view lines) override { paint_.SetEndLines(lines); }
   void BeginHandOver() override;
   std::optional<Position> EndHandOver() override;
   std::optional<Key> AskBelowChildOutput(std::string_view line) override;
@@ -67,7 +68,8 @@ class WindowsConsole : public Console {
     int columns = kColumns;
   };
   std::optional<Window> VisibleWindow() const;
-  bool WindowTooSmall(const Window& window) const;
+  void AskWindow(bool exact);
+  void ForgetWindow();
   void ShowTooSmall(const Window& window);
   void ClearWindow(const Window& window);
   void Paint(const Window& window);
@@ -79,16 +81,13 @@ class WindowsConsole : public Console {
   ConsoleSession& session_;
   bool headless_;
   Screen screen_;
-  Screen shown_;  // what the console shows, when shown_valid_
-  bool shown_valid_ = false;
-  bool hold_paint_ = false;  // the window shows a child's output (AskBelowChildOutput)
-  std::uint64_t shown_version_ = ~std::uint64_t{0};
-  ULONGLONG last_paint_ms_ = 0;
-  bool too_small_shown_ = false;
+  PaintRule paint_;  // what the console shows, and when to paint
+  Window window_;    // the visible window as last asked, when window_known_
+  bool window_known_ = false;
+  ULONGLONG window_asked_ms_ = 0;
   bool input_redirected_ = false;
   bool output_redirected_ = false;
   std::deque<Key> pending_;
-  std::string end_lines_;
   LineSplitter lines_;
   bool stdin_at_end_ = false;
 };

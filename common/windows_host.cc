@@ -1,21 +1,20 @@
-#include "common/windows_host.h"
-
 #include <fcntl.h>
 #include <io.h>
 
-#include <cassert>
 #include <cstdio>
+#include <memory>
+#include <string>
 
+#include "common/console_cells.h"
+#include "common/host.h"
+#include "common/renderer.h"
 #include "common/windows_command.h"
+#include "common/windows_console.h"
 #include "common/windows_file_system.h"
+#include "common/windows_session.h"
 
 namespace common {
 namespace {
-
-ConsoleSession::Mode SessionMode(ConsoleMode mode) {
-  return mode == ConsoleMode::kRawKeys ? ConsoleSession::Mode::kRawKeys
-                                       : ConsoleSession::Mode::kCooked;
-}
 
 // The C library opens the standard streams in text mode, which writes "\n"
 // as CR LF: put in binary mode before main, they carry the bytes as they
@@ -30,17 +29,54 @@ const bool kStandardStreamsBinary = [] {
 
 }  // namespace
 
-HostConsole::Parts::Parts(ConsoleMode mode) : session(SessionMode(mode)) {
-  if (mode == ConsoleMode::kRawKeys) console.emplace(session);
+// Destroyed in the reverse order: the console shows its last frame, then
+// the session gives the console back.
+struct HostScreenConsole::Held {
+  Held() : session(ConsoleSession::Mode::kRawKeys), console(session) {}
+  ConsoleSession session;
+  WindowsConsole console;
+};
+
+HostScreenConsole::HostScreenConsole() : held_(std::make_unique<Held>()) {}
+
+HostScreenConsole::~HostScreenConsole() = default;
+
+Console& HostScreenConsole::console() { return held_->console; }
+
+// The reports go into the console's cells: they are not written as text,
+// so the cursor stays where it is.
+struct HostReportLine::Held {
+  Held() : session(ConsoleSession::Mode::kCooked) {}
+  ConsoleSession session;
+};
+
+HostReportLine::HostReportLine() : held_(std::make_unique<Held>()) {}
+
+HostReportLine::~HostReportLine() = default;
+
+bool HostReportLine::shown() const { return !held_->session.headless(); }
+
+bool HostReportLine::Paint(std::string_view text) {
+  if (!shown()) return false;
+  const HANDLE output = held_->session.output();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(output, &info)) return false;
+  const COORD at{static_cast<SHORT>(info.srWindow.Left + 3), info.dwCursorPosition.Y};
+  const std::u16string wide = Cp437TextToUtf16(text);
+  const auto length = static_cast<DWORD>(wide.size());
+  DWORD done = 0;
+  const bool written = WriteConsoleOutputCharacterW(
+      output, reinterpret_cast<const WCHAR*>(wide.data()), length, at, &done);
+  FillConsoleOutputAttribute(output, ConsoleAttribute(0, 2), length, at, &done);
+  return written;
 }
 
-HostConsole::HostConsole(ConsoleMode mode) : parts_(std::make_unique<Parts>(mode)) {}
-
-HostConsole::~HostConsole() = default;
-
-Console& HostConsole::console() {
-  assert(parts_->console.has_value());
-  return *parts_->console;
+bool HostReportLine::EndLine() {
+  if (!shown()) return false;
+  const std::u16string wide = Cp437TextToUtf16(kLineForTheShell);
+  DWORD done = 0;
+  return WriteConsoleW(held_->session.output(), reinterpret_cast<const WCHAR*>(wide.data()),
+                       static_cast<DWORD>(wide.size()), &done, nullptr) != 0;
 }
 
 std::unique_ptr<FileSystem> OpenHostFileSystem() { return std::make_unique<WindowsFileSystem>(); }

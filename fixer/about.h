@@ -1,5 +1,5 @@
 #pragma once
-// What the quote converter says of itself: its usage, --help and --version.
+// What fixer says of itself: its usage, --help and --version.
 
 #include "common/program_info.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// What every routine of the quote converter works with: the console, the
+// What every routine of fixer works with: the console, the
 // files and the command processor. main() builds one; tests build one over
 // doubles.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Error codes of the quote converter and the one way a failure is raised.
+// fixer's error codes and the one way a failure is raised.
 //
 // A failing operation calls Raise(code); it never returns. The exception that
 // carries the code also carries the place in the source it was raised from,

@@ -1,5 +1,5 @@
 #pragma once
-// The fatal error report that ends a run of the quote converter on any
+// The fatal error report that ends a run of fixer on any
 // failure, and the break-off after Ctrl+C at the menu entry.
 //
 // main() catches the one FatalError and returns FatalReport(context, error)

@@ -1,5 +1,5 @@
 #pragma once
-// The numbered files of the quote converter: file 1 is always the input and
+// The numbered files of fixer: file 1 is always the input and
 // file 2 the output. Reading and writing are buffered; a failure raises the
 // error code of the fault (CodeForFault) from the caller's line.
 //

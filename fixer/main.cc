@@ -1,4 +1,4 @@
-// The quote converter: connects the host's console, files and command
+// fixer: connects the host's console, files and command
 // processor to the menu. The one catch of a fatal error is here, inside the
 // host console's scope, so that the report can still ask for a key and the
 // terminal session gives the terminal back on every way out. The line on
@@ -37,7 +37,7 @@ struct RunEnd {
 };
 
 RunEnd RunMenu() {
-  common::HostConsole host(common::ConsoleMode::kRawKeys);
+  common::HostScreenConsole host;
   common::Console& console = host.console();
   const std::unique_ptr<common::FileSystem> file_system = common::OpenHostFileSystem();
   const std::unique_ptr<common::CommandProcessor> command = common::OpenHostCommandProcessor();

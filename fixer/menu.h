@@ -1,5 +1,5 @@
 #pragma once
-// The menu of the quote converter: the framed screen, the choice entry and
+// fixer's menu: the framed screen, the choice entry and
 // the decision on it, and the closing notice.
 
 #include "fixer/context.h"

@@ -1,5 +1,6 @@
 #pragma once
-// quarlen's files, answers and reports on the host. The header is the same
+// quarlen's files and answers on the host (its reports: quarlen/tty_reports.h
+// over common::HostReportLine). The header is the same
 // on every platform. OpenConversionFiles is written once
 // (quarlen/conversion_files.cc) over the host's primitives
 // (quarlen/conversion_files.h); the rest, and those primitives, each
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "common/file_system.h"
-#include "common/host.h"
 #include "quarlen/convert_run.h"
 
 namespace quarlen {
@@ -30,38 +30,41 @@ struct OpenedFiles {
   std::optional<std::uint64_t> output_start = 0;
 };
 
-// Opens the input for reading and reads its first block, then the output
-// for writing; the name "-" (kStandardStream) stands for standard input or
-// standard output. Any input is read with reads; an ordinary file that
-// another program cuts shorter meanwhile ends the run with kInputChanged.
-// The run's shape is chosen here (RunThreads: an ordinary input on a
-// machine with more than one processor for this process is converted on
-// several threads) and its buffers are taken before the output is opened,
-// so that a run short of memory (std::bad_alloc) leaves the output alone.
+// Opens the input for reading and reads its first block, then opens the
+// output for writing. The name "-" (kStandardStream) is standard input or
+// standard output.
 //
-// The output is not touched when the input cannot be opened or read, nor
-// when it is the input itself, whatever its kind (an ordinary file, a named
-// pipe, a pipe named twice as /dev/stdin; another spelling, a link, a path
-// through other directories or mounts: names that denote one file, or that
-// resolve to one path, are compared before either file is opened, and then
-// the open files); a terminal is the one exception. An ordinary input is read under a shared lock
-// and an ordinary output written under an exclusive one, each held while the file is open; a lock
-// that another program holds refuses the run (kInputLocked, kOutputLocked) before anything is
-// written. A named output is emptied only then; standard output is written from where it stands.
+// Reading: any input is read with reads. An ordinary file that another
+// program cuts shorter meanwhile ends the run with kInputChanged.
+//
+// Shape: the run's shape is chosen here (RunThreads). An ordinary input on
+// a machine with more than one processor for this process is converted on
+// several threads. The buffers are taken before the output is opened, so a
+// run short of memory (std::bad_alloc) leaves the output alone.
+//
+// The output is left untouched when:
+//   - the input cannot be opened or read;
+//   - the output is the input itself, whatever its kind: an ordinary file,
+//     a named pipe, a pipe named twice as /dev/stdin. Names that denote one
+//     file (another spelling, a link, a path through other directories or
+//     mounts), or that resolve to one path, are compared before either file
+//     is opened, and the open files after. A terminal is the one exception.
+//
+// Locks: an ordinary input is read under a shared lock, an ordinary output
+// written under an exclusive one, each held while the file is open. A lock
+// that another program holds refuses the run (kInputLocked, kOutputLocked)
+// before anything is written.
+//
+// Emptying: a named output is emptied only once all of that holds.
+// Standard output is written from where it stands.
 OpenedFiles OpenConversionFiles(const FileNames& names);
 
 // ConvertFiles over files that OpenConversionFiles opened.
+// REQUIRES: files.outcome is ok (both files are open).
 RunOutcome ConvertOpened(OpenedFiles& files, ReportBoard& board);
 
 // The answers to the questions: the lines of standard input.
 std::unique_ptr<LineSource> OpenStandardInputLines();
-
-// The reports, drawn on the terminal of `console` on the cursor's row, each
-// one only while the program is in the terminal's foreground (a run moved
-// to the background goes on without them); a board that shows nothing when
-// there is no terminal. With `output_on_terminal` (the output is standard
-// output and that is the terminal) only the final report, below the data.
-std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console, bool output_on_terminal);
 
 // Makes a write that fails for the process's surroundings a failure of the
 // run, reported with its message and leaving whole lines, rather than a

@@ -10,6 +10,7 @@
 #include "quarlen/about.h"
 #include "quarlen/convert_run.h"
 #include "quarlen/host_io.h"
+#include "quarlen/tty_reports.h"
 
 int main(int argc, char** argv) {
   quarlen::KeepRunningOnFailedWrites();
@@ -31,9 +32,9 @@ int main(int argc, char** argv) {
 
     // The session hides the cursor and shows it again on every way out; a
     // background job leaves the terminal alone.
-    common::HostConsole host(common::ConsoleMode::kCooked);
+    common::HostReportLine report_line;
     const auto board = quarlen::OpenReportBoard(
-        host, names.output == quarlen::kStandardStream && common::StandardOutputIsConsole());
+        report_line, names.output == quarlen::kStandardStream && common::StandardOutputIsConsole());
 
     quarlen::OpenedFiles files = quarlen::OpenConversionFiles(names);
     quarlen::RunOutcome outcome = files.outcome;

@@ -13,9 +13,7 @@
 
 #include "common/posix_calls.h"
 #include "common/posix_file_system.h"
-#include "common/posix_host.h"
 #include "quarlen/conversion_files.h"
-#include "quarlen/tty_reports.h"
 
 namespace quarlen {
 
@@ -134,15 +132,6 @@ bool FdLineSource::Terminal() const { return IsTerminal(fd_); }
 
 std::unique_ptr<LineSource> OpenStandardInputLines() {
   return std::make_unique<FdLineSource>(STDIN_FILENO);
-}
-
-std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console,
-                                             bool output_on_terminal) {
-  common::Tty* tty = console.parts().tty.get();
-  if (tty == nullptr) return std::make_unique<NoReportBoard>();
-  return std::make_unique<TtyReportBoard>(
-      [tty](std::string_view bytes) { return tty->InForeground() && tty->Write(bytes); },
-      !output_on_terminal);
 }
 
 void KeepRunningOnFailedWrites() {

@@ -2,22 +2,11 @@
 
 namespace quarlen {
 
-std::string PaintAtCursorRow(std::string_view text) {
-  std::string bytes =
-      "\x1b"
-      "7\x1b[4G\x1b[30;42m";
-  bytes += text;
-  bytes +=
-      "\x1b[0m\x1b"
-      "8";
-  return bytes;
-}
-
 // On a terminal both go through `write`, as the bytes of PaintAtCursorRow
 // and kReportsEnd.
 TtyReportBoard::TtyReportBoard(Writer write, bool progress, Clock now)
     : TtyReportBoard(
-          Painter{[write](std::string_view text) { return write(PaintAtCursorRow(text)); },
+          Painter{[write](std::string_view text) { return write(common::PaintAtCursorRow(text)); },
                   [write] { return write(kReportsEnd); }},
           progress, std::move(now)) {}
 
@@ -50,6 +39,15 @@ void TtyReportBoard::End() {
   if (ended_) return;
   ended_ = true;
   if (drawn_) painter_.end();
+}
+
+std::unique_ptr<ReportBoard> OpenReportBoard(common::HostReportLine& line,
+                                             bool output_on_terminal) {
+  if (!line.shown()) return std::make_unique<NoReportBoard>();
+  return std::make_unique<TtyReportBoard>(
+      TtyReportBoard::Painter{[&line](std::string_view text) { return line.Paint(text); },
+                              [&line] { return line.EndLine(); }},
+      !output_on_terminal);
 }
 
 }  // namespace quarlen

@@ -5,30 +5,25 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/host.h"
 #include "common/renderer.h"
 #include "quarlen/convert_run.h"
 
 namespace quarlen {
 
-// The bytes that paint `text` on the cursor's row from column 4 in black on
-// green (SGR 30;42) without moving the cursor and without asking the
-// terminal where it is: save the cursor (ESC 7), move to column 4 of its
-// row (CHA, ESC [ 4 G), set the colours, the text, reset the colours,
-// restore the cursor (ESC 8).
-std::string PaintAtCursorRow(std::string_view text);
-
 // What ends the reports on the terminal: the shell's own line, CR LF, the
-// cursor to the start of the next line (the quote converter's end gives
-// the shell the same).
+// cursor to the start of the next line (fixer's end gives the shell the
+// same).
 inline constexpr std::string_view kReportsEnd = common::kLineForTheShell;
 
 // A progress report is repainted at most this often; the final one always.
 inline constexpr std::chrono::milliseconds kProgressInterval{250};
 
-// Paints the reports through `write` (the terminal's Write, which returns
+// Paints the reports through `write` (a terminal's Write, which returns
 // false when it wrote nothing, e.g. while the program is not in the
 // terminal's foreground), each report with one write; End writes kReportsEnd
 // once a report has been painted. Without `progress` only the final report
@@ -38,11 +33,11 @@ class TtyReportBoard : public ReportBoard {
  public:
   using Writer = std::function<bool(std::string_view)>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  // How the reports reach a screen that is not written with bytes (a
-  // console's cells): `paint` puts a report's text on the cursor's row from
-  // column 4 in black on green, the cursor left where it is; `end` moves the
-  // cursor to the start of the next line. Each is false when nothing
-  // reached the screen.
+  // How the reports reach the screen as the host draws them
+  // (common::HostReportLine): `paint` puts a report's text on the cursor's
+  // row from column 4 in black on green, the cursor left where it is; `end`
+  // moves the cursor to the start of the next line. Each is false when
+  // nothing reached the screen.
   struct Painter {
     std::function<bool(std::string_view text)> paint;
     std::function<bool()> end;
@@ -77,5 +72,13 @@ class NoReportBoard : public ReportBoard {
   void Progress(std::uint64_t) override {}
   void Final(std::uint64_t) override {}
 };
+
+// The reports on `line`, each one only while the program is in the
+// terminal's foreground (a run moved to the background goes on without
+// them); a board that shows nothing when the line is not shown. With
+// `output_on_terminal` (the output is standard output and that is the
+// terminal) only the final report, below the data.
+// REQUIRES: `line` outlives the board.
+std::unique_ptr<ReportBoard> OpenReportBoard(common::HostReportLine& line, bool output_on_terminal);
 
 }  // namespace quarlen

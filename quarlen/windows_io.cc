@@ -5,12 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/console_cells.h"
 #include "common/cp437.h"
 #include "common/windows_file_system.h"
-#include "common/windows_host.h"
+#include "common/windows_session.h"  // IsConsoleHandle
 #include "quarlen/conversion_files.h"
-#include "quarlen/tty_reports.h"
 
 namespace quarlen {
 
@@ -199,33 +197,6 @@ std::size_t HandleLineSource::ReadSome(char* buffer, std::size_t most) {
 
 std::unique_ptr<LineSource> OpenStandardInputLines() {
   return std::make_unique<HandleLineSource>(GetStdHandle(STD_INPUT_HANDLE));
-}
-
-// The reports go into the console's cells on the cursor's row from column
-// 4, black on green, the cursor left where it is; the end moves the cursor
-// to the start of the next line.
-std::unique_ptr<ReportBoard> OpenReportBoard(common::HostConsole& console,
-                                             bool output_on_terminal) {
-  if (console.parts().session.headless()) return std::make_unique<NoReportBoard>();
-  const HANDLE output = console.parts().session.output();
-  TtyReportBoard::Painter painter;
-  painter.paint = [output](std::string_view text) {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(output, &info)) return false;
-    const COORD at{static_cast<SHORT>(info.srWindow.Left + 3), info.dwCursorPosition.Y};
-    const std::u16string wide = common::Cp437TextToUtf16(text);
-    const auto length = static_cast<DWORD>(wide.size());
-    DWORD done = 0;
-    const bool written = WriteConsoleOutputCharacterW(
-        output, reinterpret_cast<const WCHAR*>(wide.data()), length, at, &done);
-    FillConsoleOutputAttribute(output, common::ConsoleAttribute(0, 2), length, at, &done);
-    return written;
-  };
-  painter.end = [output] {
-    DWORD done = 0;
-    return WriteConsoleW(output, L"\r\n", 2, &done, nullptr) != 0;
-  };
-  return std::make_unique<TtyReportBoard>(std::move(painter), !output_on_terminal);
 }
 
 // A write to a pipe whose reader has gone fails with ERROR_NO_DATA on

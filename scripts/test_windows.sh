@@ -66,10 +66,27 @@ cmake -S . -B "$build" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" 
 cmake --build "$build" -j "$jobs"
 (cd "$build" && ctest --output-on-failure -j "$jobs")
 
+# The console's contract needs a console, which ctest's pipes do not give a
+# program under Wine: it runs once more in a terminal of its own, 80x25,
+# that script(1) makes; there a missing console fails it. Wine draws the
+# console in that terminal, so the run's own lines go to a file.
+wine64=$( [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64 || command -v wine64 || command -v wine)
+contract_log=$build/console_contract.xml  # relative: Wine maps it as it is
+rm -f "$contract_log"
+CONSOLE_CONTRACT_REQUIRED=1 script -qec "stty rows 25 cols 80; '$wine64' '$PWD/$build/common_tests.exe' \
+  --gtest_filter='WindowsConsoleContractTest.*' --gtest_output='xml:$contract_log'" /dev/null \
+  </dev/null >/dev/null || true
+# Passed only when the report exists and holds no failure.
+if [ ! -f "$contract_log" ] || grep -q '<failure' "$contract_log"; then
+  echo "The console's contract failed under Wine:" >&2
+  cat "$contract_log" >&2 2>/dev/null || true
+  exit 1
+fi
+echo "The console's contract passed under Wine ($(grep -c '<testcase' "$contract_log") tests)."
+
 # The end-to-end tests against the .exe files. Each program is started by a
 # wrapper that runs it under Wine with this leg's prefix; the tests' own
 # build is native, as are tmux and the harness.
-wine64=$( [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64 || command -v wine64 || command -v wine)
 mkdir -p "$e2e/under-wine"
 for program in fixer quarlen; do
   cat >"$e2e/under-wine/$program" <<WRAPPER

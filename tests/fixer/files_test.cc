@@ -1,4 +1,4 @@
-// Files 1 and 2 of the quote converter over the in-memory file system.
+// Files 1 and 2 of fixer over the in-memory file system.
 
 #include "fixer/files.h"
 

@@ -1,4 +1,4 @@
-// The quote converter as a whole: in a real terminal (tmux, 80x25) and as a
+// fixer as a whole: in a real terminal (tmux, 80x25) and as a
 // scripted run with redirected standard input.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The quote converter against the limits and signals of its surroundings:
+// fixer against the limits and signals of its surroundings:
 // a report written to a pipe whose reader has gone, the file size limit,
 // the ending signals without a terminal (cron, a service, setsid) and in
 // the middle of a write, background jobs, and a report with no terminal to

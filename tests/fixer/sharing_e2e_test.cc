@@ -1,4 +1,4 @@
-// The quote converter among other runs and links on a real disk: a file it
+// fixer among other runs and links on a real disk: a file it
 // writes that is the file it reads, two runs in one folder, and a run
 // killed while it rewrites "tr.asc".
 

@@ -1,4 +1,4 @@
-// The quote converter in a real terminal (a tmux pane, 80x25) when the
+// fixer in a real terminal (a tmux pane, 80x25) when the
 // outside world interrupts it: SIGTERM, SIGHUP and SIGINT at the menu and
 // in the middle of choice 2's echo, a suspend with Ctrl+Z and its resume
 // with fg, and a window made too small and then large enough again. Each

@@ -7,6 +7,7 @@
 namespace quarlen {
 namespace {
 
+using common::PaintAtCursorRow;
 using std::chrono::milliseconds;
 
 TEST(TtyReportsTest, PaintsOnTheCursorsRowFromColumnFourWithoutMovingTheCursor) {

@@ -1,5 +1,5 @@
 #pragma once
-// What a routine of the quote converter runs on in a test: a console
+// What a routine of fixer runs on in a test: a console
 // double, a command processor that runs no command, a file system (the
 // in-memory one, or one of the caller's) and the Context over them; and
 // the run-and-catch that turns a raised FatalError into its code.

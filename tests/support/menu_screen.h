@@ -1,5 +1,5 @@
 #pragma once
-// The quote converter's menu as a terminal shows it.
+// fixer's menu as a terminal shows it.
 
 #include <gtest/gtest.h>
 
