@@ -165,7 +165,7 @@ class BlockSource {
 };
 
 // Input is read in blocks of this size.
-inline constexpr std::size_t kReadSize = std::size_t{256} << 10;
+inline constexpr std::size_t kReadSize = std::size_t{512} << 10;
 
 // The bytes of a common::File.
 class FileBlockSource : public BlockSource {
