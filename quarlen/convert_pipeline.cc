@@ -188,6 +188,8 @@ class Flow {
     return converted.subspan(start, head_out + block.body_out);
   }
 
+  static constexpr std::uint64_t kNobodyWaits = ~std::uint64_t{0};
+
   BlockSource& input_;
   OutputLines& output_;
   ReportBoard& board_;
@@ -202,7 +204,6 @@ class Flow {
   std::vector<Scanned> scanned_;           // by slot
   std::uint64_t next_read_ = 0;            // the next block to read
   std::uint64_t written_ = 0;              // blocks written (their slots free)
-  static constexpr std::uint64_t kNobodyWaits = ~std::uint64_t{0};
   std::uint64_t wake_at_ = kNobodyWaits;   // the blocks written that a waiting reader wants
   std::optional<std::uint64_t> read_end_;  // blocks that the data has, once known
   bool stopped_ = false;                   // the run is over
