@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # quarlen beside the plain copy of the same file: cat, dd bs=256k (reads
-# and writes in blocks as quarlen does) and a dd that only writes as many
-# bytes as quarlen writes (from /dev/zero: the floor of any conversion), on
-# generated CSV files read from the page cache, each writing a new file.
+# and writes in blocks, half the size of quarlen's) and a dd that only
+# writes as many bytes as quarlen writes (from /dev/zero: the floor of any
+# conversion), on generated CSV files read from the page cache, each
+# writing a new file.
 # The tools take turns run after run (RUNS rounds), so that a change in the
 # machine's load meets them all alike, and each round's times are compared
 # with cat's of the same round. Each row holds the median wall time of its

@@ -55,7 +55,14 @@ class Flow {
       const std::lock_guard reading(read_mutex_);
       {
         std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return Over(next_read_) || next_read_ < written_ + Depth(); });
+        if (!Over(next_read_) && next_read_ >= written_ + Depth()) {
+          // Every slot is taken: the writing is behind. Waiting for a few
+          // slots rather than one lets the writing thread wake a reader
+          // once per few blocks, not after every write.
+          wake_at_ = next_read_ - Depth() + Refill();
+          freed_.wait(lock, [&] { return Over(next_read_) || written_ >= wake_at_; });
+          wake_at_ = kNobodyWaits;
+        }
         if (Over(next_read_)) return false;
         number = next_read_++;
       }
@@ -98,7 +105,7 @@ class Flow {
     const std::lock_guard lock(mutex_);
     ++written_;
     if (!go_on) stopped_ = true;
-    freed_.notify_all();
+    if (!go_on || written_ >= wake_at_) freed_.notify_all();
     return go_on;
   }
 
@@ -122,6 +129,11 @@ class Flow {
  private:
   std::size_t Depth() const { return buffers_.blocks.size(); }
   std::size_t Slot(std::uint64_t number) const { return number % Depth(); }
+  // The slots a reader that found none free waits for: one per worker, as
+  // far as the blocks in flight leave room for them.
+  std::size_t Refill() const {
+    return std::max<std::size_t>(1, std::min<std::size_t>(buffers_.shape.threads - 1, Depth() / 2));
+  }
   ConversionBuffers::Block& Block(std::uint64_t number) { return buffers_.blocks[Slot(number)]; }
 
   // With the mutex held: no block `number` is to come.
@@ -176,6 +188,8 @@ class Flow {
     return converted.subspan(start, head_out + block.body_out);
   }
 
+  static constexpr std::uint64_t kNobodyWaits = ~std::uint64_t{0};
+
   BlockSource& input_;
   OutputLines& output_;
   ReportBoard& board_;
@@ -190,6 +204,7 @@ class Flow {
   std::vector<Scanned> scanned_;           // by slot
   std::uint64_t next_read_ = 0;            // the next block to read
   std::uint64_t written_ = 0;              // blocks written (their slots free)
+  std::uint64_t wake_at_ = kNobodyWaits;   // the blocks written that a waiting reader wants
   std::optional<std::uint64_t> read_end_;  // blocks that the data has, once known
   bool stopped_ = false;                   // the run is over
   common::FileFault read_fault_ = common::FileFault::kNone;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -165,7 +166,7 @@ class BlockSource {
 };
 
 // Input is read in blocks of this size.
-inline constexpr std::size_t kReadSize = std::size_t{256} << 10;
+inline constexpr std::size_t kReadSize = std::size_t{512} << 10;
 
 // The bytes of a common::File.
 class FileBlockSource : public BlockSource {
@@ -203,13 +204,30 @@ unsigned RunThreads(bool ordinary_input, unsigned cores);
 // written, so that a worker slowed down for a moment holds nobody up.
 constexpr std::size_t BlocksInFlight(unsigned threads) { return threads < 2 ? 1 : threads + 2; }
 
+// Room for bytes that are written before they are read, taken without
+// filling it: its pages then come to the threads that first write them,
+// side by side, and the room a block's output does not need is never
+// touched: a short run is spared most of its page faults.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+};
+using UnfilledBytes = std::vector<std::byte, UnfilledAllocator<std::byte>>;
+
 // The room of a run: the blocks read and their converted output. Taken
 // before the output is opened, so that a run short of memory ends before an
 // existing output is emptied.
 struct ConversionBuffers {
   struct Block {
-    std::vector<std::byte> input;   // shape.block_size bytes
-    std::vector<std::byte> output;  // CsvOutputBound(shape.block_size) bytes and CsvOutputBound(0)
+    UnfilledBytes input;   // shape.block_size bytes
+    UnfilledBytes output;  // CsvOutputBound(shape.block_size) bytes and CsvOutputBound(0)
   };
   RunShape shape;
   std::vector<Block> blocks;  // one per block in flight
