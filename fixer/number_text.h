@@ -68,4 +68,13 @@ inline constexpr std::size_t kNumberTextRoom = 14;
 // writers, with no string in between.
 char* WriteNumber(char* out, float value, NumberForm form);
 
+// The room of a magnitude's text: the longest, 1.234568E+07, and 8 bytes
+// past it that the digit word may be stored into.
+inline constexpr std::size_t kMagnitudeRoom = 12 + 8;
+// The text of the magnitude m x 2^e (m not zero) at `out`, which has
+// kMagnitudeRoom bytes of room, by the rounding steps alone: the general
+// routine of WriteNumber, the reference its fast path (WriteExactShort) is
+// checked against. Returns the end of the text.
+char* WriteRoundedMagnitude(char* out, std::uint32_t m, int e);
+
 }  // namespace fixer
