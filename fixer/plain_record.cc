@@ -25,6 +25,12 @@ std::uint64_t RunsOfEight(std::uint64_t marks) {
   return runs & (runs >> 4);
 }
 
+// The same for bits i to i + 15.
+std::uint64_t RunsOfSixteen(std::uint64_t marks) {
+  const std::uint64_t runs = RunsOfEight(marks);
+  return runs & (runs >> 8);
+}
+
 std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes[0] != kQuote) return 0;
   std::size_t end = 1;
@@ -66,21 +72,27 @@ bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord&
   // A minus sign only first in a field; at most one point in a field (no
   // point's run of non-points reaches another point); a digit in each
   // field (no run of signs and points from a start reaches its end); at
-  // most 8 bytes after the sign.
+  // most kMaxPlainFieldBody bytes after the sign (no run of 17).
   if ((minus & ~starts) != 0) return false;
   if (((~(point | ends) + (point << 1)) & point) != 0) return false;
   if ((((minus | point) + starts) & ends) != 0) return false;
   const std::uint64_t body = digit | point;
-  if ((RunsOfEight(body) & (body >> 8)) != 0) return false;
+  static_assert(kMaxPlainFieldBody == 16);
+  if ((RunsOfSixteen(body) & (body >> 16)) != 0) return false;
   // The written form (IsWrittenForm) of all seven fields at once, as marks
-  // of a field not in written form, each inside its field: 8 digits;
+  // of a field not in written form, each inside its field: 8 digits, or a
+  // body of 9 bytes or more;
   // a first digit 0 (after the sign and a leading point) unless the field
   // is "0" alone; after a point, a last byte that is a 0 or the point.
   const std::uint64_t body_starts = (starts & ~minus) | ((starts & minus) << 1);
   const std::uint64_t first_digits = (body_starts & ~point) | ((body_starts & point) << 1);
   const std::uint64_t lone_zeros = zero & starts & (ends >> 1);
   const std::uint64_t ends_after_point = (~ends + point) & ends;
-  const std::uint64_t not_written = RunsOfEight(digit) | (first_digits & zero & ~lone_zeros) |
+  // A body of more than 8 bytes holds more than 7 digits, with a point or
+  // without.
+  const std::uint64_t long_bodies = RunsOfEight(body) & (body >> 8);
+  const std::uint64_t not_written = RunsOfEight(digit) | long_bodies |
+                                    (first_digits & zero & ~lone_zeros) |
                                     ((ends_after_point >> 1) & (zero | point));
   // The same carry takes any marks of a field to its end.
   const std::uint64_t not_written_ends = (~ends + not_written) & ends;

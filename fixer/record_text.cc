@@ -9,6 +9,7 @@
 #include "fixer/number_text.h"
 #include "fixer/plain_record.h"
 #include "fixer/short_text_copy.h"
+#include "fixer/written_form_within.h"
 
 namespace fixer {
 namespace {
@@ -179,11 +180,13 @@ bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues value
   record.symbol = std::string_view(plain.symbol.data(), plain.symbol.size());
   for (std::size_t i = 0; i < plain.numbers.size(); ++i) {
     const PlainField& field = plain.numbers[i];
-    record.file_texts[i] = field.written_form
-                               ? std::string_view(field.text.data(), field.text.size())
-                               : std::string_view();
+    // A field with zeros too many ("0.25") holds its text in file form.
+    const std::string_view file_text =
+        field.written_form ? std::string_view(field.text.data(), field.text.size())
+                           : WrittenFormWithin(field.text);
+    record.file_texts[i] = file_text;
     // Reading a value costs more than the rest of the record's scan.
-    record.numbers[i] = field.written_form && values == RecordValues::kWithoutFileText
+    record.numbers[i] = !file_text.empty() && values == RecordValues::kWithoutFileText
                             ? 0.0f
                             : ParseNumber(field.text, FieldKind::kFile).value;
   }

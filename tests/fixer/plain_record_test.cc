@@ -63,6 +63,9 @@ TEST(PlainRecordTest, FieldsComeOutAsTheGeneralWriterWritesThem) {
       {"-.5", "-.5"},                // copied with its sign
       {"0", "0"},                    // the lone zero
       {"12345678", "1.234568E+07"},  // 8 digits: formatted
+      {"123456749", "1.234568E+08"},  // rounded as a single, not as its text
+      {"-0.00000000000001", "-1E-14"},  // 16 bytes after the sign
+      {"0.12345678", ".1234568"},
       {"0.5", ".5"},                 // leading zero
       {"-0", "0"},                   // negative zero
       {"100.50", "100.5"},           // trailing zero
@@ -84,7 +87,8 @@ TEST(PlainRecordTest, FieldsComeOutAsTheGeneralWriterWritesThem) {
 
 TEST(PlainRecordTest, OtherRecordsAreLeftToTheGeneralReader) {
   const std::string_view kRecords[] = {
-      "\"SYM\",123456.78,1,2,3,4,5,6\r\n",  // a field of 9 bytes
+      "\"SYM\",12345678901234.567,1,2,3,4,5,6\r\n",  // a field of 17 bytes
+      "\"SYM\",-0.12345678901234567,1,2,3,4,5,6\r\n",  // 17 after the sign
       "\"SYM\",1.2.3,1,2,3,4,5,6\r\n",      // a second point
       "\"SYM\",1E5,1,2,3,4,5,6\r\n",        // an exponent
       "\"SYM\", 5,1,2,3,4,5,6\r\n",         // a blank
@@ -149,7 +153,9 @@ std::string RandomRecord(std::mt19937& random) {
       // Any mix of the field's bytes, a point or sign anywhere.
       for (std::size_t size = below(11); size > 0; --size) field += pick(kFieldBytes);
     } else {
-      for (std::size_t size = 1 + below(below(4) == 0 ? 9 : 5); size > 0; --size) {
+      // Now and then over the longest plain field.
+      const std::size_t most = below(16) == 0 ? 18 : below(4) == 0 ? 9 : 5;
+      for (std::size_t size = 1 + below(most); size > 0; --size) {
         field += pick(kDigits);
       }
       if (below(2) == 0) field.insert(below(field.size() + 1), ".");
