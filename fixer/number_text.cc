@@ -11,6 +11,7 @@
 #include "common/ascii_case.h"
 #include "fixer/decimal_digits.h"
 #include "fixer/exact_short_number.h"
+#include "fixer/plain_decimal_parse.h"
 #include "fixer/scientific_text.h"
 
 namespace fixer {
@@ -455,6 +456,11 @@ char* WriteRoundedMagnitude(char* out, std::uint32_t m, int e) {
 }
 
 NumberParse ParseNumber(std::string_view field, FieldKind kind) {
+  if (const auto value = ParsePlainDecimal(field)) return {*value, field.size(), std::nullopt};
+  return ParseNumberInGeneral(field, kind);
+}
+
+NumberParse ParseNumberInGeneral(std::string_view field, FieldKind kind) {
   Cursor cursor(field, kind);
   cursor.SkipLeading();
   NumberParse result = cursor.Peek() == '&' ? ParseBased(cursor) : ParseDecimal(cursor);

@@ -37,6 +37,9 @@ struct NumberParse {
 // `end` also covers ignored characters right after the number, so an entry
 // is one number exactly when only blanks follow `end`.
 NumberParse ParseNumber(std::string_view field, FieldKind kind = FieldKind::kFile);
+// ParseNumber by the number syntax alone, without its fast path for plain
+// decimals (ParsePlainDecimal): the reference that path is checked against.
+NumberParse ParseNumberInGeneral(std::string_view field, FieldKind kind = FieldKind::kFile);
 
 // File form: "-" for a negative value, then the digits. Screen form: the
 // sign slot ("-" or a blank), the digits and one blank after them.
