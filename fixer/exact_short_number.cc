@@ -33,9 +33,7 @@ char* WriteExactShort(char* out, std::uint32_t m, int e) {
     out = WriteFixedDigits(out, whole, length);
   }
   *out++ = '.';
-  return WriteFixedDigits(out, fraction * kPowersOfFive[decimals],
-                          decimals);
+  return WriteFixedDigits(out, fraction * kPowersOfFive[decimals], decimals);
 }
-
 
 }  // namespace fixer

@@ -122,8 +122,9 @@ std::string Detail(const FatalError& error, const FailurePlace& place, const Rec
 // Reads the file `file` from its start into `facts`: the line of the byte
 // at `start` and the text from there. The bytes read, or nullopt when the
 // file cannot be opened.
-std::optional<std::uint64_t> ReadFacts(common::FileSystem& fs, std::string_view file, std::uint64_t start,
-               std::size_t text_limit, RecordFacts& facts) {
+std::optional<std::uint64_t> ReadFacts(common::FileSystem& fs, std::string_view file,
+                                       std::uint64_t start, std::size_t text_limit,
+                                       RecordFacts& facts) {
   auto opened = fs.Open(file, common::OpenMode::kRead);
   if (!opened.ok()) return std::nullopt;
   common::File& in = *opened.value;

@@ -36,7 +36,8 @@ std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
   std::size_t end = 1;
   // The usual short symbol ends among the 16 bytes after the quote.
   if (bytes.size() > 16) end += QuoteStopIn16(bytes.data() + 1);
-  if (bytes.size() <= 16 || end == 17) end += QuoteStopOfEachByte(bytes.data() + end, bytes.size() - end);
+  if (bytes.size() <= 16 || end == 17)
+    end += QuoteStopOfEachByte(bytes.data() + end, bytes.size() - end);
   if (end + 1 >= bytes.size() || bytes[end] != kQuote || bytes[end + 1] != kComma) return 0;
   return end + 2;
 }

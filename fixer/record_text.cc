@@ -181,9 +181,9 @@ bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues value
   for (std::size_t i = 0; i < plain.numbers.size(); ++i) {
     const PlainField& field = plain.numbers[i];
     // A field with zeros too many ("0.25") holds its text in file form.
-    const std::string_view file_text =
-        field.written_form ? std::string_view(field.text.data(), field.text.size())
-                           : WrittenFormWithin(field.text);
+    const std::string_view file_text = field.written_form
+                                           ? std::string_view(field.text.data(), field.text.size())
+                                           : WrittenFormWithin(field.text);
     record.file_texts[i] = file_text;
     // Reading a value costs more than the rest of the record's scan.
     record.numbers[i] = !file_text.empty() && values == RecordValues::kWithoutFileText

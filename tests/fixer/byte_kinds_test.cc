@@ -23,7 +23,7 @@ void ExpectSameKinds(const ByteKinds& got, const ByteKinds& want) {
 }
 
 TEST(ByteKindsTest, ReferenceMarksEachKind) {
-  const std::array<std::uint8_t, 16> block = {'"', '-', '1', '0', '.', '5', ',', '/',
+  const std::array<std::uint8_t, 16> block = {'"', '-', '1', '0',  '.', '5', ',', '/',
                                               ':', 0,   26,  0x80, '9', 13,  10,  ','};
   const ByteKinds kinds = KindsOfEachByte(block.data(), block.size());
   EXPECT_EQ(kinds.digit, 0b0001'0000'0010'1100u);

@@ -21,12 +21,22 @@ TEST(ParsePlainDecimalTest, TakesPlainDecimalsOnly) {
     const char* field;
     bool taken;
   } kCases[] = {
-      {"19930104", true},         {"123456749", true},  {"-.5", true},
-      {"5.", true},               {"-0", true},         {"999999999999999", true},  // 15 digits
+      {"19930104", true},
+      {"123456749", true},
+      {"-.5", true},
+      {"5.", true},
+      {"-0", true},
+      {"999999999999999", true},    // 15 digits
       {"9999999999999999", false},  // 16: the general routine
-      {"1.2.3", false},           {"1E5", false},       {"-", false},
-      {".", false},               {"", false},          {"+5", false},
-      {" 5", false},              {"5%", false},        {"&H10", false},
+      {"1.2.3", false},
+      {"1E5", false},
+      {"-", false},
+      {".", false},
+      {"", false},
+      {"+5", false},
+      {" 5", false},
+      {"5%", false},
+      {"&H10", false},
       {"1-2", false},
   };
   for (const auto& c : kCases) {
@@ -67,7 +77,8 @@ TEST(ParsePlainDecimalTest, AgreesWithTheGeneralRoutine) {
   std::mt19937 random(930305);
   for (int n = 0; n < 300'000; ++n) {
     std::string field;
-    for (std::size_t size = 1 + random() % 16; size > 0; --size) field += "0123456789"[random() % 10];
+    for (std::size_t size = 1 + random() % 16; size > 0; --size)
+      field += "0123456789"[random() % 10];
     if (random() % 2 == 0) field.insert(random() % (field.size() + 1), ".");
     if (random() % 4 == 0) field.insert(0, "-");
     ExpectSameAsGeneral(field, taken);

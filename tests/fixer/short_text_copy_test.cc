@@ -25,7 +25,8 @@ TEST(CopyShortTextTest, CopiesAsTheLibraryDoesAndNothingAround) {
       const std::string_view text = kSource.substr(0, size);
       std::memcpy(want.data() + at, text.data(), size);
       EXPECT_EQ(CopyShortText(got.data() + at, text), got.data() + at + size);
-      EXPECT_EQ(std::string_view(got.data(), got.size()), std::string_view(want.data(), want.size()));
+      EXPECT_EQ(std::string_view(got.data(), got.size()),
+                std::string_view(want.data(), want.size()));
     }
   }
 }

@@ -540,8 +540,7 @@ TEST(SymbolSplitTest, QuotedNumbersAreNoted) {
        "on line 1\n"},
       {"lines of every end, a record over two lines",
        Record("ABC", 1) + "\"MNO\",1,2,3\r\n4,5,6,7\r\n" +
-           "\"DEF\",1,2,3,4,5,6,7\n\"GHI\",1,2,3,4,5,6,7\r" +
-           "\"JKL\",1,2,3\r\n4,5,6,\"7\"\r\n",
+           "\"DEF\",1,2,3,4,5,6,7\n\"GHI\",1,2,3,4,5,6,7\r" + "\"JKL\",1,2,3\r\n4,5,6,\"7\"\r\n",
        "fixer: data.out: 1 number field begins with a double quote and was read as 0, the first "
        "on line 6\n"},
   };

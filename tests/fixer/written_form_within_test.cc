@@ -18,14 +18,20 @@ TEST(WrittenFormWithinTest, DropsTheZerosTooManyOrGivesNone) {
     const char* field;
     const char* want;
   } kCases[] = {
-      {"0.25", ".25"},     {"000.5", ".5"},     {"100.50", "100.5"}, {"5.", "5"},
-      {"007", "7"},        {"00", "0"},         {"101.625", "101.625"},
+      {"0.25", ".25"},
+      {"000.5", ".5"},
+      {"100.50", "100.5"},
+      {"5.", "5"},
+      {"007", "7"},
+      {"00", "0"},
+      {"101.625", "101.625"},
       {"0.0", ""},         // zero: its text "0" is no part left by the rule
       {"-0.5", ""},        // a sign: "-.5" is not within the field
       {"0.05", ""},        // below .1
       {"012345678", ""},   // 8 digits: rounded
       {"0.12345678", ""},  // 8 digits after the point
-      {"1E5", ""},         {".", ""},
+      {"1E5", ""},
+      {".", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.field);
@@ -59,7 +65,8 @@ TEST(WrittenFormWithinTest, AgreesWithTheGeneralRoutine) {
   std::mt19937 random(930304);
   for (int n = 0; n < 200'000; ++n) {
     std::string field(random() % 4, '0');
-    for (std::size_t size = 1 + random() % 7; size > 0; --size) field += "0123456789"[random() % 10];
+    for (std::size_t size = 1 + random() % 7; size > 0; --size)
+      field += "0123456789"[random() % 10];
     field.insert(random() % (field.size() + 1), ".");
     field.append(random() % 4, '0');
     check(field);
