@@ -19,13 +19,6 @@ constexpr std::size_t kSymbolShown = 20;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\0'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// 1042 as "1,042".
-std::string WithThousands(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
 bool OnlyBlanksAndLineEnds(std::string_view text) {
   for (char c : text) {
     if (!IsBlank(c) && !IsLineEnd(c)) return false;
@@ -126,7 +119,47 @@ std::string Detail(const FatalError& error, const FailurePlace& place, const Rec
   }
 }
 
+// Reads the file `file` from its start into `facts`: the line of the byte
+// at `start` and the text from there. The bytes read, or nullopt when the
+// file cannot be opened.
+std::optional<std::uint64_t> ReadFacts(common::FileSystem& fs, std::string_view file,
+                                       std::uint64_t start, std::size_t text_limit,
+                                       RecordFacts& facts) {
+  auto opened = fs.Open(file, common::OpenMode::kRead);
+  if (!opened.ok()) return std::nullopt;
+  common::File& in = *opened.value;
+  std::array<std::byte, 64 * 1024> block;
+  std::uint64_t offset = 0;
+  bool after_cr = false;
+  bool done = false;
+  while (!done) {
+    const auto got = in.Read(block);
+    if (!got.ok() || got.value == 0) break;
+    const std::string_view bytes(reinterpret_cast<const char*>(block.data()), got.value);
+    for (std::size_t i = 0; i < bytes.size() && !done; ++i, ++offset) {
+      const char c = bytes[i];
+      if (offset < start) {
+        // A line end is CR LF, a lone CR or a lone LF.
+        if (c == '\r' || (c == '\n' && !after_cr)) ++facts.line;
+        after_cr = c == '\r';
+      } else if (c == kEndOfData || facts.text.size() == text_limit) {
+        done = true;
+      } else {
+        facts.text.push_back(c);
+      }
+    }
+  }
+  in.Close();
+  return offset;
+}
+
 }  // namespace
+
+std::string WithThousands(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
 
 std::string FormatFailureLine(const FatalError& error, const FailurePlace& place,
                               const RecordFacts& record, bool input_redirected) {
@@ -145,32 +178,17 @@ std::string FormatFailureLine(const FatalError& error, const FailurePlace& place
 
 RecordFacts ReadRecordFacts(common::FileSystem& fs, const FailurePlace& place) {
   RecordFacts facts;
-  auto opened = fs.Open(place.file, common::OpenMode::kRead);
-  if (!opened.ok()) return facts;
-  common::File& file = *opened.value;
-  std::array<std::byte, 64 * 1024> block;
-  std::uint64_t offset = 0;
-  bool after_cr = false;
-  bool done = false;
-  while (!done) {
-    const auto got = file.Read(block);
-    if (!got.ok() || got.value == 0) break;
-    const std::string_view bytes(reinterpret_cast<const char*>(block.data()), got.value);
-    for (std::size_t i = 0; i < bytes.size() && !done; ++i, ++offset) {
-      const char c = bytes[i];
-      if (offset < place.record_start) {
-        // A line end is CR LF, a lone CR or a lone LF.
-        if (c == '\r' || (c == '\n' && !after_cr)) ++facts.line;
-        after_cr = c == '\r';
-      } else if (c == kEndOfData || facts.text.size() == kRecordLimit) {
-        done = true;
-      } else {
-        facts.text.push_back(c);
-      }
-    }
-  }
-  file.Close();
+  if (!ReadFacts(fs, place.file, place.record_start, kRecordLimit, facts)) return RecordFacts{};
   return facts;
+}
+
+std::optional<std::uint64_t> LineAt(common::FileSystem& fs, std::string_view file,
+                                    std::uint64_t offset) {
+  RecordFacts facts;
+  // A file that no longer reaches the byte gives no line.
+  const auto read = ReadFacts(fs, file, offset, 0, facts);
+  if (!read || *read < offset) return std::nullopt;
+  return facts.line;
 }
 
 std::string FailureLine(const FatalError& error, const FailurePlace& place, common::FileSystem& fs,

@@ -12,6 +12,7 @@
 // The break-off (Ctrl+C) leaves none: it is no failure of the data.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,14 @@ std::string FormatFailureLine(const FatalError& error, const FailurePlace& place
 // The record at `place.record_start` of the file `place.file`, read again
 // from the file's start; line 1 and no text when the file cannot be read.
 RecordFacts ReadRecordFacts(common::FileSystem& fs, const FailurePlace& place);
+
+// The line of the byte at `offset` in the file `file` (from 1), read again
+// from the file's start; nullopt when the file cannot be read.
+std::optional<std::uint64_t> LineAt(common::FileSystem& fs, std::string_view file,
+                                    std::uint64_t offset);
+
+// 1042 as "1,042", as the lines are numbered in these messages.
+std::string WithThousands(std::uint64_t n);
 
 // FormatFailureLine with the facts read from the file where the failure
 // concerns a record of it.

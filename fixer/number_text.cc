@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include "common/ascii_case.h"
+#include "fixer/decimal_digits.h"
+#include "fixer/exact_short_number.h"
+#include "fixer/plain_decimal_parse.h"
 #include "fixer/scientific_text.h"
 
 namespace fixer {
@@ -391,48 +394,11 @@ ShortDigits RemoveTrailingZeros(ShortDigits d) {
   return d;
 }
 
-// The 8 decimal digits of `value` (below 10^8, leading zeros kept) as the
-// bytes of one word, the first digit in the lowest byte: 8 digits at once,
-// by lanes, with no loop. The value is split into two 4-digit halves in
-// 32-bit lanes, each into two 2-digit quarters in 16-bit lanes, each into
-// its two digits in bytes. 5243 / 2^19 is 1/100 and 103 / 2^10 is 1/10
-// exactly enough for lanes below 10^4 and 10^2.
-std::uint64_t EightDigits(std::uint32_t value) {
-  const std::uint64_t halves = (value / 10000) | (std::uint64_t{value % 10000} << 32);
-  const std::uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007F;
-  const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
-  const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000F;
-  const std::uint64_t digits = tens | ((quarters - tens * 10) << 8);
-  return digits + 0x3030303030303030;
-}
-
-// Writes the last `count` (1 to 8) of the 8 digits of `value` (below 10^8)
-// at `out` and returns the end; the word store runs up to 8 - count bytes
-// past the end, into the slack.
-char* WriteFixedDigits(char* out, std::uint32_t value, int count) {
-  static_assert(std::endian::native == std::endian::little,
-                "the digit word is stored first digit first");
-  const std::uint64_t word = EightDigits(value) >> (8 * (8 - count));
-  std::memcpy(out, &word, 8);
-  return out + count;
-}
-
-// The count of decimal digits of `value` (1 for 0).
-int DecimalLength(std::uint32_t value) {
-  static constexpr std::uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
-                                              100000, 1000000, 10000000, 100000000, 1000000000};
-  // bit_width x 1233 / 4096 is floor(log10(2^bit_width)), off by at most one.
-  const int estimate = static_cast<int>((std::bit_width(value) * 1233) >> 12);
-  return estimate + (value >= kPowers[estimate] ? 1 : 0) + (value == 0 ? 1 : 0);
-}
-
 // Room a text may run over its end: the digit copies below move a fixed 8
 // bytes (one register) whatever the count, and the ends are then cut back.
-// They write into a scratch buffer of the magnitude's text with this slack,
-// so that the caller's room is the text's own.
-constexpr int kSlack = 8;
-// The longest magnitude's text, 1.234568E+07, with the slack after it.
-constexpr std::size_t kMagnitudeRoom = 12 + kSlack;
+// They write into a scratch buffer of kMagnitudeRoom, so that the caller's
+// room is the text's own.
+constexpr int kSlack = kMagnitudeRoom - 12;
 static_assert(kNumberTextRoom >= 12 + 2);  // with the sign slot and the blank
 
 // The plain or scientific text of the digits; returns the end. `out` has
@@ -475,45 +441,26 @@ char* WriteDigitText(char* out, ShortDigits d) {
   return out;
 }
 
-// Values whose exact decimal form has at most 7 significant digits, at most
-// 7 of them after the point, need no rounding at all: whole numbers below
-// 10^7 and binary fractions down to 1/128 (a whole part W and a fraction
-// F / 2^g, which is F x 5^g / 10^g: exactly g decimals). These are the
-// dates, volumes and 1/8 and 1/32 prices of quote files. Returns nullptr
-// when the value needs the rounding steps.
-char* WriteExactShort(char* out, std::uint32_t m, int e) {
-  const int zeros = std::countr_zero(m);
-  m >>= zeros;
-  e += zeros;
-  if (e >= 0) {
-    if (e > 23 || m > (9'999'999u >> e)) return nullptr;
-    const std::uint32_t whole = m << e;
-    return WriteFixedDigits(out, whole, DecimalLength(whole));
-  }
-  const int decimals = -e;
-  if (decimals > 7) return nullptr;
-  const std::uint32_t whole = m >> decimals;
-  const std::uint32_t fraction = m & ((std::uint32_t{1} << decimals) - 1);
-  if (whole != 0) {
-    const int length = DecimalLength(whole);
-    if (length + decimals > 7) return nullptr;
-    out = WriteFixedDigits(out, whole, length);
-  }
-  *out++ = '.';
-  return WriteFixedDigits(out, fraction * static_cast<std::uint32_t>(kPowersOfFive[decimals]),
-                          decimals);
-}
-
-// The magnitude's text; `m` x 2^`e` with m not zero.
+// The magnitude's text; `m` x 2^`e` with m not zero. The values that need
+// no rounding take the fast path.
 char* WriteMagnitude(char* out, std::uint32_t m, int e) {
   if (char* end = WriteExactShort(out, m, e)) return end;
-  const ShortDigits digits = RemoveTrailingZeros(RoundToSevenDigits(RoundToSixteenDigits(m, e)));
-  return WriteDigitText(out, digits);
+  return WriteRoundedMagnitude(out, m, e);
 }
 
 }  // namespace
 
+char* WriteRoundedMagnitude(char* out, std::uint32_t m, int e) {
+  const ShortDigits digits = RemoveTrailingZeros(RoundToSevenDigits(RoundToSixteenDigits(m, e)));
+  return WriteDigitText(out, digits);
+}
+
 NumberParse ParseNumber(std::string_view field, FieldKind kind) {
+  if (const auto value = ParsePlainDecimal(field)) return {*value, field.size(), std::nullopt};
+  return ParseNumberInGeneral(field, kind);
+}
+
+NumberParse ParseNumberInGeneral(std::string_view field, FieldKind kind) {
   Cursor cursor(field, kind);
   cursor.SkipLeading();
   NumberParse result = cursor.Peek() == '&' ? ParseBased(cursor) : ParseDecimal(cursor);

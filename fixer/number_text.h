@@ -37,6 +37,9 @@ struct NumberParse {
 // `end` also covers ignored characters right after the number, so an entry
 // is one number exactly when only blanks follow `end`.
 NumberParse ParseNumber(std::string_view field, FieldKind kind = FieldKind::kFile);
+// ParseNumber by the number syntax alone, without its fast path for plain
+// decimals (ParsePlainDecimal): the reference that path is checked against.
+NumberParse ParseNumberInGeneral(std::string_view field, FieldKind kind = FieldKind::kFile);
 
 // File form: "-" for a negative value, then the digits. Screen form: the
 // sign slot ("-" or a blank), the digits and one blank after them.
@@ -67,5 +70,14 @@ inline constexpr std::size_t kNumberTextRoom = 14;
 // bytes of room, and returns the end of the text: the hot path of the
 // writers, with no string in between.
 char* WriteNumber(char* out, float value, NumberForm form);
+
+// The room of a magnitude's text: the longest, 1.234568E+07, and 8 bytes
+// past it that the digit word may be stored into.
+inline constexpr std::size_t kMagnitudeRoom = 12 + 8;
+// The text of the magnitude m x 2^e (m not zero) at `out`, which has
+// kMagnitudeRoom bytes of room, by the rounding steps alone: the general
+// routine of WriteNumber, the reference its fast path (WriteExactShort) is
+// checked against. Returns the end of the text.
+char* WriteRoundedMagnitude(char* out, std::uint32_t m, int e);
 
 }  // namespace fixer

@@ -2,9 +2,7 @@
 
 #include <bit>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "fixer/byte_kinds.h"
 
 namespace fixer {
 namespace {
@@ -20,56 +18,6 @@ constexpr std::uint8_t kComma = ',';
 constexpr std::size_t kBlock = 64;
 constexpr std::size_t kBlockRoom = kBlock + 1;
 
-// The bytes of a block by kind, bit i for byte i.
-struct ByteKinds {
-  std::uint64_t digit = 0;
-  std::uint64_t zero = 0;
-  std::uint64_t point = 0;
-  std::uint64_t minus = 0;
-  std::uint64_t comma = 0;
-  std::uint64_t number = 0;  // any of the above: a byte a field or its comma may hold
-};
-
-// The kinds of the first 16 x kParts bytes of `block`.
-#if defined(__SSE2__)
-template <int kParts>
-ByteKinds KindsOf(const std::uint8_t* block) {
-  ByteKinds kinds;
-  for (int part = 0; part < kParts; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-    const int shift = 16 * part;
-    auto bits = [shift](__m128i marks) {
-      return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(marks))} << shift;
-    };
-    // A digit is at most 9 above "0", unsigned.
-    const __m128i above_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    kinds.digit |= bits(_mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero));
-    kinds.zero |= bits(_mm_cmpeq_epi8(above_zero, _mm_setzero_si128()));
-    kinds.point |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
-    kinds.minus |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
-    kinds.comma |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
-  }
-  kinds.number = kinds.digit | kinds.point | kinds.minus | kinds.comma;
-  return kinds;
-}
-#else
-template <int kParts>
-ByteKinds KindsOf(const std::uint8_t* block) {
-  ByteKinds kinds;
-  for (std::size_t i = 0; i < 16 * kParts; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    const std::uint8_t c = block[i];
-    if (c >= '0' && c <= '9') kinds.digit |= bit;
-    if (c == '0') kinds.zero |= bit;
-    if (c == '.') kinds.point |= bit;
-    if (c == '-') kinds.minus |= bit;
-    if (c == ',') kinds.comma |= bit;
-  }
-  kinds.number = kinds.digit | kinds.point | kinds.minus | kinds.comma;
-  return kinds;
-}
-#endif
-
 // The run starts of `marks`: bit i stays when bits i to i + 7 are all set.
 std::uint64_t RunsOfEight(std::uint64_t marks) {
   std::uint64_t runs = marks & (marks >> 1);
@@ -77,25 +25,19 @@ std::uint64_t RunsOfEight(std::uint64_t marks) {
   return runs & (runs >> 4);
 }
 
+// The same for bits i to i + 15.
+std::uint64_t RunsOfSixteen(std::uint64_t marks) {
+  const std::uint64_t runs = RunsOfEight(marks);
+  return runs & (runs >> 8);
+}
+
 std::size_t SymbolSize(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes[0] != kQuote) return 0;
   std::size_t end = 1;
-#if defined(__SSE2__)
-  // The usual short symbol: its end among the 16 bytes after the quote.
-  if (bytes.size() > 16) {
-    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 1));
-    const int stops =
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8(kQuote)),
-                                                    _mm_cmpeq_epi8(text, _mm_setzero_si128())),
-                                       _mm_cmpeq_epi8(text, _mm_set1_epi8(kEndOfData))));
-    end = stops != 0 ? 1 + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(stops)))
-                     : 17;
-  }
-#endif
-  while (end < bytes.size() && bytes[end] != kQuote && bytes[end] != 0 &&
-         bytes[end] != kEndOfData) {
-    ++end;
-  }
+  // The usual short symbol ends among the 16 bytes after the quote.
+  if (bytes.size() > 16) end += QuoteStopIn16(bytes.data() + 1);
+  if (bytes.size() <= 16 || end == 17)
+    end += QuoteStopOfEachByte(bytes.data() + end, bytes.size() - end);
   if (end + 1 >= bytes.size() || bytes[end] != kQuote || bytes[end + 1] != kComma) return 0;
   return end + 2;
 }
@@ -131,21 +73,27 @@ bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord&
   // A minus sign only first in a field; at most one point in a field (no
   // point's run of non-points reaches another point); a digit in each
   // field (no run of signs and points from a start reaches its end); at
-  // most 8 bytes after the sign.
+  // most kMaxPlainFieldBody bytes after the sign (no run of 17).
   if ((minus & ~starts) != 0) return false;
   if (((~(point | ends) + (point << 1)) & point) != 0) return false;
   if ((((minus | point) + starts) & ends) != 0) return false;
   const std::uint64_t body = digit | point;
-  if ((RunsOfEight(body) & (body >> 8)) != 0) return false;
+  static_assert(kMaxPlainFieldBody == 16);
+  if ((RunsOfSixteen(body) & (body >> 16)) != 0) return false;
   // The written form (IsWrittenForm) of all seven fields at once, as marks
-  // of a field not in written form, each inside its field: 8 digits;
+  // of a field not in written form, each inside its field: 8 digits, or a
+  // body of 9 bytes or more;
   // a first digit 0 (after the sign and a leading point) unless the field
   // is "0" alone; after a point, a last byte that is a 0 or the point.
   const std::uint64_t body_starts = (starts & ~minus) | ((starts & minus) << 1);
   const std::uint64_t first_digits = (body_starts & ~point) | ((body_starts & point) << 1);
   const std::uint64_t lone_zeros = zero & starts & (ends >> 1);
   const std::uint64_t ends_after_point = (~ends + point) & ends;
-  const std::uint64_t not_written = RunsOfEight(digit) | (first_digits & zero & ~lone_zeros) |
+  // A body of more than 8 bytes holds more than 7 digits, with a point or
+  // without.
+  const std::uint64_t long_bodies = RunsOfEight(body) & (body >> 8);
+  const std::uint64_t not_written = RunsOfEight(digit) | long_bodies |
+                                    (first_digits & zero & ~lone_zeros) |
                                     ((ends_after_point >> 1) & (zero | point));
   // The same carry takes any marks of a field to its end.
   const std::uint64_t not_written_ends = (~ends + not_written) & ends;

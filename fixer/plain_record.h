@@ -3,9 +3,9 @@
 // buffer: the fast path of ReadQuoteRecord (fixer/record_text.h), which
 // takes any record this scan refuses by its item readers. A record is plain when it is the quoted
 // symbol, a comma right after it, then seven plain number fields (an
-// optional "-", then digits with at most one point, at most 8 bytes of
-// them) each ended by a comma, the last by CR LF, with no blank anywhere.
-// Its items are those the general reader reads.
+// optional "-", then digits with at most one point, at most
+// kMaxPlainFieldBody bytes of them) each ended by a comma, the last by CR
+// LF, with no blank anywhere. Its items are those the general reader reads.
 
 #include <array>
 #include <cstddef>
@@ -18,6 +18,10 @@ namespace fixer {
 // The byte 26 (Ctrl-Z) that ends the data of a file read: it and every
 // byte after it are never read.
 inline constexpr std::uint8_t kEndOfData = 26;
+
+// The longest plain field after its sign: room for the 8- and 9-digit
+// dates and volumes and the long prices of downloads, which are rewritten.
+inline constexpr std::size_t kMaxPlainFieldBody = 16;
 
 // Bytes of a file as the text they hold.
 inline std::string_view AsText(std::span<const std::uint8_t> bytes) {

@@ -8,6 +8,8 @@
 
 #include "fixer/number_text.h"
 #include "fixer/plain_record.h"
+#include "fixer/short_text_copy.h"
+#include "fixer/written_form_within.h"
 
 namespace fixer {
 namespace {
@@ -178,11 +180,13 @@ bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues value
   record.symbol = std::string_view(plain.symbol.data(), plain.symbol.size());
   for (std::size_t i = 0; i < plain.numbers.size(); ++i) {
     const PlainField& field = plain.numbers[i];
-    record.file_texts[i] = field.written_form
-                               ? std::string_view(field.text.data(), field.text.size())
-                               : std::string_view();
+    // A field with zeros too many ("0.25") holds its text in file form.
+    const std::string_view file_text = field.written_form
+                                           ? std::string_view(field.text.data(), field.text.size())
+                                           : WrittenFormWithin(field.text);
+    record.file_texts[i] = file_text;
     // Reading a value costs more than the rest of the record's scan.
-    record.numbers[i] = field.written_form && values == RecordValues::kWithoutFileText
+    record.numbers[i] = !file_text.empty() && values == RecordValues::kWithoutFileText
                             ? 0.0f
                             : ParseNumber(field.text, FieldKind::kFile).value;
   }
@@ -214,35 +218,6 @@ SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
 }
 
 namespace {
-
-// Copies the `n` bytes at `from` to `out`, sizeof(Word) to twice that, as
-// a Word from the start and a Word that ends at the end, which overlap.
-template <typename Word>
-void CopyAsTwoWords(char* out, const char* from, std::size_t n) {
-  Word head;
-  Word tail;
-  std::memcpy(&head, from, sizeof head);
-  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
-  std::memcpy(out, &head, sizeof head);
-  std::memcpy(out + n - sizeof tail, &tail, sizeof tail);
-}
-
-// Copies `text`, at most 16 bytes, to `out` and returns the end. The texts
-// of numbers are a few bytes, for which a call of the library's copy costs
-// more than the bytes: they are moved as two fixed copies, which stay
-// within both ends.
-char* CopyShortText(char* out, std::string_view text) {
-  const std::size_t n = text.size();
-  assert(n <= 16);
-  if (n >= 8) {
-    CopyAsTwoWords<std::uint64_t>(out, text.data(), n);
-  } else if (n >= 4) {
-    CopyAsTwoWords<std::uint32_t>(out, text.data(), n);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
-  }
-  return out + n;
-}
 
 // The room a symbol file line is built in: seven texts with their full
 // kNumberTextRoom, the commas and CR LF.

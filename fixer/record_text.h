@@ -44,9 +44,10 @@ struct QuoteRecord {
   std::string_view symbol;
   std::string symbol_text;
   std::array<float, 7> numbers{};  // columns 2 to 8
-  // The fields of the numbers as they stand in the file, where that is
-  // their text in file form; they point into the file's buffer and hold
-  // until its next read.
+  // The fields of the numbers as they stand in the file, or the part of
+  // one without its zeros too many (WrittenFormWithin), where that is their
+  // text in file form; they point into the file's buffer and hold until its
+  // next read.
   NumberTexts file_texts{};
   // The in-place reading's own room, kept with the record so that it is not
   // cleared again for every record.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "common/ascii_case.h"
 #include "fixer/break_off.h"
 #include "fixer/error.h"
+#include "fixer/failure_line.h"
 #include "fixer/number_text.h"
 #include "fixer/record_text.h"
 
@@ -187,12 +189,15 @@ class Splitter {
 // The number syntax reads a field that begins with a double quote as 0,
 // without a message; a download that quotes its numbers ("930301") so
 // gives symbol files of zeros, and choice 1 puts them in the place of a
-// history. The run goes on by the rule, and this line tells of it.
-std::string QuotedNumbersNote(std::size_t fields, std::size_t first_record) {
-  return "fixer: data.out: " + std::to_string(fields) +
-         (fields == 1 ? " number field begins" : " number fields begin") +
-         " with a double quote and " + (fields == 1 ? "was" : "were") +
-         " read as 0, the first in record " + std::to_string(first_record) + "\n";
+// history. The run goes on by the rule, and this line tells of it, with
+// the line of the first record that holds one (counted after the run by
+// reading the file again, so that the split counts no lines).
+std::string QuotedNumbersNote(std::size_t fields, std::optional<std::uint64_t> first_line) {
+  std::string note = "fixer: data.out: " + std::to_string(fields) +
+                     (fields == 1 ? " number field begins" : " number fields begin") +
+                     " with a double quote and " + (fields == 1 ? "was" : "were") + " read as 0";
+  if (first_line) note += ", the first on line " + WithThousands(*first_line);
+  return note + "\n";
 }
 
 void Split(Context& context, Action action) {
@@ -203,12 +208,10 @@ void Split(Context& context, Action action) {
   // The line and the echo copy the fields that are written as the line
   // writes them, so only the other fields' values are read.
   QuoteRecord record;
-  std::size_t records = 0;
-  std::size_t first_quoted = 0;  // the record of the first quoted number
+  std::optional<std::uint64_t> first_quoted;  // the offset of its record
   while (!AtEndOfData(in)) {
     ReadQuoteRecord(in, record, RecordValues::kWithoutFileText);
-    ++records;
-    if (first_quoted == 0 && record.quoted_number_fields > 0) first_quoted = records;
+    if (!first_quoted && record.quoted_number_fields > 0) first_quoted = in.record_start();
     splitter.Select(record.symbol);
     const Line line = LineOf(record);
     if (action == Action::kUpdate) {
@@ -221,8 +224,9 @@ void Split(Context& context, Action action) {
     BreakOffIfAsked(context.console);
   }
   files.CloseAll();
-  if (first_quoted > 0) {
-    context.notes += QuotedNumbersNote(record.quoted_number_fields, first_quoted);
+  if (first_quoted) {
+    const auto line = LineAt(files.file_system(), kDownloadFile, *first_quoted);
+    context.notes += QuotedNumbersNote(record.quoted_number_fields, line);
   }
 }
 

@@ -453,7 +453,7 @@ TEST(FixerEndToEndTest, ScriptedRunTellsOfQuotedNumbers) {
   EXPECT_EQ(run.status, 0);
   const std::string note =
       "fixer: data.out: 2 number fields begin with a double quote and were read as 0, the "
-      "first in record 2\n";
+      "first on line 2\n";
   EXPECT_EQ(run.err, note + note);
   EXPECT_EQ(dir.Read("ABC.ASC"),
             "930301,5,2,3,4,1,6\r\n0,5,2,3,4,1,0\r\n"

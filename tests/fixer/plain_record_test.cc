@@ -58,16 +58,19 @@ TEST(PlainRecordTest, FieldsComeOutAsTheGeneralWriterWritesThem) {
     std::string_view field;
     std::string_view written;  // the field's text in the symbol file line
   } kCases[] = {
-      {"1234567", "1234567"},        // 7 digits: copied
-      {"101.625", "101.625"},        // copied
-      {"-.5", "-.5"},                // copied with its sign
-      {"0", "0"},                    // the lone zero
-      {"12345678", "1.234568E+07"},  // 8 digits: formatted
-      {"0.5", ".5"},                 // leading zero
-      {"-0", "0"},                   // negative zero
-      {"100.50", "100.5"},           // trailing zero
-      {"5.", "5"},                   // point without decimals
-      {".000987", "9.869999E-04"},   // below .1: the single's own digits
+      {"1234567", "1234567"},           // 7 digits: copied
+      {"101.625", "101.625"},           // copied
+      {"-.5", "-.5"},                   // copied with its sign
+      {"0", "0"},                       // the lone zero
+      {"12345678", "1.234568E+07"},     // 8 digits: formatted
+      {"123456749", "1.234568E+08"},    // rounded as a single, not as its text
+      {"-0.00000000000001", "-1E-14"},  // 16 bytes after the sign
+      {"0.12345678", ".1234568"},
+      {"0.5", ".5"},                // leading zero
+      {"-0", "0"},                  // negative zero
+      {"100.50", "100.5"},          // trailing zero
+      {"5.", "5"},                  // point without decimals
+      {".000987", "9.869999E-04"},  // below .1: the single's own digits
       {".1", ".1"},
   };
   for (const std::string& tail : kTails) {
@@ -84,21 +87,22 @@ TEST(PlainRecordTest, FieldsComeOutAsTheGeneralWriterWritesThem) {
 
 TEST(PlainRecordTest, OtherRecordsAreLeftToTheGeneralReader) {
   const std::string_view kRecords[] = {
-      "\"SYM\",123456.78,1,2,3,4,5,6\r\n",  // a field of 9 bytes
-      "\"SYM\",1.2.3,1,2,3,4,5,6\r\n",      // a second point
-      "\"SYM\",1E5,1,2,3,4,5,6\r\n",        // an exponent
-      "\"SYM\", 5,1,2,3,4,5,6\r\n",         // a blank
-      "\"SYM\",,1,2,3,4,5,6\r\n",           // an empty field
-      "\"SYM\",1,2,3,4,5,6,7\n",            // a lone LF
-      "\"SYM\",1,2,3,4,5,6\r\n",            // six fields
-      "SYM,1,2,3,4,5,6,7\r\n",              // the symbol unquoted
-      "\"S\x1aM\",1,2,3,4,5,6,7\r\n",       // a byte 26 in the symbol
-      "\"SYM\",1,2,3,4,5,6,7,8\r\n",        // eight fields
-      "\"SYM\",-,1,2,3,4,5,6\r\n",          // a sign alone
-      "\"SYM\",-.,1,2,3,4,5,6\r\n",         // a sign and a point
-      "\"SYM\",1-2,1,2,3,4,5,6\r\n",        // a sign inside
-      "\"SYM\",1,2,3,4,5,6,\r\n",           // the last field empty
-      "\"SYM\",1,2,3,4,5,6,7\r\r\n",        // CR CR LF
+      "\"SYM\",12345678901234.567,1,2,3,4,5,6\r\n",    // a field of 17 bytes
+      "\"SYM\",-0.12345678901234567,1,2,3,4,5,6\r\n",  // 17 after the sign
+      "\"SYM\",1.2.3,1,2,3,4,5,6\r\n",                 // a second point
+      "\"SYM\",1E5,1,2,3,4,5,6\r\n",                   // an exponent
+      "\"SYM\", 5,1,2,3,4,5,6\r\n",                    // a blank
+      "\"SYM\",,1,2,3,4,5,6\r\n",                      // an empty field
+      "\"SYM\",1,2,3,4,5,6,7\n",                       // a lone LF
+      "\"SYM\",1,2,3,4,5,6\r\n",                       // six fields
+      "SYM,1,2,3,4,5,6,7\r\n",                         // the symbol unquoted
+      "\"S\x1aM\",1,2,3,4,5,6,7\r\n",                  // a byte 26 in the symbol
+      "\"SYM\",1,2,3,4,5,6,7,8\r\n",                   // eight fields
+      "\"SYM\",-,1,2,3,4,5,6\r\n",                     // a sign alone
+      "\"SYM\",-.,1,2,3,4,5,6\r\n",                    // a sign and a point
+      "\"SYM\",1-2,1,2,3,4,5,6\r\n",                   // a sign inside
+      "\"SYM\",1,2,3,4,5,6,\r\n",                      // the last field empty
+      "\"SYM\",1,2,3,4,5,6,7\r\r\n",                   // CR CR LF
   };
   for (const std::string& tail : kTails) {
     for (const std::string_view record : kRecords) {
@@ -149,7 +153,9 @@ std::string RandomRecord(std::mt19937& random) {
       // Any mix of the field's bytes, a point or sign anywhere.
       for (std::size_t size = below(11); size > 0; --size) field += pick(kFieldBytes);
     } else {
-      for (std::size_t size = 1 + below(below(4) == 0 ? 9 : 5); size > 0; --size) {
+      // Now and then over the longest plain field.
+      const std::size_t most = below(16) == 0 ? 18 : below(4) == 0 ? 9 : 5;
+      for (std::size_t size = 1 + below(most); size > 0; --size) {
         field += pick(kDigits);
       }
       if (below(2) == 0) field.insert(below(field.size() + 1), ".");

@@ -519,7 +519,9 @@ TEST(SymbolSplitTest, HistoriesSortedByDateGiveTheFilesOfGroupedOnes) {
 }
 
 // A number field that begins with a double quote reads as 0 by the rule;
-// the split notes the count of such fields and the record of the first,
+// the split notes the count of such fields and the line of the first
+// record that holds one (lines counted as the reader counts them: CR LF,
+// a lone CR or a lone LF; a record over two lines is named by its first),
 // for standard error after the run. Quoted symbols are not numbers.
 TEST(SymbolSplitTest, QuotedNumbersAreNoted) {
   const struct {
@@ -530,12 +532,17 @@ TEST(SymbolSplitTest, QuotedNumbersAreNoted) {
       {"none", Record("ABC", 1) + Record("DEF", 2), ""},
       {"one", Record("ABC", 1) + "\"ABC\",1,2,3,\"4\",5,6,7\r\n",
        "fixer: data.out: 1 number field begins with a double quote and was read as 0, the first "
-       "in record 2\n"},
+       "on line 2\n"},
       {"many, a blank before one",
        "\"930301\",\"930301\",1,2,3,4,5,6\r\n" + Record("ABC", 1) +
            "\"ABC\",1, \"2\",3,4,5,6,\"\"\r\n",
        "fixer: data.out: 3 number fields begin with a double quote and were read as 0, the first "
-       "in record 1\n"},
+       "on line 1\n"},
+      {"lines of every end, a record over two lines",
+       Record("ABC", 1) + "\"MNO\",1,2,3\r\n4,5,6,7\r\n" +
+           "\"DEF\",1,2,3,4,5,6,7\n\"GHI\",1,2,3,4,5,6,7\r" + "\"JKL\",1,2,3\r\n4,5,6,\"7\"\r\n",
+       "fixer: data.out: 1 number field begins with a double quote and was read as 0, the first "
+       "on line 6\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

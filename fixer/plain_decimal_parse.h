@@ -1,0 +1,17 @@
+#pragma once
+// The fast path of ParseNumber (number_text) for the plain decimals of
+// downloads that are rewritten: 8- and 9-digit dates and volumes, long
+// prices. The number syntax stays the general routine and the reference.
+
+#include <optional>
+#include <string_view>
+
+namespace fixer {
+
+// The value ParseNumber reads from `field` when the whole field is a plain
+// decimal: an optional "-", then 1 to 15 digits with at most one point
+// among or around them. nullopt for any other field, which the general
+// routine reads.
+std::optional<float> ParsePlainDecimal(std::string_view field);
+
+}  // namespace fixer
