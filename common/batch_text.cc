@@ -3,11 +3,10 @@
 #include <vector>
 
 #include "common/ascii_case.h"
+#include "common/end_of_data.h"
 
 namespace common {
 namespace {
-
-constexpr char kEndOfFileMark = 26;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -43,7 +42,7 @@ std::optional<BatchCall> BatchCallOf(std::string_view command) {
 
 BatchText BatchTextOf(std::string_view bytes) {
   BatchText text;
-  const std::size_t mark = bytes.find(kEndOfFileMark);
+  const std::size_t mark = bytes.find(static_cast<char>(kEndOfData));
   text.script = bytes.substr(0, mark);
   text.cut = mark != std::string_view::npos;
   text.holds_nul = text.script.find('\0') != std::string_view::npos;

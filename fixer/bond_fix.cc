@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/end_of_data.h"
 #include "fixer/bond_price.h"
 #include "fixer/break_off.h"
 #include "fixer/error.h"
@@ -23,8 +24,6 @@ namespace {
 // by side are outside this rule: the file system takes them as one name.)
 constexpr std::string_view kUserFile = "tr.asc";
 constexpr std::string_view kWorkFile = "tr1.asc";
-
-constexpr std::uint8_t kEndOfFileMark = 26;
 
 float ConvertOrRaise(float price, Where where = Where::current()) {
   const std::optional<float> converted = ConvertBondPrice(price);
@@ -66,7 +65,7 @@ std::string ReadDataLine(InputFile& in, Where where = Where::current()) {
   std::string line;
   for (auto chunk = in.Buffered(where); !chunk.empty(); chunk = in.Buffered(where)) {
     std::size_t n = 0;
-    while (n < chunk.size() && chunk[n] != '\n' && chunk[n] != kEndOfFileMark) ++n;
+    while (n < chunk.size() && chunk[n] != '\n' && chunk[n] != common::kEndOfData) ++n;
     const bool ended = n < chunk.size();
     if (ended && chunk[n] == '\n') ++n;
     line.append(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
@@ -176,7 +175,7 @@ std::string ReadLastOutput(common::FileSystem& fs, const std::string& name,
   InputFile in(std::move(opened.value));
   std::string bytes = ReadRest(in, where);
   in.Close();
-  if (const std::size_t mark = bytes.find(static_cast<char>(kEndOfFileMark));
+  if (const std::size_t mark = bytes.find(static_cast<char>(common::kEndOfData));
       mark != std::string::npos) {
     bytes.resize(mark);
   }

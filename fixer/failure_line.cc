@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <span>
 
+#include "common/end_of_data.h"
 #include "fixer/fatal_report.h"
 #include "fixer/number_text.h"
 
 namespace fixer {
 namespace {
 
-constexpr char kEndOfData = 26;
 constexpr char kQuote = '"';
 // A record's text is kept up to this many bytes: far more than any record.
 constexpr std::size_t kRecordLimit = 4096;
@@ -142,7 +142,7 @@ std::optional<std::uint64_t> ReadFacts(common::FileSystem& fs, std::string_view 
         // A line end is CR LF, a lone CR or a lone LF.
         if (c == '\r' || (c == '\n' && !after_cr)) ++facts.line;
         after_cr = c == '\r';
-      } else if (c == kEndOfData || facts.text.size() == text_limit) {
+      } else if (c == static_cast<char>(common::kEndOfData) || facts.text.size() == text_limit) {
         done = true;
       } else {
         facts.text.push_back(c);

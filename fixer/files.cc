@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "common/end_of_data.h"
 #include "fixer/output_cache.h"
 
 namespace fixer {
@@ -16,7 +17,6 @@ namespace {
 
 // The appending rule looks for an end-of-file mark in this many last bytes.
 constexpr std::uint64_t kMarkWindow = 128;
-constexpr std::uint8_t kEndOfFileMark = 26;
 
 void RaiseFault(FileOp op, FileFault fault, Where where) {
   if (fault != FileFault::kNone) Raise(CodeForFault(op, fault), where);
@@ -80,7 +80,7 @@ AppendPoint FindAppendPoint(common::File& file, Where where) {
         static_cast<std::size_t>(std::min<std::uint64_t>(block, size.value - point.offset));
     const std::size_t count = ReadFully(file, std::span(bytes.data(), want), where);
     if (count == 0) break;
-    const void* mark = std::memchr(bytes.data(), kEndOfFileMark, count);
+    const void* mark = std::memchr(bytes.data(), common::kEndOfData, count);
     const std::size_t kept =
         mark == nullptr
             ? count

@@ -13,11 +13,11 @@
 #include <span>
 #include <string_view>
 
+#include "common/end_of_data.h"
+
 namespace fixer {
 
-// The byte 26 (Ctrl-Z) that ends the data of a file read: it and every
-// byte after it are never read.
-inline constexpr std::uint8_t kEndOfData = 26;
+using common::kEndOfData;
 
 // The longest plain field after its sign: room for the 8- and 9-digit
 // dates and volumes and the long prices of downloads, which are rewritten.

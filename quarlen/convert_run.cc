@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "common/end_of_data.h"
 #include "quarlen/convert_pipeline.h"
 #include "quarlen/csv_scanner.h"
 #include "quarlen/output_lines.h"
@@ -84,7 +85,7 @@ ConversionBuffers MakeConversionBuffers(RunShape shape) {
 
 namespace {
 
-constexpr std::byte kEndMark{26};
+constexpr std::byte kEndMark{common::kEndOfData};
 
 // The input as the run reads it, noting where its latest reads began. Every
 // block read takes one of the run's buffers until it is written, and no

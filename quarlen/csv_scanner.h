@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <span>
 
+#include "common/end_of_data.h"
+
 namespace quarlen {
 
 // The bytes that the scan acts on.
-inline constexpr std::uint8_t kCsvSub = 26;
+inline constexpr std::uint8_t kCsvSub = common::kEndOfData;
 inline constexpr std::uint8_t kCsvQuote = 34;
 inline constexpr std::uint8_t kCsvComma = 44;
 inline constexpr std::uint8_t kCsvCr = 13;
