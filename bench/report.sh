@@ -162,9 +162,12 @@ data=$(mktemp -d "${TMPDIR:-/tmp}/report.XXXXXX")
 trap 'rm -rf "$data"' EXIT
 mawk -F '\t' -v dir="$data" '
 $1 == "info" { info[$2] = $3 }
-# The daily file is too small for a rate beside the others: its rows are
-# in the tables only.
-$1 == "row" && $2 != "daily" {
+# The chart holds the cases of its two panels' common inputs: quarlen's
+# converters, the grouped and date-sorted splits and the echo. The daily
+# file is too small for a rate beside them, and the histories and the
+# rewritten numbers are inputs of their own: their rows are in the tables
+# only.
+$1 == "row" && ($2 == "csv" || $2 == "split" || $2 == "sorted" || $2 == "screen") {
   panel = $2 == "csv" ? "csv" : "split"
   name = $5 == "ours" ? "{/:Bold " $4 "}" : $4
   # A condition after the name ("DuckDB, all cores") goes on a line of its own.
