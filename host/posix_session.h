@@ -1,7 +1,7 @@
 #pragma once
 // The terminal session of the programs on POSIX: it owns the terminal's
 // modes (RAII, signal-safe restore). The mains reach it through
-// common/host.h; the console over it is common/posix_console.h.
+// common/host.h; the console over it is host/posix_console.h.
 //
 // Typical use:
 //   auto tty = common::Tty::OpenControlling();        // null: headless
@@ -20,7 +20,7 @@ namespace common {
 // `tty` (null: headless, no terminal is touched), enters the mode and hides
 // the cursor; the raw-key mode also puts the keypad in numeric mode. It
 // installs, with or without a terminal, handlers for every ending signal
-// (common/posix_signals.h: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXCPU,
+// (host/posix_signals.h: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXCPU,
 // SIGUSR1, ...; and SIGABRT and the faults, so that an uncaught exception
 // or a crash leaves a usable terminal) that restore the saved mode, reset
 // the colours and show the cursor (with async-signal-safe calls only; in

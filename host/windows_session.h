@@ -2,7 +2,7 @@
 // The console session of the programs on Windows: it owns the console's
 // modes and cursor (RAII, restored on every way out). The mains reach it
 // through common/host.h; fixer's console over it is
-// common/windows_console.h.
+// host/windows_console.h.
 
 #include <windows.h>
 
