@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "common/posix_console.h"
+#include "host/posix_console.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace {

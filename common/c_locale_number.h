@@ -2,7 +2,8 @@
 // Reading a decimal number as the "C" locale reads it, never through the
 // process's global locale (whose decimal point may be a comma). Each
 // platform's layer implements it with its own locale object
-// (common/posix_c_locale_number.cc, common/windows_c_locale_number.cc).
+// (host/posix_c_locale_number.cc, host/windows_c_locale_number.cc; a new
+// host adds host/NAME_c_locale_number.cc).
 
 namespace common {
 

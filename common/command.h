@@ -3,7 +3,8 @@
 // waits until it ends.
 //
 // The processor is the program named by COMSPEC when that is set, else the
-// host's own (common/posix_command.h on POSIX). The command text is what the
+// host's own (host/posix_command.h on POSIX, host/windows_command.h on
+// Windows; a new host adds host/NAME_command.cc). The command text is what the
 // user's batch world calls "/C command": it becomes what the processor needs.
 // A command naming a ".bat" file in the current directory runs that file as a
 // script of the processor, without execute rights or PATH changes, up to

@@ -5,9 +5,9 @@
 // command processor. quarlen draws no screen: its reports go through
 // common::HostReportLine.
 //
-// Each host has one (TerminalConsole in common/posix_console.h,
-// WindowsConsole in common/windows_console.h; a new host adds
-// common/NAME_console.h), reached through common::HostScreenConsole
+// Each host has one (TerminalConsole in host/posix_console.h,
+// WindowsConsole in host/windows_console.h; a new host adds
+// host/NAME_console.h), reached through common::HostScreenConsole
 // (common/host.h); when they paint is common/paint_rule.h. The tests use
 // tests/support/fake_console.h; tests/support/console_contract.h is the
 // contract every host's console meets.

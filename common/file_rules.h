@@ -5,8 +5,8 @@
 // emptied, and the protocol of a replacement (written under a work name,
 // put in place by Commit, dropped by a Close before it).
 //
-// A host's file system (common/posix_file_system.cc,
-// common/windows_file_system.cc; a new host adds HOST_file_system.cc) keeps
+// A host's file system (host/posix_file_system.cc,
+// host/windows_file_system.cc; a new host adds host/NAME_file_system.cc) keeps
 // only its primitives: opening by the host's spelling of a name with a
 // sharing or a lock, a file's identity, kind and size, seeking, cutting,
 // flushing, moving a file over another and removing one, and the mapping of

@@ -2,8 +2,8 @@
 // The host system as the two mains see it: fixer's screen console, quarlen's
 // report line, the file system, the command processor and the standard
 // streams. The header is the same on every platform; each platform
-// implements it once (common/posix_host.cc, common/windows_host.cc; a new
-// host adds common/NAME_host.cc), and the mains reach the host through
+// implements it once (host/posix_host.cc, host/windows_host.cc; a new
+// host adds host/NAME_host.cc), and the mains reach the host through
 // nothing else, so that they hold no platform header and no #ifdef.
 
 #include <memory>

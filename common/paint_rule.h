@@ -1,7 +1,7 @@
 #pragma once
 // When a console paints the screen model, written once for every host.
-// Each host's console (common/posix_console.cc, common/windows_console.cc;
-// a new host adds common/NAME_console.cc) gives the primitives: the window's
+// Each host's console (host/posix_console.cc, host/windows_console.cc;
+// a new host adds host/NAME_console.cc) gives the primitives: the window's
 // size, writing a frame, showing the request for a larger window, the end
 // of the run. This rule says which of them a Show and the console's end
 // call, and in what order the checks come:

@@ -4,7 +4,8 @@
 // before it, so that the thread that writes the files decides, as in a
 // program of one thread, when such a signal takes effect (on POSIX the file
 // writes hold it off until they are done). The same on every platform;
-// each implements it once (common/posix_worker_thread.cc on POSIX).
+// each implements it once (host/posix_worker_thread.cc,
+// host/windows_worker_thread.cc; a new host adds host/NAME_worker_thread.cc).
 
 #include <functional>
 #include <thread>

@@ -2,7 +2,7 @@
 // The opening of a run's two files, written once over a few primitives that
 // each host gives (ConversionHost): which names and files are one, in what
 // order they are looked at, which are locked, where the output begins and
-// when it is emptied. A new host adds quarlen/NAME_io.cc, which implements
+// when it is emptied. A new host adds host/NAME_io.cc, which implements
 // ConversionHost and OpenHostConversionFiles() beside quarlen/host_io.h.
 
 #include <cstdint>
@@ -90,7 +90,7 @@ class ConversionHost {
   virtual unsigned Processors() = 0;
 };
 
-// The host's primitives (quarlen/posix_io.cc, quarlen/windows_io.cc).
+// The host's primitives (host/posix_io.cc, host/windows_io.cc).
 std::unique_ptr<ConversionHost> OpenHostConversionFiles();
 
 // OpenConversionFiles (quarlen/host_io.h) over the primitives of `host`.

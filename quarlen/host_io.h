@@ -4,8 +4,8 @@
 // on every platform. OpenConversionFiles is written once
 // (quarlen/conversion_files.cc) over the host's primitives
 // (quarlen/conversion_files.h); the rest, and those primitives, each
-// platform implements once: quarlen/posix_io.cc, quarlen/windows_io.cc, and
-// a new host adds quarlen/NAME_io.cc beside them. Names are used exactly as
+// platform implements once: host/posix_io.cc, host/windows_io.cc, and
+// a new host adds host/NAME_io.cc beside them. Names are used exactly as
 // given: no letter-case folding, no trimming.
 
 #include <cstdint>

@@ -18,7 +18,7 @@
 #   or a Windows drive.
 # - docs/design.md's map stays the map of the sources: every file it names
 #   exists, and its map (the section "## Map") names every source file of
-#   common/, fixer/ and quarlen/.
+#   common/, fixer/, quarlen/ and host/.
 # Usage: scripts/check_docs.sh [SOURCE_ROOT]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -89,13 +89,18 @@ check_design_map() {
   local doc=docs/design.md named file stem map
   while IFS= read -r named; do
     named=${named%.}
+    if [[ $named == *'*' ]]; then
+      # A prefix (`host/posix_*`) names the files that carry it.
+      compgen -G "$named" >/dev/null || fail "$doc names $named, which matches no file"
+      continue
+    fi
     [ -e "$named" ] || [ -e "$named.cc" ] || [ -e "$named.h" ] ||
       fail "$doc names $named, which does not exist"
-  done < <(grep -oE '(^|[^A-Za-z0-9_./-])(common|fixer|quarlen|tests|bench|scripts|cmake)/[A-Za-z0-9_./-]*[A-Za-z0-9_]' "$doc" |
+  done < <(grep -oE '(^|[^A-Za-z0-9_./-])(common|fixer|quarlen|host|tests|bench|scripts|cmake)/[A-Za-z0-9_./-]*[A-Za-z0-9_]\*?' "$doc" |
            sed 's/^[^a-z]//' | sort -u)
   map=$(awk '/^## / { inside = ($0 == "## Map") } inside' "$doc")
   [ -n "$map" ] || fail "$doc has no section \"## Map\""
-  for file in $(find common fixer quarlen -maxdepth 1 -type f \( -name '*.cc' -o -name '*.h' \) | sort); do
+  for file in $(find common fixer quarlen host -maxdepth 1 -type f \( -name '*.cc' -o -name '*.h' \) | sort); do
     stem=${file%.*}
     grep -qE "(^|[^A-Za-z0-9_/])$stem([^A-Za-z0-9_]|$)" <<<"$map" ||
       fail "the map of $doc does not name $file"

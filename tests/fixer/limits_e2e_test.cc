@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/posix_calls.h"
+#include "host/posix_calls.h"
 #include "tests/support/detached_run.h"
 #include "tests/support/menu_screen.h"
 #include "tests/support/paths.h"

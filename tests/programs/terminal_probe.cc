@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/posix_console.h"
 #include "common/screen.h"
+#include "host/posix_console.h"
 
 extern char** environ;
 

@@ -3,8 +3,9 @@
 // tests/quarlen/host_io_contract_test.cc, run against each host's
 // implementation. What only a host can set up (another program holding a
 // file, a pipe, a standard stream of the test's choosing) comes from a rig
-// that the host's test file (tests/quarlen/posix_io_test.cc,
-// windows_io_test.cc) defines and instantiates the suite with:
+// that the host's test file (tests/host/posix_io_test.cc,
+// tests/host/windows_io_test.cc; a new host adds tests/host/NAME_io_test.cc)
+// defines and instantiates the suite with:
 //
 //   INSTANTIATE_TEST_SUITE_P(Host, HostIoContractTest,
 //                            testing::Values(HostIoRigMaker{"Posix", MakePosixRig}),

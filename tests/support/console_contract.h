@@ -3,9 +3,9 @@
 // host's keyboard sends them come out of ReadKey as the same keys, and
 // cells of the screen model come out on the window as the same glyphs in
 // the same colours. Each host's test gives a rig over its real console
-// (tests/common/posix_console_contract_test.cc: a pseudo-terminal;
-// tests/common/windows_console_contract_test.cc: the console's input
-// records and cells); a new host adds NAME_console_contract_test.cc.
+// (tests/host/posix_console_contract_test.cc: a pseudo-terminal;
+// tests/host/windows_console_contract_test.cc: the console's input
+// records and cells); a new host adds tests/host/NAME_console_contract_test.cc.
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // tests/common/file_system_contract_test.cc, run against every
 // implementation: the in-memory one (tests/support/fake_file_system.h),
 // instantiated there, and each host's, instantiated by the host's test file
-// (tests/common/posix_file_system_test.cc, windows_file_system_test.cc; a
-// new host adds its HOST_file_system_test.cc) with a rig that says how to
+// (tests/host/posix_file_system_test.cc, windows_file_system_test.cc; a
+// new host adds its tests/host/NAME_file_system_test.cc) with a rig that says how to
 // make what only the host can make: a second name of a file, a read-only
 // file, a device, a folder, and another run holding files.
 //

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "common/posix_calls.h"
+#include "host/posix_calls.h"
 
 extern char** environ;
 

@@ -1,0 +1,356 @@
+// The host file system, in a temporary directory of its own: its rig for
+// the contract every file system keeps (tests/support/file_system_contract.h),
+// and what only this host does.
+
+#include "host/posix_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/file_io.h"
+#include "tests/support/file_system_contract.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using common::FileFault;
+using common::OpenMode;
+using common::PosixFileSystem;
+using testing_support::FileSystemContractTest;
+using testing_support::WriteText;
+
+class PosixFileSystemTest : public testing::Test {
+ protected:
+  std::string Path(std::string_view name) const { return dir_ / name; }
+  void Put(std::string_view name, std::string_view bytes) const { dir_.Write(name, bytes); }
+  std::string Get(std::string_view name) const { return dir_.Read(name).value_or(""); }
+  std::vector<std::string> Entries() const { return dir_.Names(); }
+
+  testing_support::TempDir dir_;
+  PosixFileSystem fs_;
+};
+
+// /dev/fd lists the process's own descriptors on Linux (a link to
+// /proc/self/fd), macOS and the BSDs.
+int OpenDescriptors() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// A disk whose names keep their letter case: the exact spelling first;
+// among case matches the first in byte order.
+TEST_F(PosixFileSystemTest, ResolvesNamesIgnoringTheCaseOfLetters) {
+  Put("ABC.ASC", "upper");
+  Put("abc.asc", "lower");
+  EXPECT_EQ(Path("abc.asc"), fs_.Resolve(Path("abc.asc")));
+  EXPECT_EQ(Path("ABC.ASC"), fs_.Resolve(Path("ABC.ASC")));
+  EXPECT_EQ(Path("ABC.ASC"), fs_.Resolve(Path("Abc.Asc")));
+
+  // Only A to Z fold: code page 437 or UTF-8 bytes must match exactly.
+  Put("\xc3\xa9.asc", "");
+  EXPECT_EQ(Path("\xc3\x89.asc"), fs_.Resolve(Path("\xc3\x89.asc")));
+}
+
+// The directory is listed once for many new names; what this process
+// creates or removes, and what others change, is still seen.
+TEST_F(PosixFileSystemTest, ResolutionFollowsEveryChangeOfTheDirectory) {
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "S" + std::to_string(i) + ".ASC";
+    ASSERT_EQ(Path(name), fs_.Resolve(Path(name)));
+    ASSERT_TRUE(fs_.Open(Path(name), OpenMode::kCreate).ok());
+  }
+  EXPECT_EQ(Path("S7.ASC"), fs_.Resolve(Path("s7.asc")));
+  EXPECT_EQ(Path("s77.asc"), fs_.Resolve(Path("s77.asc")));
+
+  Put("other.ASC", "made by another program");
+  EXPECT_EQ(Path("other.ASC"), fs_.Resolve(Path("OTHER.asc")));
+
+  ASSERT_EQ(FileFault::kNone, fs_.Remove(Path("s7.asc")));
+  EXPECT_EQ(Path("s7.asc"), fs_.Resolve(Path("s7.asc")));
+  Put("s7.Asc", "");
+  EXPECT_EQ(Path("s7.Asc"), fs_.Resolve(Path("S7.ASC")));
+}
+
+// Every descriptor is closed when its file goes: a file opened to append,
+// and a replacement with the old file it holds.
+TEST_F(PosixFileSystemTest, DroppedFilesCloseTheirDescriptors) {
+  Put("abc.asc", "1,2\r\n");
+  const int descriptors = OpenDescriptors();
+  {
+    auto rw = fs_.Open(Path("abc.asc"), OpenMode::kReadWrite);
+    ASSERT_TRUE(rw.ok());
+    EXPECT_EQ(FileFault::kNone, WriteText(*rw.value, "3,4\r\n"));
+    auto replacement = fs_.OpenReplacement(Path("tr.asc"));
+    ASSERT_TRUE(replacement.ok());
+    auto committed = fs_.OpenReplacement(Path("def.asc"));
+    ASSERT_TRUE(committed.ok());
+    EXPECT_EQ(FileFault::kNone, committed.value->Commit());
+    EXPECT_LT(descriptors, OpenDescriptors());
+  }
+  EXPECT_EQ(descriptors, OpenDescriptors());  // the destructors closed them
+  EXPECT_EQ("1,2\r\n3,4\r\n", Get("abc.asc"));
+}
+
+TEST_F(PosixFileSystemTest, RefusalsBecomeTheirFaults) {
+  std::filesystem::create_directory(Path("sub"));
+  Put("plain", "x");
+  // Before, the named pipe without a writer kept the open waiting for ever,
+  // and a device was read as a file (/dev/zero without end).
+  ASSERT_EQ(0, ::mkfifo(Path("pipe").c_str(), 0600));
+  ASSERT_EQ(0, ::symlink("/dev/zero", Path("zero.out").c_str()));
+  const std::string long_name(300, 'n');
+  const struct {
+    const char* name;
+    std::string path;
+    OpenMode mode;
+    FileFault want;
+  } kCases[] = {
+      {"a directory to read", Path("SUB"), OpenMode::kRead, FileFault::kIsDirectory},
+      {"a directory to create", Path("sub"), OpenMode::kCreate, FileFault::kIsDirectory},
+      {"a directory to append", Path("sub"), OpenMode::kReadWrite, FileFault::kIsDirectory},
+      {"a name too long", Path(long_name), OpenMode::kCreate, FileFault::kBadName},
+      {"a named pipe to read", Path("PIPE"), OpenMode::kRead, FileFault::kNotAFile},
+      {"a named pipe without a reader to create", Path("pipe"), OpenMode::kCreate,
+       FileFault::kNoDevice},
+      {"a device to read", "/dev/zero", OpenMode::kRead, FileFault::kNotAFile},
+      {"a link to a device to read", Path("ZERO.OUT"), OpenMode::kRead, FileFault::kNotAFile},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto opened = fs_.Open(c.path, c.mode);
+    EXPECT_EQ(c.want, opened.fault);
+    EXPECT_EQ(nullptr, opened.value);
+  }
+  EXPECT_EQ(FileFault::kIsDirectory, fs_.Remove(Path("sub")));
+  EXPECT_EQ((std::vector<std::string>{"pipe", "plain", "sub", "zero.out"}), Entries());
+}
+
+// A pipe, as a device, is shared by nature and never locked; one with a
+// reader is written without waiting in its open.
+TEST_F(PosixFileSystemTest, APipeIsNotLocked) {
+  ASSERT_EQ(0, ::mkfifo(Path("pipe.asc").c_str(), 0600));
+  const int reader = ::open(Path("pipe.asc").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  PosixFileSystem other;
+  auto held = other.Open(Path("PIPE.ASC"), OpenMode::kCreate);
+  ASSERT_TRUE(held.ok());
+  for (const OpenMode mode : {OpenMode::kCreate, OpenMode::kReadWrite}) {
+    auto out = fs_.Open(Path("pipe.asc"), mode);
+    ASSERT_TRUE(out.ok()) << static_cast<int>(out.fault);
+    EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "930301,1\r\n"));
+  }
+  char got[64] = {};
+  EXPECT_EQ(20, ::read(reader, got, sizeof got));
+  ::close(reader);
+}
+
+// The contract's links are symbolic ones; a hard link is the same file too.
+TEST_F(PosixFileSystemTest, AHardLinkIsTheSameFile) {
+  Put("SP500.ASC", "930301,1\r\n");
+  ASSERT_EQ(0, ::link(Path("SP500.ASC").c_str(), Path("hard.asc").c_str()));
+  const std::optional<common::FileIdentity> identity = fs_.IdentityOf(Path("SP500.ASC"));
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(identity, fs_.IdentityOf(Path("HARD.ASC")));
+}
+
+TEST_F(PosixFileSystemTest, AFullDeviceIsNoSpaceAlsoThroughALink) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  ASSERT_EQ(0, ::symlink("/dev/full", Path("full.asc").c_str()));
+  for (const std::string& path : {std::string("/dev/full"), Path("FULL.ASC")}) {
+    SCOPED_TRACE(path);
+    auto out = fs_.Open(path, OpenMode::kCreate);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(FileFault::kNoSpace, WriteText(*out.value, "930301,1\r\n"));
+  }
+}
+
+// The ending signals are held off a write, and after a failed one until
+// the file is cut back to its whole lines, so that no signal comes between
+// the failed write and the cut.
+TEST_F(PosixFileSystemTest, EndingSignalsWaitForAWriteAndTheCutAfterItsFailure) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const auto term_blocked = [] {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGTERM) == 1;
+  };
+  ASSERT_FALSE(term_blocked());
+  auto good = fs_.Open(Path("abc.asc"), OpenMode::kCreate);
+  ASSERT_TRUE(good.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*good.value, "930301,1\r\n"));
+  EXPECT_FALSE(term_blocked()) << "released after a write that succeeded";
+  auto full = fs_.Open("/dev/full", OpenMode::kCreate);
+  ASSERT_TRUE(full.ok());
+  EXPECT_EQ(FileFault::kNoSpace, WriteText(*full.value, "930301,1\r\n"));
+  EXPECT_TRUE(term_blocked()) << "held until the cut";
+  full.value->Truncate(0);
+  EXPECT_FALSE(term_blocked());
+  EXPECT_EQ(FileFault::kNoSpace, WriteText(*full.value, "930301,1\r\n"));
+  EXPECT_EQ(FileFault::kNone, full.value->Close());
+  EXPECT_FALSE(term_blocked()) << "or until the close";
+}
+
+TEST_F(PosixFileSystemTest, AFolderWithoutWriteRightRefusesRemoval) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not refuse root";
+  Put("tr.asc", "x");
+  ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0555));
+  EXPECT_EQ(FileFault::kAccessDenied, fs_.Remove(Path("tr.asc")));
+  ::chmod(dir_.path().c_str(), 0755);
+}
+
+// A file open for reading is never emptied or appended to, under whatever
+// name it is reached; nothing is written to it.
+TEST_F(PosixFileSystemTest, AFileOpenForReadingIsNotWrittenUnderAnyName) {
+  Put("data.out", "\"ABC\",1\r\n");
+  ASSERT_EQ(0, ::link(Path("data.out").c_str(), Path("hard.asc").c_str()));
+  ASSERT_EQ(0, ::symlink("data.out", Path("soft.asc").c_str()));
+  auto in = fs_.Open(Path("data.out"), OpenMode::kRead);
+  ASSERT_TRUE(in.ok());
+  for (const char* name : {"data.out", "HARD.ASC", "soft.asc"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FileFault::kLocked, fs_.Open(Path(name), OpenMode::kCreate).fault);
+    EXPECT_EQ(FileFault::kLocked, fs_.Open(Path(name), OpenMode::kReadWrite).fault);
+    EXPECT_EQ(FileFault::kLocked, fs_.OpenReplacement(Path(name)).fault);
+  }
+  EXPECT_EQ("\"ABC\",1\r\n", Get("data.out"));
+  in.value.reset();
+  EXPECT_TRUE(fs_.Open(Path("hard.asc"), OpenMode::kReadWrite).ok());
+}
+
+// A replacement is written beside the file and takes its place whole on
+// Commit, with the old file's rights; through a link, the link stays and
+// the file it names is replaced. Dropped before its Commit, it leaves the
+// old file as it was and nothing beside it.
+TEST_F(PosixFileSystemTest, AReplacementTakesThePlaceOfTheOldFileWhole) {
+  std::filesystem::create_directory(dir_.path() / "real");
+  Put("real/tr.asc", "old\r\n");
+  ASSERT_EQ(0, ::chmod(Path("real/tr.asc").c_str(), 0640));
+  ASSERT_EQ(0, ::symlink("real/tr.asc", Path("tr.asc").c_str()));
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(0, ::chown(Path("real/tr.asc").c_str(), 4321, 4322));
+  }
+
+  auto dropped = fs_.OpenReplacement(Path("TR.ASC"));
+  ASSERT_TRUE(dropped.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*dropped.value, "cut"));
+  dropped.value.reset();
+  EXPECT_EQ("old\r\n", Get("real/tr.asc"));
+  EXPECT_EQ((std::vector<std::string>{"real", "tr.asc"}), Entries());
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path() / "real"),
+                             std::filesystem::directory_iterator()));
+
+  auto copy = fs_.OpenReplacement(Path("TR.ASC"));
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*copy.value, "new!\r\n"));
+  EXPECT_EQ("old\r\n", Get("tr.asc"));
+  EXPECT_EQ(5u, copy.value->ReplacedSize().value);  // the file the link names
+  EXPECT_EQ(FileFault::kNone, copy.value->Commit());
+  EXPECT_EQ(FileFault::kNone, copy.value->Close());
+  EXPECT_EQ("new!\r\n", Get("tr.asc"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "tr.asc"));
+  struct stat st;
+  ASSERT_EQ(0, ::stat(Path("real/tr.asc").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  if (root) {
+    EXPECT_EQ(4321u, st.st_uid);
+    EXPECT_EQ(4322u, st.st_gid);
+  }
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path() / "real"),
+                             std::filesystem::directory_iterator()));
+}
+
+// The contract's rig: links are symbolic, the device is /dev/null through a
+// link, another run is another PosixFileSystem.
+class PosixRig : public testing_support::FileSystemRig {
+ public:
+  common::FileSystem& fs() override { return fs_; }
+  std::unique_ptr<common::FileSystem> OtherRun() override {
+    return std::make_unique<PosixFileSystem>();
+  }
+  bool HasFolders() const override { return true; }
+  std::string Path(std::string_view name) const override { return dir_ / "" + std::string(name); }
+  void Put(std::string_view name, std::string_view bytes) override { dir_.Write(name, bytes); }
+  std::optional<std::string> Get(std::string_view name) const override { return dir_.Read(name); }
+  std::vector<std::string> Names() const override { return dir_.Names(); }
+  void Link(std::string_view existing, std::string_view name) override {
+    ASSERT_EQ(0, ::symlink(std::string(existing).c_str(), Path(name).c_str()));
+  }
+  void SetReadOnly(std::string_view name, bool read_only) override {
+    ASSERT_EQ(0, ::chmod(Path(name).c_str(), read_only ? 0444 : 0644));
+  }
+  void MakeFolder(std::string_view name) override {
+    ASSERT_TRUE(std::filesystem::create_directory(Path(name)));
+  }
+  std::string Device() override {
+    if (!std::filesystem::is_symlink(Path("null.dev"))) {
+      EXPECT_EQ(0, ::symlink("/dev/null", Path("null.dev").c_str()));
+    }
+    return Path("NULL.DEV");
+  }
+
+ private:
+  testing_support::TempDir dir_;
+  PosixFileSystem fs_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Host, FileSystemContractTest,
+                         testing::Values(testing_support::FileSystemRigMaker{
+                             "Posix",
+                             [] {
+                               return std::unique_ptr<testing_support::FileSystemRig>(
+                                   std::make_unique<PosixRig>());
+                             }}),
+                         testing_support::FileSystemRigName);
+
+TEST(FaultFromErrno, OneTableForEveryErrno) {
+  const struct {
+    int error_number;
+    FileFault want;
+  } kCases[] = {
+      {ENOENT, FileFault::kNotFound},
+      {ENOTDIR, FileFault::kPathNotFound},
+      {EACCES, FileFault::kAccessDenied},
+      {EPERM, FileFault::kAccessDenied},
+      {EISDIR, FileFault::kIsDirectory},
+      {EROFS, FileFault::kWriteProtected},
+      {ENOSPC, FileFault::kNoSpace},
+      {EDQUOT, FileFault::kNoSpace},
+      {EFBIG, FileFault::kTooLarge},
+      {EMFILE, FileFault::kTooManyOpen},
+      {ENFILE, FileFault::kTooManyOpen},
+      {ENOMEM, FileFault::kNoMemory},
+      {ENAMETOOLONG, FileFault::kBadName},
+      {EINVAL, FileFault::kBadName},
+      {EILSEQ, FileFault::kBadName},
+      {ENXIO, FileFault::kNoDevice},
+      {ENODEV, FileFault::kNoDevice},
+      {EIO, FileFault::kIoError},
+      {EAGAIN, FileFault::kLocked},
+      {EWOULDBLOCK, FileFault::kLocked},
+      {ETXTBSY, FileFault::kLocked},
+      {EBUSY, FileFault::kLocked},
+      {EPIPE, FileFault::kBrokenPipe},
+      {ELOOP, FileFault::kIoError},
+      {0, FileFault::kIoError},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.error_number);
+    EXPECT_EQ(c.want, common::FaultFromErrno(c.error_number));
+  }
+}
+
+}  // namespace
