@@ -37,8 +37,10 @@ if [ ${#need[@]} -gt 0 ]; then scripts/apt_install.sh "${need[@]}"; fi
 
 export WINEPREFIX=$PWD/$build/wine
 export WINEDEBUG=-all
-# No Gecko or Mono installer dialogs for a prefix that only runs consoles.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Gecko or Mono installer dialogs for a prefix that only runs consoles,
+# and no debugger: a Wine process that crashes ends with its status rather
+# than stalling the tests that share its server while a debugger waits.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 wineserver=$( [ -x /usr/lib/wine/wineserver64 ] && echo /usr/lib/wine/wineserver64 || echo wineserver)
 stop_wine() { "$wineserver" -k 2>/dev/null || true; }
 trap stop_wine EXIT
@@ -91,7 +93,7 @@ mkdir -p "$e2e/under-wine"
 for program in fixer quarlen; do
   cat >"$e2e/under-wine/$program" <<WRAPPER
 #!/bin/sh
-WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' \\
+WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winedbg.exe=d' \\
   exec '$wine64' '$PWD/$build/$program.exe' "\$@"
 WRAPPER
   chmod +x "$e2e/under-wine/$program"
