@@ -162,8 +162,9 @@ data=$(mktemp -d "${TMPDIR:-/tmp}/report.XXXXXX")
 trap 'rm -rf "$data"' EXIT
 mawk -F '\t' -v dir="$data" '
 $1 == "info" { info[$2] = $3 }
-# The chart holds the cases of its two panels' common inputs: quarlen's
-# converters, the grouped and date-sorted splits and the echo. The daily
+# The chart holds the cases of the common inputs of its two panels: the
+# converters beside quarlen, the grouped and date-sorted splits and the
+# echo. The daily
 # file is too small for a rate beside them, and the histories and the
 # rewritten numbers are inputs of their own: their rows are in the tables
 # only.
