@@ -35,9 +35,11 @@ using testing_support::DetachedProcess;
 using testing_support::DetachedRun;
 using testing_support::ExpectTerminalGivenBack;
 using testing_support::kFixerBinary;
+using testing_support::kJobControlShell;
 using testing_support::PaneIn;
 using testing_support::RunDetached;
 using testing_support::RunThenShowTerminal;
+using testing_support::ShellPaneIn;
 using testing_support::ShowsMenuAtItsEntry;
 using testing_support::TempDir;
 using testing_support::TmuxTerminal;
@@ -232,9 +234,7 @@ TEST(LimitsEndToEndTest, BackgroundJobsLeaveTheTerminalAlone) {
   TempDir dir;
   dir.Write("data.out", Records(3));
   dir.Write("choices", "1\r\n6\r\n");
-  TmuxTerminal::Options options = PaneIn(dir.path());
-  options.environment = {{"PS1", "$ "}};
-  TmuxTerminal term({"/bin/bash", "--norc", "--noprofile", "-i"}, options);
+  TmuxTerminal term(kJobControlShell, ShellPaneIn(dir.path()));
   ASSERT_TRUE(term.WaitForText("$")) << term.last().Text();
   // tostop: a background job that writes to the terminal is stopped too;
   // set -b: a job's stop is reported at once, not at the next prompt.

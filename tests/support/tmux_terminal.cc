@@ -263,6 +263,12 @@ TmuxOptions PaneIn(const std::filesystem::path& folder) {
   return options;
 }
 
+TmuxOptions ShellPaneIn(const std::filesystem::path& folder) {
+  TmuxOptions options = PaneIn(folder);
+  options.environment = {{"PS1", "$ "}};
+  return options;
+}
+
 TmuxTerminal::TmuxTerminal(const std::vector<std::string>& argv, const Options& options)
     : socket_(UniqueSocketName()), target_("h"), rows_(options.rows), columns_(options.columns) {
   const char* tmp = std::getenv("TMPDIR");

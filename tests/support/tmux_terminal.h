@@ -121,6 +121,13 @@ struct TmuxOptions {
 // The options of a pane whose program starts in `folder`.
 TmuxOptions PaneIn(const std::filesystem::path& folder);
 
+// An interactive bash with job control and no start-up files, for the
+// tests of jobs (Ctrl+Z, fg, background runs); its prompt is "$ ", set by
+// ShellPaneIn, which is PaneIn with that prompt.
+inline const std::vector<std::string> kJobControlShell = {"/bin/bash", "--norc", "--noprofile",
+                                                          "-i"};
+TmuxOptions ShellPaneIn(const std::filesystem::path& folder);
+
 class TmuxTerminal {
  public:
   using Options = TmuxOptions;
