@@ -22,6 +22,16 @@ constexpr std::size_t kReadChunk = 3;
 
 constexpr OpenMode kWriteModes[] = {OpenMode::kCreate, OpenMode::kReadWrite};
 
+// `name` (a device) opened and written to in every mode that writes.
+void ExpectWrittenInEveryWriteMode(common::FileSystem& fs, const std::string& name) {
+  for (const OpenMode mode : kWriteModes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    auto out = fs.Open(name, mode);
+    ASSERT_TRUE(out.ok()) << static_cast<int>(out.fault);
+    EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "930301,1\r\n"));
+  }
+}
+
 TEST_P(FileSystemContractTest, NamesAreFoundWhateverTheCaseOfTheirLetters) {
   rig().Put("tr.asc", "1\r\n");
   EXPECT_EQ(Path("tr.asc"), fs().Resolve(Path("TR.ASC")));
@@ -139,12 +149,7 @@ TEST_P(FileSystemContractTest, KindsOfNamesAndDevices) {
   EXPECT_EQ(FileFault::kAccessDenied, fs().OpenReplacement(device).fault);
   auto held = fs().Open(device, OpenMode::kCreate);
   ASSERT_TRUE(held.ok());
-  for (const OpenMode mode : kWriteModes) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    auto out = fs().Open(device, mode);
-    ASSERT_TRUE(out.ok()) << static_cast<int>(out.fault);
-    EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "930301,1\r\n"));
-  }
+  ExpectWrittenInEveryWriteMode(fs(), device);
 }
 
 // For root too: the read-only mark is the file's, not what the rights of
@@ -232,12 +237,7 @@ TEST_P(FileSystemContractTest, LocksHoldBetweenRunsWhileFilesAreOpen) {
   const std::string device = rig().Device();
   auto held = other->Open(device, OpenMode::kCreate);
   ASSERT_TRUE(held.ok());
-  for (const OpenMode mode : kWriteModes) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    auto out = fs().Open(device, mode);
-    ASSERT_TRUE(out.ok()) << static_cast<int>(out.fault);
-    EXPECT_EQ(FileFault::kNone, WriteText(*out.value, "930301,1\r\n"));
-  }
+  ExpectWrittenInEveryWriteMode(fs(), device);
 }
 
 // A replacement takes the place of the file whole on Commit, under the
@@ -350,11 +350,8 @@ class FakeRig : public FileSystemRig {
   FakeFileSystem fs_;
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    InMemory, FileSystemContractTest,
-    testing::Values(FileSystemRigMaker{
-        "Fake", [] { return std::unique_ptr<FileSystemRig>(std::make_unique<FakeRig>()); }}),
-    FileSystemRigName);
+INSTANTIATE_TEST_SUITE_P(InMemory, FileSystemContractTest,
+                         testing::Values(MakerOf<FakeRig>("Fake")), FileSystemRigName);
 
 }  // namespace
 }  // namespace testing_support

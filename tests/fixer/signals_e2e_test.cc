@@ -241,19 +241,18 @@ TEST(SignalsEndToEndTest, SignalDuringTheEchoLeavesWholeLines) {
   }
 }
 
-TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
-  SKIP_WITHOUT_TMUX();
-  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
-  TempDir dir;
-  TmuxTerminal term(kJobControlShell, ShellPaneIn(dir.path()));
+// In a pane of kJobControlShell: starts fixer at the shell's prompt and
+// waits for its menu.
+void StartFixerFromTheShell(TmuxTerminal& term) {
   ASSERT_TRUE(term.WaitForText("$")) << term.last().Text();
   term.SendText(kFixerBinary);
   term.SendKeys({"Enter"});
   ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
-  // Something typed before the suspend stays in the entry.
-  ASSERT_TRUE(TypeAtTheEntry(term, "7"));
+}
 
-  term.SendKeys({"C-z"});
+// Once fixer is suspended: the shell says so, and the terminal is in the
+// shell's own modes (canonical, echoing, the cursor shown).
+void ExpectTheShellsModesWhileStopped(TmuxTerminal& term) {
   ASSERT_TRUE(term.WaitForText("Stopped")) << term.last().Text();
   term.SendText("stty -a");
   term.SendKeys({"Enter"});
@@ -262,6 +261,19 @@ TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
   EXPECT_TRUE(stopped.HasWord("icanon")) << stopped.Text();
   EXPECT_TRUE(stopped.HasWord("echo")) << stopped.Text();
   EXPECT_TRUE(stopped.cursor.visible);
+}
+
+TEST(SignalsEndToEndTest, SuspendAndResumeRedrawTheMenu) {
+  SKIP_WITHOUT_TMUX();
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash for job control";
+  TempDir dir;
+  TmuxTerminal term(kJobControlShell, ShellPaneIn(dir.path()));
+  ASSERT_NO_FATAL_FAILURE(StartFixerFromTheShell(term));
+  // Something typed before the suspend stays in the entry.
+  ASSERT_TRUE(TypeAtTheEntry(term, "7"));
+
+  term.SendKeys({"C-z"});
+  ASSERT_NO_FATAL_FAILURE(ExpectTheShellsModesWhileStopped(term));
 
   term.SendText("fg");
   term.SendKeys({"Enter"});
@@ -659,20 +671,10 @@ TEST(SignalsEndToEndTest, SuspendDuringAnActionAndResume) {
   TempDir dir;
   dir.Write("data.out", Download(3000));
   TmuxTerminal term(kJobControlShell, ShellPaneIn(dir.path()));
-  ASSERT_TRUE(term.WaitForText("$")) << term.last().Text();
-  term.SendText(kFixerBinary);
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitFor(ShowsMenuAtItsEntry)) << term.last().Text();
+  ASSERT_NO_FATAL_FAILURE(StartFixerFromTheShell(term));
   ASSERT_TRUE(TypeAtTheEntry(term, "2"));
   term.SendKeys({"Enter", "C-z"});
-  ASSERT_TRUE(term.WaitForText("Stopped")) << term.last().Text();
-  term.SendText("stty -a");
-  term.SendKeys({"Enter"});
-  ASSERT_TRUE(term.WaitForText("icanon")) << term.last().Text();
-  const TmuxScreen stopped = term.WaitStable();
-  EXPECT_TRUE(stopped.HasWord("icanon")) << stopped.Text();
-  EXPECT_TRUE(stopped.HasWord("echo")) << stopped.Text();
-  EXPECT_TRUE(stopped.cursor.visible);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheShellsModesWhileStopped(term));
   // Stopped when typed, before the action's first record, not at the menu
   // after it.
   EXPECT_FALSE(dir.Read("S001.ASC").has_value());

@@ -275,17 +275,8 @@ TEST_F(PosixFileSystemTest, AReplacementTakesThePlaceOfTheOldFileWhole) {
 
 // The contract's rig: links are symbolic, the device is /dev/null through a
 // link, another run is another PosixFileSystem.
-class PosixRig : public testing_support::FileSystemRig {
+class PosixRig : public testing_support::FolderRig<PosixFileSystem> {
  public:
-  common::FileSystem& fs() override { return fs_; }
-  std::unique_ptr<common::FileSystem> OtherRun() override {
-    return std::make_unique<PosixFileSystem>();
-  }
-  bool HasFolders() const override { return true; }
-  std::string Path(std::string_view name) const override { return dir_ / "" + std::string(name); }
-  void Put(std::string_view name, std::string_view bytes) override { dir_.Write(name, bytes); }
-  std::optional<std::string> Get(std::string_view name) const override { return dir_.Read(name); }
-  std::vector<std::string> Names() const override { return dir_.Names(); }
   void Link(std::string_view existing, std::string_view name) override {
     ASSERT_EQ(0, ::symlink(std::string(existing).c_str(), Path(name).c_str()));
   }
@@ -301,19 +292,10 @@ class PosixRig : public testing_support::FileSystemRig {
     }
     return Path("NULL.DEV");
   }
-
- private:
-  testing_support::TempDir dir_;
-  PosixFileSystem fs_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Host, FileSystemContractTest,
-                         testing::Values(testing_support::FileSystemRigMaker{
-                             "Posix",
-                             [] {
-                               return std::unique_ptr<testing_support::FileSystemRig>(
-                                   std::make_unique<PosixRig>());
-                             }}),
+                         testing::Values(testing_support::MakerOf<PosixRig>("Posix")),
                          testing_support::FileSystemRigName);
 
 TEST(FaultFromErrno, OneTableForEveryErrno) {

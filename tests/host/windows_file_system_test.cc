@@ -90,17 +90,8 @@ TEST_F(WindowsFileSystemTest, AFileReadIsNotReplaced) {
 
 // The contract's rig: links are hard links, the device is NUL, another run
 // is another WindowsFileSystem.
-class WindowsRig : public testing_support::FileSystemRig {
+class WindowsRig : public testing_support::FolderRig<WindowsFileSystem> {
  public:
-  common::FileSystem& fs() override { return fs_; }
-  std::unique_ptr<common::FileSystem> OtherRun() override {
-    return std::make_unique<WindowsFileSystem>();
-  }
-  bool HasFolders() const override { return true; }
-  std::string Path(std::string_view name) const override { return dir_ / "" + std::string(name); }
-  void Put(std::string_view name, std::string_view bytes) override { dir_.Write(name, bytes); }
-  std::optional<std::string> Get(std::string_view name) const override { return dir_.Read(name); }
-  std::vector<std::string> Names() const override { return dir_.Names(); }
   void Link(std::string_view existing, std::string_view name) override {
     ASSERT_TRUE(CreateHardLinkW(common::WideName(Path(name)).c_str(),
                                 common::WideName(Path(existing)).c_str(), nullptr));
@@ -113,19 +104,10 @@ class WindowsRig : public testing_support::FileSystemRig {
     ASSERT_TRUE(CreateDirectoryW(common::WideName(Path(name)).c_str(), nullptr));
   }
   std::string Device() override { return "NUL"; }
-
- private:
-  testing_support::TempDir dir_;
-  WindowsFileSystem fs_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Host, FileSystemContractTest,
-                         testing::Values(testing_support::FileSystemRigMaker{
-                             "Windows",
-                             [] {
-                               return std::unique_ptr<testing_support::FileSystemRig>(
-                                   std::make_unique<WindowsRig>());
-                             }}),
+                         testing::Values(testing_support::MakerOf<WindowsRig>("Windows")),
                          testing_support::FileSystemRigName);
 
 }  // namespace

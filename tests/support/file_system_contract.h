@@ -9,7 +9,7 @@
 // file, a device, a folder, and another run holding files.
 //
 //   INSTANTIATE_TEST_SUITE_P(Host, FileSystemContractTest,
-//                            testing::Values(FileSystemRigMaker{"Posix", MakePosixRig}),
+//                            testing::Values(MakerOf<PosixRig>("Posix")),
 //                            FileSystemRigName);
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "tests/support/temp_dir.h"
 
 namespace testing_support {
 
@@ -63,6 +64,34 @@ struct FileSystemRigMaker {
   const char* name;
   std::unique_ptr<FileSystemRig> (*make)();
 };
+
+// The part of a host's rig that every host shares: a folder of its own on
+// the disk (a TempDir) and the host's file system `HostFileSystem`, a second
+// instance of which is another run. A host's rig adds how it makes links,
+// read-only files, folders and a device.
+template <typename HostFileSystem>
+class FolderRig : public FileSystemRig {
+ public:
+  common::FileSystem& fs() override { return fs_; }
+  std::unique_ptr<common::FileSystem> OtherRun() override {
+    return std::make_unique<HostFileSystem>();
+  }
+  bool HasFolders() const override { return true; }
+  std::string Path(std::string_view name) const override { return dir_ / "" + std::string(name); }
+  void Put(std::string_view name, std::string_view bytes) override { dir_.Write(name, bytes); }
+  std::optional<std::string> Get(std::string_view name) const override { return dir_.Read(name); }
+  std::vector<std::string> Names() const override { return dir_.Names(); }
+
+ private:
+  TempDir dir_;
+  HostFileSystem fs_;
+};
+
+// The maker of a rig of the type `Rig`, for INSTANTIATE_TEST_SUITE_P.
+template <typename Rig>
+FileSystemRigMaker MakerOf(const char* name) {
+  return {name, [] { return std::unique_ptr<FileSystemRig>(std::make_unique<Rig>()); }};
+}
 
 inline void PrintTo(const FileSystemRigMaker& maker, std::ostream* out) { *out << maker.name; }
 
