@@ -68,7 +68,8 @@ run:
 	cmake --build $(BUILD) -j $(JOBS) --target fixer quarlen
 	@scripts/demo.sh $(BUILD)
 
-# Every benchmark beside its peers, RUNS times each (default 3); rewrites
+# Every benchmark beside its peers, RUNS times each (default 3; the rows
+# that a goal compares PAIRED_RUNS rounds, default 7); rewrites
 # docs/benchmarks.md, docs/benchmarks.png and the summary in README.md
 # from that one run. bench-smoke: the same on tiny data, once, into a
 # temporary folder; fails when an output differs.

@@ -70,12 +70,22 @@ title == "" && $1 == "quarlen, fixer" {
   commit = $2; sub(/, .*/, "", commit); sub(/ with changes$/, " with changes not committed", commit)
 }
 title == "" { next }
-$1 == "input, condition" || $1 == "data.out" || $1 == "input" { next }  # a table head
+# A table head: its columns found by their names.
+$1 == "input, condition" || $1 == "data.out" || $1 == "input" {
+  col_rss = col_threads = col_ratio = 0
+  for (i = 1; i <= NF; i++) {
+    if ($i == "peak RSS MB") col_rss = i
+    else if ($i == "threads") col_threads = i
+    else if ($i ~ /^time \/ /) col_ratio = i
+  }
+  if (!col_rss || !col_ratio) fail("a table of \"" title "\" without its peak RSS or ratio column")
+  next
+}
 sec == "" { fail("a table of \"" title "\" that the summary does not know") }
 {
   n++; rsec[n] = sec; rsize[n] = $1; rtool[n] = $2; rsecs[n] = $3
-  if (sec == "copy") { rrss[n] = $8; rthreads[n] = $9; rratio[n] = $10 }
-  else { rrss[n] = $5; rratio[n] = $6 }
+  rrss[n] = $col_rss; rratio[n] = $col_ratio
+  if (col_threads) rthreads[n] = $col_threads
   rours[n] = rtool[n] ~ /^[*][*].*[*][*]$/
   gsub(/[*]/, "", rtool[n])
   if (rours[n]) { ours[sec] = rtool[n]; ours_secs[sec, rsize[n]] = rsecs[n] }

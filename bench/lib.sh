@@ -3,6 +3,8 @@
 #
 # Environment:
 #   RUNS           timed runs of each row; the median counts (default 3)
+#   PAIRED_RUNS    rounds of the rows that a goal compares (bench_rounds):
+#                  7, or RUNS when that is more, or 1 when RUNS is 1
 #   BENCH_INSTALL  1: a missing peer is installed with apt-get, as root or
 #                  through sudo -n, when possible (default); 0: it is skipped
 #   BENCH_RESULTS  file that the rows, checks and notes are appended to, one
@@ -10,6 +12,11 @@
 #   BENCH_TMP      folder for the timing files (set by bench_start)
 
 RUNS=${RUNS:-3}
+if [[ -z ${PAIRED_RUNS:-} ]]; then
+  PAIRED_RUNS=7
+  ((RUNS > PAIRED_RUNS)) && PAIRED_RUNS=$RUNS
+  ((RUNS == 1)) && PAIRED_RUNS=1
+fi
 
 # Makes the folder for the timing files and removes it at the end, with
 # whatever the script put in it. The script's own data goes there too.
@@ -72,6 +79,14 @@ bench_median_of() {  # ns...
     END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.4f", m / 1e9 }'
 }
 
+# Sets BENCH_S to the median of nanosecond figures in seconds, and
+# BENCH_BEST and BENCH_WORST to the least and the most.
+bench_spread_of() {  # ns...
+  BENCH_S=$(bench_median_of "$@")
+  read -r BENCH_BEST BENCH_WORST < <(printf '%s\n' "$@" | sort -n |
+    mawk 'NR == 1 { b = $1 } { w = $1 } END { printf "%.4f %.4f\n", b / 1e9, w / 1e9 }')
+}
+
 # Calls PREPARE and then RUNNER (which sets BENCH_NS and BENCH_KB) RUNS
 # times; sets BENCH_S to the median seconds and BENCH_KB to the largest
 # peak RSS of the runs. Only the runner is timed.
@@ -84,21 +99,23 @@ bench_median() {  # prepare runner [args...]
     times+=("$BENCH_NS")
     ((BENCH_KB > kb)) && kb=$BENCH_KB
   done
-  BENCH_S=$(bench_median_of "${times[@]}")
+  bench_spread_of "${times[@]}"
   BENCH_KB=$kb
 }
 
 # The cases that a goal compares are timed in turns, one run of each in
-# every round, RUNS rounds: a machine whose speed drifts over minutes
-# then weighs on all of them alike, as it cannot on rows timed one after
-# the other. Each CASE is a function: `CASE prepare` readies its folder,
-# `CASE run` times one run (setting BENCH_NS and BENCH_KB). bench_take
-# gives a case's figures afterwards, until the case is timed again.
+# every round, PAIRED_RUNS rounds (ROUNDS=N before the call: N): a machine
+# whose speed drifts over minutes then weighs on all of them alike, as it
+# cannot on rows timed one after the other, and each round's runs can be
+# compared with each other (bench_ratio). Each CASE is a function: `CASE
+# prepare` readies its folder, `CASE run` times one run (setting BENCH_NS
+# and BENCH_KB). bench_take gives a case's figures afterwards, until the
+# case is timed again.
 declare -gA BENCH_ROUND_NS=() BENCH_ROUND_KB=()
 bench_rounds() {  # case...
-  local case run
+  local case run rounds=${ROUNDS:-$PAIRED_RUNS}
   for case in "$@"; do unset "BENCH_ROUND_NS[$case]" "BENCH_ROUND_KB[$case]"; done
-  for ((run = 0; run < RUNS; run++)); do
+  for ((run = 0; run < rounds; run++)); do
     for case in "$@"; do
       "$case" prepare
       "$case" run
@@ -108,11 +125,25 @@ bench_rounds() {  # case...
   done
 }
 
-# Sets BENCH_S (median seconds) and BENCH_KB (largest peak RSS) of CASE
-# from its rounds.
+# Sets BENCH_S (median seconds), BENCH_BEST and BENCH_WORST (the least
+# and the most) and BENCH_KB (largest peak RSS) of CASE from its rounds.
 bench_take() {  # case
-  BENCH_S=$(bench_median_of ${BENCH_ROUND_NS[$1]})
+  # shellcheck disable=SC2086  # the rounds' figures, a word each
+  bench_spread_of ${BENCH_ROUND_NS[$1]}
   BENCH_KB=${BENCH_ROUND_KB[$1]}
+}
+
+# Sets BENCH_RATIO to the median over the rounds of CASE's time over
+# OTHER's time in the same round, and BENCH_RATIO_LOW and BENCH_RATIO_HIGH
+# to the least and the most of them: two cases timed in the same rounds.
+bench_ratio() {  # case other
+  read -r BENCH_RATIO BENCH_RATIO_LOW BENCH_RATIO_HIGH < <(
+    mawk -v a="${BENCH_ROUND_NS[$1]}" -v b="${BENCH_ROUND_NS[$2]}" 'BEGIN {
+      n = split(a, x, " "); split(b, y, " ")
+      for (i = 1; i <= n; i++) r[i] = x[i] / y[i]
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && r[j] < r[j - 1]; j--) { t = r[j]; r[j] = r[j - 1]; r[j - 1] = t }
+      m = n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
+      printf "%.3f %.3f %.3f\n", m, r[1], r[n] }')
 }
 
 # The tool's name in the report: the tools that run on all cores say so.
@@ -128,8 +159,8 @@ bench_row() {  # section size tool role amount unit
     rate = u == "bytes" ? sprintf("%8.1f MB/s", a / 1e6 / s) : sprintf("%8.3f M records/s", a / 1e6 / s)
     printf "  %-10s %9.3f s %s %8.1f MB peak RSS\n", name, s, rate, k / 1024 }'
   [[ -z ${BENCH_RESULTS:-} ]] ||
-    printf 'row\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$BENCH_S" "$BENCH_KB" \
-      "$5" "$6" >>"$BENCH_RESULTS"
+    printf 'row\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$BENCH_S" "$BENCH_KB" \
+      "$5" "$6" "$BENCH_BEST" "$BENCH_WORST" >>"$BENCH_RESULTS"
 }
 
 # The peers that are not Debian commands live in a folder of the build tree

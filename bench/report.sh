@@ -24,14 +24,15 @@ function rate(i) {
 function table(sec, title, what, rate_head, about,    i) {
   if (!(sec in seen)) return
   printf "## %s\n\n%s\n\n", title, about
-  printf "| %s | tool | median s | %s | peak RSS MB | time / %s\x27s |\n", what, rate_head, ours_name[sec]
-  print "| --- | --- | ---: | ---: | ---: | ---: |"
+  printf "| %s | tool | median s | best to worst s | %s | peak RSS MB | time / %s\x27s |\n", what, rate_head, ours_name[sec]
+  print "| --- | --- | ---: | ---: | ---: | ---: | ---: |"
   for (i = 1; i <= n; i++) {
     if (section[i] != sec) continue
     ref = ours[sec, size[i]]
     ratio = ref == "" ? "-" : sprintf("%.2f", secs[i] / secs[ref])
     name = role[i] == "ours" ? "**" tool[i] "**" : tool[i]
-    printf "| %s | %s | %.3f | %s | %s | %s |\n", size[i], name, secs[i], rate(i), mb(kb[i]), ratio
+    spread = best[i] == "" ? "-" : sprintf("%.3f to %.3f", best[i], worst[i])
+    printf "| %s | %s | %.3f | %s | %s | %s | %s |\n", size[i], name, secs[i], spread, rate(i), mb(kb[i]), ratio
   }
   print ""
 }
@@ -46,7 +47,7 @@ $1 == "info" { info[$2] = $3 }
 $1 == "version" { nv++; vtool[nv] = $2; vtext[nv] = $3 }
 $1 == "row" {
   n++; section[n] = $2; size[n] = $3; tool[n] = $4; role[n] = $5
-  secs[n] = $6; kb[n] = $7; amount[n] = $8; unit[n] = $9; seen[$2] = 1
+  secs[n] = $6; kb[n] = $7; amount[n] = $8; unit[n] = $9; best[n] = $10; worst[n] = $11; seen[$2] = 1
   if ($5 == "ours") { ours[$2, $3] = n; ours_name[$2] = $4 }
 }
 $1 == "check" || $1 == "goal" { nl++; lkind[nl] = $1; lstatus[nl] = $2 ": "; ltext[nl] = $3 }
@@ -54,12 +55,14 @@ $1 == "note" { nl++; lkind[nl] = "note"; lstatus[nl] = ""; ltext[nl] = $2 }
 END {
   print "# Benchmarks\n"
   runs = info["runs"] == 1 ? "from one run" : "the median of " info["runs"] " runs"
+  if (info["paired_runs"] != "" && info["paired_runs"] != info["runs"])
+    runs = runs " (of " info["paired_runs"] " rounds where a goal compares two rows)"
   printf "Made by `%s` on %s. Each time is %s.\n", info["command"], info["date"], runs
   print "The data are generated anew (seeded) in a temporary folder, and the inputs"
   print "are read from the page cache. Peak RSS is that of GNU time"
-  print "(`/usr/bin/time -f %M`), the largest of the runs. `make bench RUNS=5` takes"
-  print "more runs; `make bench-smoke` runs the same on tiny data, once, and leaves"
-  print "this file alone.\n"
+  print "(`/usr/bin/time -f %M`), the largest of the runs; \"best to worst\" is the spread"
+  print "of the runs. `make bench RUNS=5` takes more runs; `make bench-smoke` runs the same"
+  print "on tiny data, once, and leaves this file alone.\n"
   print "| machine | |\n| --- | --- |"
   printf "| CPU | %s, %s cores |\n| kernel | %s |\n| memory | %s |\n", info["cpu"], info["cores"], info["kernel"], info["memory"]
   printf "| load average (1, 5, 15 min) | %s at the start, %s at the end |\n", info["load_start"], info["load_end"]
@@ -87,10 +90,11 @@ END {
         "DuckDB\x27s `COPY ... TO ...\n" \
         "(PARTITION_BY (f))` (from npm on Node.js, on all cores: a folder per symbol) and\n" \
         "Miller\x27s `split -g 1` (a file per symbol). The data tools write their own layout of\n" \
-        "files, so their files are not compared. `data.out` is in the page cache. fixer, the\n" \
-        "mawk script and the C program are timed in turns, a run of each per round, in the\n" \
-        "same rounds as the date-sorted rows below; so are the two rows of each of the other\n" \
-        "tables.")
+        "files, so their files are not compared. `data.out` is in the page cache. fixer and\n" \
+        "the C program are timed in turns, a run of each per round, in the same rounds as\n" \
+        "fixer\x27s date-sorted row below; so are the rows that a goal compares in the other\n" \
+        "tables. Such a goal holds the median of the rounds\x27 ratios (see Goals). The awk\n" \
+        "scripts take rounds of their own.")
   table("sorted", "fixer: the split of records sorted by date (menu choice 1)", "data.out", "M records/s",
         "The records of the split above in the order of a history download, one day of every\n" \
         "symbol after another (each record goes to another file), beside a mawk script that\n" \
@@ -99,7 +103,7 @@ END {
         "Histories sorted by date: each symbol trades from its listing day to its delisting day\n" \
         "(a quarter from the first day, a quarter to the end), a tenth of its days missing;\n" \
         "beside the same records grouped by symbol and the keep-open mawk script (not run\n" \
-        "on 50,000 symbols). Timed in turns.")
+        "on 50,000 symbols). fixer\x27s two rows are timed in turns.")
   table("rewritten", "fixer: grouped records whose numbers are rewritten (menu choice 1)", "data.out", "M records/s",
         "Dates of 8 digits, volumes of 8 and 9 digits and prices below 1, which fixer rewrites\n" \
         "in its number form, beside the least split, which copies them (its files differ).")

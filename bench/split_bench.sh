@@ -2,8 +2,10 @@
 # Menu choice 1 (the symbol file split) against mawk and gawk running a
 # script that does the same split, side by side on the same generated
 # data.out; each row is the median of RUNS runs, with the peak RSS. The
-# rows that a goal compares are timed in turns, a run of each per round
-# (bench_rounds in bench/lib.sh). The awk outputs must equal fixer's files
+# rows that a goal compares are timed in turns, a run of each per round,
+# PAIRED_RUNS rounds (bench_rounds in bench/lib.sh), and the goal holds the
+# median of the rounds' ratios; the slow awk peers, which a goal outruns by
+# far, take RUNS rounds of their own. The awk outputs must equal fixer's files
 # byte for byte, and so must those of the least split: a C program that
 # does only what the split must (bench/peers/least_split.c), the floor of
 # the machine for these records. Beside them the
@@ -284,12 +286,13 @@ bench_history() {  # records syms label
   mkdir -p "$work/history_sorted" "$work/history_grouped"
   generate_history "$n" "$syms" >"$work/history_sorted/data.out"
   group_records <"$work/history_sorted/data.out" >"$work/history_grouped/data.out"
+  bench_rounds $cases
   if ((syms <= 2000)); then
     mkdir -p "$work/history_mawk"
     cp "$work/history_sorted/data.out" "$work/history_mawk/data.out"
+    ROUNDS=$RUNS bench_rounds history_mawk
     cases="$cases history_mawk"
   fi
-  bench_rounds $cases
   bench_take history_sorted
   bench_row history "$label" "fixer, sorted by date" ours "$n" records
   HISTORY_S=$BENCH_S
@@ -302,7 +305,8 @@ bench_history() {  # records syms label
   cp "$work/history_sorted/data.out" "$work/history_grouped/data.out"
   diff -r -q "$work/history_sorted" "$work/history_grouped" >/dev/null || { same=DIFFER; status=1; }
   bench_check check "$same" "fixer's files of the history sorted by date beside those of it grouped, $label"
-  goal "$HISTORY_S <= 2 * $HISTORY_GROUPED_S" "$label: choice 1 on a history sorted by date at most 2x its time on the same records grouped ($HISTORY_S s against $HISTORY_GROUPED_S s)"
+  bench_ratio history_sorted history_grouped
+  goal "$BENCH_RATIO <= 2" "$label: choice 1 on a history sorted by date at most 2x its time on the same records grouped ($(ratios) $HISTORY_S s against $HISTORY_GROUPED_S s)"
   if [[ $cases == *history_mawk* ]]; then
     bench_take history_mawk
     bench_row history "$label" "mawk, kept open" peer "$n" records
@@ -336,7 +340,8 @@ bench_rewritten() {  # records label
   peak "$BENCH_KB"
   bench_take rewritten_least
   bench_row rewritten "$2" "C, least split (copies)" peer "$1" records
-  goal "$ours <= 1.5 * $BENCH_S" "$2: choice 1 on grouped records it must rewrite at most 1.5x the least split ($ours s against $BENCH_S s)"
+  bench_ratio rewritten_fixer rewritten_least
+  goal "$BENCH_RATIO <= 1.5" "$2: choice 1 on grouped records it must rewrite at most 1.5x the least split ($(ratios) $ours s against $BENCH_S s)"
   rm -rf "$work/rewritten_fixer" "$work/rewritten_least"
 }
 
@@ -360,20 +365,28 @@ bench_daily() {
 }
 
 # The goals of the split on one size (LABEL): GROUPED_S and the others
-# are the figures of its rows.
+# are the figures of its rows. A goal between two cases timed in the same
+# rounds holds the median of the rounds' ratios (bench_ratio).
 goal() {  # holds text
   local s=miss
   mawk "BEGIN { exit !($1) }" && s=ok
   bench_check goal "$s" "$2"
 }
+# The words of the last bench_ratio, for a goal's text.
+ratios() {
+  echo "median of the rounds' ratios $BENCH_RATIO, $BENCH_RATIO_LOW to $BENCH_RATIO_HIGH; medians"
+}
 size_goals() {  # label
   if [[ -n ${LEAST_S:-} ]]; then
-    goal "$GROUPED_S <= 1.15 * $LEAST_S" "$1: choice 1 on grouped data at most 1.15x the least split ($GROUPED_S s against $LEAST_S s)"
+    bench_ratio grouped_fixer grouped_least
+    goal "$BENCH_RATIO <= 1.15" "$1: choice 1 on grouped data at most 1.15x the least split ($(ratios) $GROUPED_S s against $LEAST_S s)"
   fi
   goal "$SORTED_AWK_S >= 5 * $SORTED_S" "$1: choice 1 on date-sorted data at least 5x faster than the keep-open mawk script ($SORTED_S s against $SORTED_AWK_S s)"
-  goal "$SORTED_S <= 2 * $GROUPED_S" "$1: choice 1 on date-sorted data at most 2x its time on the same records grouped ($SORTED_S s against $GROUPED_S s)"
+  bench_ratio sorted_fixer grouped_fixer
+  goal "$BENCH_RATIO <= 2" "$1: choice 1 on date-sorted data at most 2x its time on the same records grouped ($(ratios) $SORTED_S s against $GROUPED_S s)"
   if [[ -n ${CHOICE2_S:-} ]]; then
-    goal "$CHOICE2_S <= 2 * $CHOICE1_S" "$1: choice 2 in an 80x25 tmux terminal at most 2x choice 1 ($CHOICE2_S s against $CHOICE1_S s)"
+    bench_ratio screen_choice2 screen_choice1
+    goal "$BENCH_RATIO <= 2" "$1: choice 2 in an 80x25 tmux terminal at most 2x choice 1 ($(ratios) $CHOICE2_S s against $CHOICE1_S s)"
   fi
 }
 # The goals over all sizes: the daily file, and fixer's peak RSS, under
@@ -426,20 +439,26 @@ split_peer_rows() {  # label records
 }
 find_split_peers
 
+# "20k records", "1M records".
+records_label() {  # records
+  if (($1 % 1000000)); then echo "$(($1 / 1000))k records"; else echo "$(($1 / 1000000))M records"; fi
+}
+
 status=0
 FIRST_PEAK_KB=
 for n in $sizes; do
   SIZE_PEAK_KB=0
-  label="$((n / 1000))k records"
-  ((n % 1000000)) || label="$((n / 1000000))M records"
-  echo "== the split on $label, median of $RUNS"
+  label=$(records_label "$n")
+  echo "== the split on $label, median of $RUNS runs, $PAIRED_RUNS rounds where a goal compares"
   for tool in fixer least $awks; do mkdir -p "$work/$tool"; done
   generate "$n" >"$work/fixer/data.out"
   for tool in least $awks; do cp "$work/fixer/data.out" "$work/$tool/data.out"; done
   make_sorted "$n"
-  # The two sides of each goal of the size are timed in the same rounds,
-  # and the least split beside them.
-  bench_rounds grouped_fixer grouped_mawk $least sorted_fixer sorted_mawk
+  # The two sides of each goal of the size are timed in the same rounds:
+  # fixer grouped and sorted by date and the least split; the awk scripts
+  # in rounds of their own.
+  bench_rounds grouped_fixer $least sorted_fixer
+  ROUNDS=$RUNS bench_rounds grouped_mawk sorted_mawk
   bench_take grouped_fixer
   bench_row split "$label" fixer ours "$n" records
   GROUPED_S=$BENCH_S
@@ -489,7 +508,7 @@ for n in $sizes; do
   FIRST_PEAK_KB=${FIRST_PEAK_KB:-$SIZE_PEAK_KB}
   LAST_PEAK_KB=$SIZE_PEAK_KB
 done
-bench_history "${sizes%% *}" 50000 "history of 50,000 symbols, ${sizes%% *} records"
+bench_history "${sizes%% *}" 50000 "history of 50,000 symbols, $(records_label "${sizes%% *}")"
 bench_daily
 peak "$DAILY_KB"
 final_goals

@@ -84,6 +84,7 @@ load_average() {
 
 info command "$command"
 info runs "$RUNS"
+info paired_runs "$PAIRED_RUNS"
 info date "$(date -u '+%Y-%m-%d %H:%M UTC')"
 info cpu "$(cpu_model)"
 info cores "$("$root/scripts/cores.sh")"
