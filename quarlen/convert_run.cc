@@ -225,12 +225,6 @@ RunOutcome ConvertFiles(BlockSource& source, common::File& output, ReportBoard& 
   return outcome;
 }
 
-RunOutcome ConvertFiles(BlockSource& input, common::File& output, ReportBoard& board,
-                        RunShape shape) {
-  ConversionBuffers buffers = MakeConversionBuffers(shape);
-  return ConvertFiles(input, output, board, buffers);
-}
-
 std::string FailureMessage(const RunOutcome& outcome, const FileNames& names) {
   const std::string in = Joined({"\"", names.input, "\""});
   const std::string out = Joined({"\"", names.output, "\""});

@@ -168,19 +168,6 @@ class BlockSource {
 // Input is read in blocks of this size.
 inline constexpr std::size_t kReadSize = std::size_t{512} << 10;
 
-// The bytes of a common::File.
-class FileBlockSource : public BlockSource {
- public:
-  explicit FileBlockSource(common::File& file) : file_(file) {}
-  common::FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
-    return file_.Read(buffer);
-  }
-  common::FileFault Close() override { return file_.Close(); }
-
- private:
-  common::File& file_;
-};
-
 // How a run moves its blocks: with one thread, each block is read, scanned
 // and written before the next is read; with more, worker threads
 // (common/worker_thread.h) read the blocks in turn and scan them side by
@@ -251,9 +238,6 @@ ConversionBuffers MakeConversionBuffers(RunShape shape);
 // mark that is not a mark itself, to fill in `behind_mark`.
 RunOutcome ConvertFiles(BlockSource& input, common::File& output, ReportBoard& board,
                         ConversionBuffers& buffers, std::optional<std::uint64_t> output_start = 0);
-// The same with buffers of its own, for `shape`.
-RunOutcome ConvertFiles(BlockSource& input, common::File& output, ReportBoard& board,
-                        RunShape shape = {});
 
 // The message for a failed run, one line ended by LF, naming the file and
 // the system's reason.

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "tests/quarlen/host_io_contract.h"
+#include "tests/support/quarlen_runs.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarlen {
 namespace {
 
 using common::FileFault;
+using quarlen_testing::ConvertInShape;
 using quarlen_testing::HostIoContractTest;
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -176,7 +178,7 @@ TEST(OpenFilesTest, FullDeviceStopsTheRun) {
   OpenedFiles files = OpenConversionFiles({dir / "in.csv", "/dev/full"});
   ASSERT_TRUE(files.outcome.ok());
   NoBoard board;
-  const RunOutcome outcome = ConvertFiles(*files.input, *files.output, board);
+  const RunOutcome outcome = ConvertInShape(*files.input, *files.output, board);
   EXPECT_EQ(RunFailure::kWrite, outcome.failure);
   EXPECT_EQ(FileFault::kNoSpace, outcome.fault);
   EXPECT_FALSE(board.final_lines.has_value());

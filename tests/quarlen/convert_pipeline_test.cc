@@ -14,11 +14,14 @@
 #include "tests/quarlen/csv_cases.h"
 #include "tests/support/csv_reference.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/quarlen_runs.h"
 
 namespace quarlen {
 namespace {
 
 using quarlen_testing::Converted;
+using quarlen_testing::ConvertInShape;
+using quarlen_testing::FileBlockSource;
 using quarlen_testing::ReferenceConvert;
 
 // Checks, at every report, that the count shown is no more than the lines
@@ -45,7 +48,7 @@ Converted ConvertWith(std::string_view input, RunShape shape, std::size_t step) 
   FileBlockSource blocks(file);
   testing_support::MemoryFile output;
   WrittenLinesBoard board(output);
-  const RunOutcome outcome = ConvertFiles(blocks, output, board, shape);
+  const RunOutcome outcome = ConvertInShape(blocks, output, board, shape);
   EXPECT_TRUE(outcome.ok());
   EXPECT_EQ(outcome.lines, board.final_lines);
   EXPECT_TRUE(output.closed());
@@ -79,7 +82,7 @@ Converted ConvertInPieces(std::string_view input, unsigned threads,
   PieceSource source(input, std::move(pieces));
   testing_support::MemoryFile output;
   WrittenLinesBoard board(output);
-  const RunOutcome outcome = ConvertFiles(source, output, board, {threads, 256});
+  const RunOutcome outcome = ConvertInShape(source, output, board, {threads, 256});
   EXPECT_TRUE(outcome.ok());
   return {output.contents(), outcome.lines};
 }
@@ -168,7 +171,7 @@ TEST(ConvertPipelineTest, AReadFailingAfterTheSubIsNoFailure) {
     testing_support::MemoryFile output;
     WrittenLinesBoard board(output);
     FileBlockSource blocks(*in.value);
-    const RunOutcome outcome = ConvertFiles(blocks, output, board, {threads, 50});
+    const RunOutcome outcome = ConvertInShape(blocks, output, board, {threads, 50});
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ("a\tb\r\nc\r\n", output.contents());
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/fake_file_system.h"
+#include "tests/support/quarlen_runs.h"
 
 namespace quarlen {
 
@@ -24,6 +25,8 @@ namespace {
 
 using common::FileFault;
 using common::OpenMode;
+using quarlen_testing::ConvertInShape;
+using quarlen_testing::FileBlockSource;
 
 #define CR "\r"
 #define LF "\n"
@@ -180,7 +183,7 @@ TEST(ConvertTest, ReportsForNineTenAndTwentyFiveLines) {
       FileBlockSource blocks(input);
       testing_support::MemoryFile output;
       RecordingBoard board;
-      const RunOutcome outcome = ConvertFiles(blocks, output, board, {threads});
+      const RunOutcome outcome = ConvertInShape(blocks, output, board, {threads});
       ASSERT_TRUE(outcome.ok());
       if (step == 1) {
         EXPECT_EQ(c.want, board.shown);
@@ -200,7 +203,7 @@ TEST(ConvertTest, WritesOneLinePerRecordAndEmptiesNothingElse) {
   FileBlockSource blocks(input);
   testing_support::MemoryFile output;
   RecordingBoard board;
-  const RunOutcome outcome = ConvertFiles(blocks, output, board);
+  const RunOutcome outcome = ConvertInShape(blocks, output, board);
   EXPECT_TRUE(outcome.ok());
   EXPECT_EQ(2u, outcome.lines);
   EXPECT_EQ("Smith, John\t42" CR LF "x\ty" CR LF, output.contents());
@@ -225,7 +228,7 @@ struct FailingRun {
     auto out = fs.Open("out.txt", OpenMode::kCreate);
     EXPECT_TRUE(in.ok() && out.ok());
     FileBlockSource blocks(*in.value);
-    return ConvertFiles(blocks, *out.value, board, {threads});
+    return ConvertInShape(blocks, *out.value, board, {threads});
   }
 };
 
@@ -278,7 +281,7 @@ TEST(ConvertTest, AFailureLeavesWholeLinesOnly) {
     testing_support::MemoryFile trickle(*fs.Contents("in.csv"), 20);
     FileBlockSource blocks(c.reads_fail_after != 0 ? *in.value : trickle);
     RecordingBoard board;
-    const RunOutcome outcome = ConvertFiles(blocks, *out.value, board, {threads});
+    const RunOutcome outcome = ConvertInShape(blocks, *out.value, board, {threads});
     EXPECT_EQ(c.want_failure, outcome.failure);
     EXPECT_EQ(std::optional<std::string>(c.want_output), fs.Contents("out.txt"));
   }

@@ -9,12 +9,12 @@
 #include "tests/support/csv_reference.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/quarlen_conversion.h"
+#include "tests/support/quarlen_runs.h"
 
 namespace quarlen_testing {
 namespace {
 
 using common::FileFault;
-using quarlen::ConvertFiles;
 using quarlen::ConvertOpened;
 using quarlen::kReadSize;
 using quarlen::OpenConversionFiles;
@@ -136,7 +136,7 @@ TEST_P(HostIoContractTest, AnExistingOutputIsEmptiedAndWrittenAfresh) {
   OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
   ASSERT_TRUE(files.outcome.ok());
   NoBoard board;
-  const RunOutcome outcome = ConvertFiles(*files.input, *files.output, board);
+  const RunOutcome outcome = ConvertInShape(*files.input, *files.output, board);
   EXPECT_TRUE(outcome.ok());
   EXPECT_EQ(std::optional<std::uint64_t>(1), board.final_lines);
   EXPECT_EQ("a\tb\r\n", ReadFile(dir / "out.txt"));
@@ -196,7 +196,7 @@ TEST_P(HostIoContractTest, DataBehindTheMarkIsFoundInEveryShape) {
       OpenedFiles files = OpenConversionFiles({dir / "in.csv", dir / "out.txt"});
       ASSERT_TRUE(files.outcome.ok());
       NoBoard board;
-      const RunOutcome outcome = ConvertFiles(*files.input, *files.output, board, shape);
+      const RunOutcome outcome = ConvertInShape(*files.input, *files.output, board, shape);
       EXPECT_TRUE(outcome.ok());
       EXPECT_EQ(c.want, outcome.behind_mark);
     }
