@@ -49,7 +49,6 @@ class SourcePlace {
     return SourcePlace(file, line);
   }
   constexpr SourcePlace(const char* file, std::uint32_t line) : file_(file), line_(line) {}
-  constexpr const char* file_name() const { return file_; }
   constexpr std::uint32_t line() const { return line_; }
   // The file's name without its folders: everything up to the last '/' or
   // '\' left out, so that neither the build folder nor the platform's path
