@@ -31,10 +31,6 @@ class InputFile {
     if (pos_ == end_ && !Fill(where)) return -1;
     return buffer_[pos_];
   }
-  int Get(Where where = Where::current()) {
-    if (pos_ == end_ && !Fill(where)) return -1;
-    return buffer_[pos_++];
-  }
   // For scanning loops: the bytes buffered and not yet read, the buffer
   // refilled first when none are left; empty at the end of the file. They
   // stay valid until the next read past them. Skip(n) then consumes n of

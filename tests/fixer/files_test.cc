@@ -22,10 +22,13 @@ using testing_support::RunAndCatch;
 
 constexpr char kSub = '\x1a';
 
+// Every byte the reader hands over, as the readers of records take them:
+// what is buffered, then the next refill.
 std::string ReadAll(fixer::InputFile& in) {
   std::string out;
-  for (int byte = in.Get(); byte != -1; byte = in.Get()) {
-    out.push_back(static_cast<char>(byte));
+  for (auto bytes = in.Buffered(); !bytes.empty(); bytes = in.Buffered()) {
+    out.append(bytes.begin(), bytes.end());
+    in.Skip(bytes.size());
   }
   return out;
 }
@@ -59,11 +62,14 @@ TEST_F(FilesTest, AReadFaultRaisesItsCodeFromTheCallersLine) {
   fs_.FailReadsAfter("data.out", 65536, FileFault::kMediaError);
   files_.OpenInput("data.out");
   fixer::InputFile& in = files_.input();
-  for (int i = 0; i < 65536; ++i) ASSERT_EQ('x', in.Get());
+  for (int i = 0; i < 65536; ++i) {
+    ASSERT_EQ('x', in.Peek());
+    in.Skip(1);
+  }
   std::uint32_t line = 0;
   try {
     line = __LINE__ + 1;
-    in.Get();
+    in.Peek();
     FAIL() << "no fault raised";
   } catch (const FatalError& error) {
     EXPECT_EQ(ErrorCode::kDiskMediaError, error.code());
