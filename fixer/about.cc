@@ -12,11 +12,12 @@ constexpr std::string_view kDescription =
     "plain text files. It splits the download file data.out into one\n"
     "comma-separated file per symbol (choice 1 writes them afresh, 2 appends\n"
     "and echoes each record), runs datafix.bat (3) or a shell (4) through\n"
-    "$COMSPEC (else /bin/sh), rewrites the prices of tr.asc into points and\n"
-    "32nds (5; the records its last run converted, which tr1.asc holds, are\n"
-    "copied through, so each is converted once), and ends (6). It works on\n"
-    "the files of the current directory and takes no arguments; with\n"
-    "standard input redirected, each line of it is one menu choice.\n";
+    "$COMSPEC (else the system's shell: /bin/sh, or cmd.exe on Windows),\n"
+    "rewrites the prices of tr.asc into points and 32nds (5; the records\n"
+    "its last run converted, which tr1.asc holds, are copied through, so\n"
+    "each is converted once), and ends (6). It works on the files of the\n"
+    "current directory and takes no arguments; with standard input\n"
+    "redirected, each line of it is one menu choice.\n";
 
 constexpr common::HelpRow kFiles[] = {
     {"data.out", "the download file, read by choices 1 and 2"},
