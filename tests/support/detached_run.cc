@@ -57,6 +57,16 @@ DetachedProcess::DetachedProcess(const std::string& binary, const std::vector<st
   const int start_errno = errno;
   if (pid == 0) {
     setsid();  // no controlling terminal: nothing is drawn
+    // Every signal at its default and none held, as a shell starts a
+    // command, whatever the tests were started with (a script's
+    // background job ignores SIGINT and SIGQUIT, and an ignored signal
+    // would stay ignored in the program).
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &by_default, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (limit && setrlimit(RLIMIT_FSIZE, &*limit) != 0) _exit(126);
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
