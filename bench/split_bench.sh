@@ -58,6 +58,7 @@ if bench_peer tmux tmux; then
   if tmux -L "split_bench_probe_$$" -f /dev/null new-session -d true 2>/dev/null; then
     tmux_ok=1
     tmux -L "split_bench_probe_$$" kill-server 2>/dev/null || true
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/split_bench_probe_$$"
   else
     bench_note "tmux cannot start here: the rows in a terminal are skipped"
   fi
@@ -127,8 +128,9 @@ run_in_tmux() {  # choice
     ((++tries < 400)) || { tmux -L "$sock" kill-server; echo "no menu in tmux" >&2; exit 1; }
   done
   tmux -L "$sock" send-keys "$1" Enter 6 Enter
-  # The session ends with the pane's command.
+  # The session ends with the pane's command; the server leaves its socket.
   while tmux -L "$sock" has-session 2>/dev/null; do sleep 0.02; done
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
   [[ -s $work/pane.txt ]] || { echo "fixer failed in tmux" >&2; exit 1; }
   read -r BENCH_NS BENCH_KB <"$work/pane.txt"
 }

@@ -23,6 +23,7 @@ socket="screenshot-$$"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tmux_ kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # the server leaves its socket
   rm -rf "$work"
 }
 trap cleanup EXIT

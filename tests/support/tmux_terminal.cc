@@ -332,7 +332,11 @@ std::string TmuxTerminal::ReadStatusFile() {
 }
 
 TmuxTerminal::~TmuxTerminal() {
+  // The server leaves its socket behind when it is killed: it goes too, so
+  // that runs of the tests do not fill tmux's folder.
+  const std::string socket_path = started_ ? Format("#{socket_path}") : std::string();
   Tmux({"kill-server"});
+  if (!socket_path.empty()) unlink(socket_path.c_str());
   if (!status_dir_.empty()) {
     unlink(status_file_.c_str());
     unlink((status_file_ + ".new").c_str());

@@ -23,10 +23,11 @@
 //   }
 //
 // The server's socket name is unique to the object; the destructor kills the
-// server and with it whatever still runs in the pane. The program runs under
-// a small shell that notes its exit status and then keeps the pane alive, so
-// that the screen and the cursor it left (and the terminal's mode, e.g. with
-// {"sh", "-c", "prog; stty -a"}) can still be read after it has ended.
+// server and with it whatever still runs in the pane, and removes the
+// server's socket. The program runs under a small shell that notes its exit
+// status and then keeps the pane alive, so that the screen and the cursor it
+// left (and the terminal's mode, e.g. with {"sh", "-c", "prog; stty -a"})
+// can still be read after it has ended.
 // Nothing here needs a terminal of the test's own: it works in CI.
 //
 // Waits poll the pane every 30 ms up to a generous timeout (20 s by default),
