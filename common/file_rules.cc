@@ -64,7 +64,14 @@ FileFault RefusalOfReplaced(OpenedKind kind, std::optional<FileIdentity> identit
 
 FileResult<std::unique_ptr<File>> RuledFileSystem::Open(std::string_view name, OpenMode mode) {
   if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
-  return OpenName(name, mode);
+  return OpenName(name, mode, nullptr);
+}
+
+FileResult<std::unique_ptr<File>> RuledFileSystem::OpenUnlessKnown(std::string_view name,
+                                                                   OpenMode mode,
+                                                                   const KnownFile& known) {
+  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
+  return OpenName(name, mode, &known);
 }
 
 FileResult<std::unique_ptr<File>> RuledFileSystem::OpenReplacement(std::string_view name) {

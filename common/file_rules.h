@@ -93,6 +93,8 @@ FileFault RefusalOfReplaced(OpenedKind kind, std::optional<FileIdentity> identit
 class RuledFileSystem : public FileSystem {
  public:
   FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) final;
+  FileResult<std::unique_ptr<File>> OpenUnlessKnown(std::string_view name, OpenMode mode,
+                                                    const KnownFile& known) final;
   FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) final;
   FileKind KindOf(std::string_view name) final;
   std::optional<FileIdentity> IdentityOf(std::string_view name) final;
@@ -101,7 +103,9 @@ class RuledFileSystem : public FileSystem {
 
  protected:
   // The operations of FileSystem, for a name without a control byte.
-  virtual FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode) = 0;
+  // OpenName asks `known`, when given, as OpenUnlessKnown does.
+  virtual FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode,
+                                                     const KnownFile* known) = 0;
   virtual FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) = 0;
   virtual FileKind KindOfName(std::string_view name) = 0;
   virtual std::optional<FileIdentity> IdentityOfName(std::string_view name) = 0;

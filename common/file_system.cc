@@ -4,6 +4,14 @@
 
 namespace common {
 
+FileResult<std::unique_ptr<File>> FileSystem::OpenUnlessKnown(std::string_view name, OpenMode mode,
+                                                              const KnownFile& known) {
+  if (const std::optional<FileIdentity> identity = IdentityOf(name); identity && known(*identity)) {
+    return {nullptr, FileFault::kNone};
+  }
+  return Open(name, mode);
+}
+
 std::string FoldNameCase(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) {

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -153,6 +154,18 @@ class FileSystem {
   // - any other fault the system reports (no free handle, no space for a
   //   directory entry, a name it refuses, a device failure), as FileFault.
   virtual FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) = 0;
+
+  // Whether the caller already has the file of this identity in hand (a
+  // split that met it under another of its names).
+  using KnownFile = std::function<bool(const FileIdentity&)>;
+  // Open, for a caller that holds files by identity: `known` is asked of
+  // the identity of the file `name` denotes before that file is refused,
+  // locked or emptied; when it answers true the file is left as it was,
+  // nothing is kept open, and the value is null with kNone. A host asks
+  // the open itself, so that a new name costs no look of its own. This
+  // one looks first (IdentityOf), then opens.
+  virtual FileResult<std::unique_ptr<File>> OpenUnlessKnown(std::string_view name, OpenMode mode,
+                                                            const KnownFile& known);
 
   // A new file, for writing, that is to take the place of the file `name`
   // (through a link: of the file the link names, the link itself staying)

@@ -298,21 +298,48 @@ void Files::OpenInput(std::string_view name, Where where) {
   input_name_ = name;
 }
 
+namespace {
+
+// An open of file 2; without `known`, a plain open.
+common::FileResult<std::unique_ptr<common::File>> OpenOutputFile(
+    common::FileSystem& fs, std::string_view name, common::OpenMode mode,
+    const common::FileSystem::KnownFile& known) {
+  return known ? fs.OpenUnlessKnown(name, mode, known) : fs.Open(name, mode);
+}
+
+}  // namespace
+
 void Files::CreateOutput(std::string_view name, Where where) {
+  CreateOutputUnlessKnown(name, {}, where);
+}
+
+bool Files::CreateOutputUnlessKnown(std::string_view name,
+                                    const common::FileSystem::KnownFile& known, Where where) {
   CloseOutput(where);
   const InHand in_hand(*this, name);
-  auto opened = fs_.Open(name, common::OpenMode::kCreate);
+  auto opened = OpenOutputFile(fs_, name, common::OpenMode::kCreate, known);
   RaiseFault(FileOp::kCreate, opened.fault, where);
+  if (opened.value == nullptr) return false;
   output_ = WithBuffer<OutputFile>(std::move(opened.value), where);
   output_name_ = name;
+  return true;
 }
 
 void Files::AppendOutput(std::string_view name, Where where) {
+  AppendOutputUnlessKnown(name, {}, where);
+}
+
+bool Files::AppendOutputUnlessKnown(std::string_view name,
+                                    const common::FileSystem::KnownFile& known, Where where) {
   CloseOutput(where);
   const InHand in_hand(*this, name);
   output_name_ = name;
-  auto opened = fs_.Open(name, common::OpenMode::kReadWrite);
+  auto opened = OpenOutputFile(fs_, name, common::OpenMode::kReadWrite, known);
   RaiseFault(FileOp::kAppend, opened.fault, where);
+  if (opened.value == nullptr) {
+    output_name_.clear();
+    return false;
+  }
   common::File& file = *opened.value;
   const AppendPoint point = FindAppendPoint(file, where);
   // Cut at the mark, so that old bytes after it cannot come back as data
@@ -326,6 +353,7 @@ void Files::AppendOutput(std::string_view name, Where where) {
   output_ = WithBuffer<OutputFile>(std::move(opened.value), where, point.offset);
   // A new line never continues an old one.
   if (point.ends_inside_line) output_->Write("\r\n", where);
+  return true;
 }
 
 std::optional<common::FileIdentity> OutputFile::Identity() {

@@ -182,6 +182,14 @@ class Files {
   // records (KeepOutput): its buffer held to its share of the kept files'
   // memory from the start.
   void AppendOutputToKeep(std::string_view name, Where where = Where::current());
+  // CreateOutput and AppendOutput, unless `name` denotes a file that
+  // `known` answers for by its identity (one met under another name): that
+  // file is left as it was, no file 2 is open, and the answer is false. The
+  // open itself tells, so a new name costs no look of its own.
+  bool CreateOutputUnlessKnown(std::string_view name, const common::FileSystem::KnownFile& known,
+                               Where where = Where::current());
+  bool AppendOutputUnlessKnown(std::string_view name, const common::FileSystem::KnownFile& known,
+                               Where where = Where::current());
   // File 2, the existing file `name` kept up to its first `length` bytes
   // and cut there, for writing on from that point.
   void RewriteOutputFrom(std::string_view name, std::uint64_t length,

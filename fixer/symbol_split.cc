@@ -144,24 +144,27 @@ class Splitter {
       return;
     }
     // A new name may be a second name (a link) of a file met under another
-    // one: it is that file, appended to, never emptied or opened twice.
-    if (const auto identity = files_.file_system().IdentityOf(name_)) {
-      if (const auto same = by_identity_.find(*identity); same != by_identity_.end()) {
-        slot_ = same->second;
-        slots_.emplace(name_, slot_);
-        Resume();
-        return;
-      }
+    // one: it is that file, appended to, never emptied or opened twice. The
+    // open tells, before it empties or locks the file.
+    std::size_t same_slot = kNoSlot;
+    const common::FileSystem::KnownFile met = [&](const common::FileIdentity& identity) {
+      const auto same = by_identity_.find(identity);
+      if (same == by_identity_.end()) return false;
+      same_slot = same->second;
+      return true;
+    };
+    const bool opened = action_ == Action::kCreate ? files_.CreateOutputUnlessKnown(name_, met)
+                                                   : files_.AppendOutputUnlessKnown(name_, met);
+    if (!opened) {
+      slot_ = same_slot;
+      slots_.emplace(name_, slot_);
+      Resume();
+      return;
     }
     slot_ = met_.size();
     slots_.emplace(name_, slot_);
     met_.push_back(Met{name_, {}, kNoSlot});
     met_again_ = false;
-    if (action_ == Action::kCreate) {
-      files_.CreateOutput(name_);
-    } else {
-      files_.AppendOutput(name_);
-    }
     if (const auto identity = files_.output().Identity()) by_identity_.emplace(*identity, slot_);
   }
 

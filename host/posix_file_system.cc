@@ -89,7 +89,10 @@ FileFault Retried(int (*call)(int, off_t), int fd, off_t value) {
 
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // `identity`, when given, is that of the open's own fstat: a file's
+  // identity does not change while it is open, so it is not asked again.
+  explicit PosixFile(int fd, std::optional<FileIdentity> identity = std::nullopt)
+      : fd_(fd), identity_(identity) {}
   ~PosixFile() override { Close(); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -156,9 +159,13 @@ class PosixFile : public File {
   }
 
   std::optional<FileIdentity> Identity() override {
-    struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
-    return IdentityOfStat(st);
+    if (fd_ < 0) return std::nullopt;
+    if (!identity_) {
+      struct stat st;
+      if (::fstat(fd_, &st) != 0) return std::nullopt;
+      identity_ = IdentityOfStat(st);
+    }
+    return identity_;
   }
 
   // Counts the file among the run's files open for reading until it closes.
@@ -168,6 +175,7 @@ class PosixFile : public File {
 
  private:
   int fd_;
+  std::optional<FileIdentity> identity_;  // asked once
   OpenReads::Entry read_;
   std::optional<EndingSignalsHeld> held_;  // during a write, and after a failed one
 };
@@ -176,8 +184,9 @@ class PosixFile : public File {
 // replaces, and the old file stays open, locked, until the copy is closed.
 class PosixReplacementParts : public ReplacementParts {
  public:
-  PosixReplacementParts(int fd, std::string work, std::string target, int old_fd)
-      : copy_(fd), work_(std::move(work)), target_(std::move(target)), old_fd_(old_fd) {}
+  PosixReplacementParts(int fd, FileIdentity identity, std::string work, std::string target,
+                        int old_fd)
+      : copy_(fd, identity), work_(std::move(work)), target_(std::move(target)), old_fd_(old_fd) {}
   ~PosixReplacementParts() override { ReleaseOld(); }
 
   File& Copy() override { return copy_; }
@@ -227,9 +236,13 @@ int FlagsFor(OpenMode mode) {
 // A regular file its owner may not write is read-only: it is neither
 // written nor deleted, whoever asks, though root's rights, or for a
 // deletion the directory's, would let it be.
+bool IsReadOnlyStat(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+  return ::stat(path.c_str(), &st) == 0 && IsReadOnlyStat(st);
 }
 
 }  // namespace
@@ -336,26 +349,39 @@ std::string PosixFileSystem::ResolveExisting(std::string_view name, bool& existe
   return prefix + *match;
 }
 
-FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view name, OpenMode mode) {
+FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view name, OpenMode mode,
+                                                            const KnownFile* known) {
   bool existed = false;
   const std::string path = ResolveExisting(Utf8HostName(name), existed);
-  if (RefusesReadOnly(mode) && existed && IsReadOnlyFile(path)) {
-    return {nullptr, FileFault::kAccessDenied};
+  // A file there is looked at before the open, which would already empty a
+  // file to create; the same look tells a file the caller knows.
+  struct stat named;
+  if (existed && (RefusesReadOnly(mode) || known != nullptr) && ::stat(path.c_str(), &named) == 0) {
+    if (known != nullptr && (*known)(IdentityOfStat(named))) return {nullptr, FileFault::kNone};
+    if (RefusesReadOnly(mode) && IsReadOnlyStat(named)) return {nullptr, FileFault::kAccessDenied};
   }
   // Without waiting: a pipe opened for reading would wait for a writer, one
-  // opened for writing for a reader (then ENXIO). The flag is cleared once
-  // the file is known.
+  // opened for writing for a reader (then ENXIO).
   int fd;
   do {
     fd = ::open(path.c_str(), FlagsFor(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {nullptr, FaultOfCall(path)};
   if (mode != OpenMode::kRead && !existed) KeepListingAfterCreate(path);
-  auto file = std::make_unique<PosixFile>(fd);
+  // The one look at the opened file: its kind, size and identity.
   struct stat st;
-  if (::fstat(fd, &st) != 0) return {nullptr, FaultFromErrno(errno)};
+  if (::fstat(fd, &st) != 0) {
+    const FileFault fault = FaultFromErrno(errno);
+    ::close(fd);
+    return {nullptr, fault};
+  }
+  const FileIdentity identity = IdentityOfStat(st);
+  auto file = std::make_unique<PosixFile>(fd, identity);
+  // A name found new by the listing may still be a file the caller knows
+  // (another program made it since): left as it was.
+  if (known != nullptr && (*known)(identity)) return {nullptr, FileFault::kNone};
   const OpenedKind kind = KindOfStat(st);
-  if (const FileFault fault = RefusalOfOpened(mode, kind, IdentityOfStat(st), reads());
+  if (const FileFault fault = RefusalOfOpened(mode, kind, identity, reads());
       fault != FileFault::kNone) {
     return {nullptr, fault};
   }
@@ -365,9 +391,14 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view nam
       return {nullptr, fault};
     }
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return {nullptr, FaultFromErrno(errno)};
+  // The reads and writes of an ordinary file never wait, with the flag or
+  // without it; a device or a terminal let through is read and written
+  // waiting, as every program does.
+  if (kind != OpenedKind::kOrdinary) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return {nullptr, FaultFromErrno(errno)};
+    }
   }
   // An empty file is left as it is, its change time too.
   if (EmptiesOnOpen(mode, kind) && st.st_size > 0) {
@@ -375,7 +406,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view nam
       return {nullptr, fault};
     }
   }
-  if (!writing) file->NoteRead(reads().Note(IdentityOfStat(st)));
+  if (!writing) file->NoteRead(reads().Note(identity));
   return {std::move(file), FileFault::kNone};
 }
 
@@ -444,8 +475,8 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenReplacementName(std::stri
     return refuse(fault);
   }
   if (old_fd >= 0) TakeOwnerAndMode(fd, old);
-  return {std::make_unique<ReplacementFile>(
-              std::make_unique<PosixReplacementParts>(fd, work, target, old_fd)),
+  return {std::make_unique<ReplacementFile>(std::make_unique<PosixReplacementParts>(
+              fd, IdentityOfStat(st), work, target, old_fd)),
           FileFault::kNone};
 }
 

@@ -17,7 +17,8 @@ namespace common {
 
 class PosixFileSystem : public RuledFileSystem {
  protected:
-  FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode) override;
+  FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode,
+                                             const KnownFile* known) override;
   FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) override;
   FileKind KindOfName(std::string_view name) override;
   std::optional<FileIdentity> IdentityOfName(std::string_view name) override;

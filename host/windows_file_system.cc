@@ -9,11 +9,21 @@
 namespace common {
 namespace {
 
+common::FileIdentity NeutralIdentity(const BY_HANDLE_FILE_INFORMATION& info) {
+  return common::FileIdentity{info.dwVolumeSerialNumber,
+                              (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return info;
+}
+
 std::optional<common::FileIdentity> NeutralIdentity(HANDLE handle) {
-  const std::optional<WindowsFileIdentity> identity = IdentityOfHandle(handle);
-  if (!identity) return std::nullopt;
-  const auto [volume, high, low] = *identity;
-  return common::FileIdentity{volume, (std::uint64_t{high} << 32) | low};
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(handle);
+  if (!info) return std::nullopt;
+  return NeutralIdentity(*info);
 }
 
 struct Win32Fault {
@@ -57,7 +67,10 @@ FileFault LastFault() { return FaultFromWin32Error(GetLastError()); }
 
 class WindowsFile : public File {
  public:
-  WindowsFile(HANDLE handle, bool append) : handle_(handle), append_(append) {}
+  // `identity`, when given, is the one the open asked for: a file's
+  // identity does not change while it is open, so it is not asked again.
+  WindowsFile(HANDLE handle, bool append, std::optional<FileIdentity> identity = std::nullopt)
+      : handle_(handle), append_(append), identity_(identity) {}
   ~WindowsFile() override { Close(); }
   WindowsFile(const WindowsFile&) = delete;
   WindowsFile& operator=(const WindowsFile&) = delete;
@@ -122,7 +135,9 @@ class WindowsFile : public File {
   }
 
   std::optional<FileIdentity> Identity() override {
-    return handle_ == INVALID_HANDLE_VALUE ? std::nullopt : NeutralIdentity(handle_);
+    if (handle_ == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (!identity_) identity_ = NeutralIdentity(handle_);
+    return identity_;
   }
 
   // Counts the file among the run's files open for reading until it closes.
@@ -133,6 +148,7 @@ class WindowsFile : public File {
  private:
   HANDLE handle_;
   bool append_;
+  std::optional<FileIdentity> identity_;  // asked once
   OpenReads::Entry read_;
 };
 
@@ -190,6 +206,21 @@ std::optional<DWORD> AttributesOf(const std::wstring& path) {
   return attributes;
 }
 
+// The file `path` names, opened only to be looked at: no access to its
+// data, so no sharing mode of another open refuses it.
+HANDLE OpenToLookAt(const std::wstring& path) {
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::optional<FileIdentity> IdentityOfPath(const std::wstring& path) {
+  const HANDLE handle = OpenToLookAt(path);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileIdentity> identity = NeutralIdentity(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
 // A file with the read-only attribute is neither written nor deleted.
 bool IsReadOnlyFile(const std::wstring& path) {
   const std::optional<DWORD> attributes = AttributesOf(path);
@@ -200,9 +231,9 @@ bool IsReadOnlyFile(const std::wstring& path) {
 }  // namespace
 
 std::optional<WindowsFileIdentity> IdentityOfHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-  return WindowsFileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(handle);
+  if (!info) return std::nullopt;
+  return WindowsFileIdentity{info->dwVolumeSerialNumber, info->nFileIndexHigh, info->nFileIndexLow};
 }
 
 std::unique_ptr<File> FileOfHandle(HANDLE handle, bool append) {
@@ -242,9 +273,17 @@ std::string WindowsFileSystem::ResolveName(std::string_view name) {
   return spelled.substr(0, directory) + *on_disk;
 }
 
-FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenName(std::string_view name,
-                                                              OpenMode mode) {
+FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenName(std::string_view name, OpenMode mode,
+                                                              const KnownFile* known) {
   const std::wstring path = WideName(ResolveName(name));
+  // A file the caller knows may be one it holds open, which the sharing of
+  // an open to write would refuse: it is looked at first, without access.
+  if (known != nullptr) {
+    if (const std::optional<FileIdentity> identity = IdentityOfPath(path);
+        identity && (*known)(*identity)) {
+      return {nullptr, FileFault::kNone};
+    }
+  }
   if (RefusesReadOnly(mode) && IsReadOnlyFile(path)) return {nullptr, FileFault::kAccessDenied};
   // Reading shares reading; writing shares nothing. A file to create is
   // emptied only after the checks on the opened file.
@@ -258,30 +297,38 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenName(std::string_view n
   HANDLE handle = open_sharing(writing ? 0 : FILE_SHARE_READ);
   // A device is shared by nature and never locked: written to with every
   // sharing, whoever else has it open.
+  bool disk = false;
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (!writing || error != ERROR_SHARING_VIOLATION || KindOfName(name) != FileKind::kOther) {
       return {nullptr, FaultFromWin32Error(error)};
     }
     handle = open_sharing(kShareAll);
-  } else if (writing && GetFileType(handle) != FILE_TYPE_DISK) {
+  } else if (GetFileType(handle) == FILE_TYPE_DISK) {
+    disk = true;
+  } else if (writing) {
     CloseHandle(handle);
     handle = open_sharing(kShareAll);
   }
   if (handle == INVALID_HANDLE_VALUE) return {nullptr, LastFault()};
-  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  // The one look at the opened file: its identity and size (none for a
+  // device or a pipe).
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(handle);
+  std::optional<FileIdentity> identity;
+  if (info) identity = NeutralIdentity(*info);
   // A device has no end to seek to.
-  auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite && disk);
+  auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite && disk, identity);
   // A device (NUL, CON) or a pipe is no file on a disk; the sharing refuses
   // a file this run reads under any name, and the files open for reading
   // are looked at too, as a link's sharing is not kept by every file system.
   const OpenedKind kind = disk ? OpenedKind::kOrdinary : OpenedKind::kOther;
-  const std::optional<FileIdentity> identity = NeutralIdentity(handle);
   if (const FileFault fault = RefusalOfOpened(mode, kind, identity, reads());
       fault != FileFault::kNone) {
     return {nullptr, fault};
   }
-  if (EmptiesOnOpen(mode, kind)) {
+  // An empty file is left as it is, its change time too.
+  const bool empty = info && info->nFileSizeHigh == 0 && info->nFileSizeLow == 0;
+  if (EmptiesOnOpen(mode, kind) && !empty) {
     if (const FileFault fault = file->Truncate(0); fault != FileFault::kNone) {
       return {nullptr, fault};
     }
@@ -323,23 +370,8 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenReplacementName(std::st
           FileFault::kNone};
 }
 
-namespace {
-
-// The file `path` names, opened only to be looked at: no access to its
-// data, so no sharing mode of another open refuses it.
-HANDLE OpenToLookAt(const std::wstring& path) {
-  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-}  // namespace
-
 std::optional<FileIdentity> WindowsFileSystem::IdentityOfName(std::string_view name) {
-  const HANDLE handle = OpenToLookAt(WideName(ResolveName(name)));
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  const std::optional<FileIdentity> identity = NeutralIdentity(handle);
-  CloseHandle(handle);
-  return identity;
+  return IdentityOfPath(WideName(ResolveName(name)));
 }
 
 FileKind WindowsFileSystem::KindOfName(std::string_view name) {

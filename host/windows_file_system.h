@@ -29,7 +29,8 @@ std::optional<WindowsFileIdentity> IdentityOfHandle(HANDLE handle);
 
 class WindowsFileSystem : public RuledFileSystem {
  protected:
-  FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode) override;
+  FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode,
+                                             const KnownFile* known) override;
   FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) override;
   FileKind KindOfName(std::string_view name) override;
   std::optional<FileIdentity> IdentityOfName(std::string_view name) override;

@@ -305,6 +305,66 @@ TEST_P(FileSystemContractTest, IdentitiesFollowTheFile) {
   EXPECT_NE(first, made.value->Identity());
 }
 
+// A caller that holds files by identity opens a name unless it denotes one
+// of them: a second name of a file it holds open for writing is left as it
+// was, neither emptied nor refused by that file's own lock, and nothing is
+// kept open; `known` is asked of that file's identity. Any other name opens
+// as Open opens it (a create empties), with the identity asked of, and is
+// refused as Open refuses it.
+TEST_P(FileSystemContractTest, AFileKnownByIdentityIsLeftAsItWas) {
+  rig().Put("SP500.ASC", "930301,1\r\n");
+  rig().Link("SP500.ASC", "SPX.ASC");
+  rig().Put("DJI.ASC", "930301,2\r\n");
+  rig().Put("ro.asc", "930301,3\r\n");
+  rig().SetReadOnly("ro.asc", true);
+  auto held = fs().Open(Path("SP500.ASC"), OpenMode::kReadWrite);
+  ASSERT_TRUE(held.ok());
+  const std::optional<common::FileIdentity> identity = held.value->Identity();
+  ASSERT_TRUE(identity.has_value());
+  std::vector<common::FileIdentity> asked;
+  const common::FileSystem::KnownFile known = [&](const common::FileIdentity& of) {
+    asked.push_back(of);
+    return of == *identity;
+  };
+  for (const OpenMode mode : kWriteModes) {
+    for (const char* name : {"spx.asc", "Sp500.Asc"}) {
+      SCOPED_TRACE(testing::Message() << name << " " << static_cast<int>(mode));
+      auto again = fs().OpenUnlessKnown(Path(name), mode, known);
+      EXPECT_EQ(FileFault::kNone, again.fault);
+      EXPECT_EQ(nullptr, again.value);
+    }
+  }
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(std::vector<common::FileIdentity>(asked.size(), *identity), asked);
+  EXPECT_EQ(FileFault::kNone, WriteText(*held.value, "930302,1\r\n"));
+  held.value.reset();
+  EXPECT_EQ("930301,1\r\n930302,1\r\n", rig().Get("SP500.ASC"));
+
+  // A new name denotes no file until the open makes one: a host may ask
+  // of the new file, or not at all.
+  for (const bool existing : {true, false}) {
+    const std::string name = existing ? "dji.asc" : "NEW.ASC";
+    SCOPED_TRACE(name);
+    asked.clear();
+    auto opened = fs().OpenUnlessKnown(Path(name), OpenMode::kCreate, known);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_NE(nullptr, opened.value);
+    if (existing) {
+      ASSERT_FALSE(asked.empty());
+    }
+    if (!asked.empty()) {
+      EXPECT_EQ(asked.back(), opened.value->Identity());
+    }
+    EXPECT_EQ(FileFault::kNone, WriteText(*opened.value, "1\r\n"));
+  }
+  EXPECT_EQ("1\r\n", rig().Get("DJI.ASC"));
+  EXPECT_EQ("1\r\n", rig().Get("NEW.ASC"));
+  EXPECT_EQ(FileFault::kAccessDenied,
+            fs().OpenUnlessKnown(Path("RO.ASC"), OpenMode::kCreate, known).fault);
+  EXPECT_EQ("930301,3\r\n", rig().Get("ro.asc"));
+  rig().SetReadOnly("ro.asc", false);
+}
+
 // No implementation takes a byte below 32 into a name, in any operation:
 // none reaches the disk, where a 0 would cut the name short.
 TEST_P(FileSystemContractTest, ControlBytesAreBadNames) {
@@ -314,6 +374,9 @@ TEST_P(FileSystemContractTest, ControlBytesAreBadNames) {
     SCOPED_TRACE(testing::PrintToString(name));
     for (const OpenMode mode : {OpenMode::kRead, OpenMode::kCreate, OpenMode::kReadWrite}) {
       EXPECT_EQ(FileFault::kBadName, fs().Open(name, mode).fault);
+      EXPECT_EQ(FileFault::kBadName,
+                fs().OpenUnlessKnown(name, mode, [](const common::FileIdentity&) { return false; })
+                    .fault);
     }
     EXPECT_EQ(FileFault::kBadName, fs().OpenReplacement(name).fault);
     EXPECT_EQ(FileFault::kBadName, fs().Remove(name));

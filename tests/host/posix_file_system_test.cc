@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/support/file_io.h"
@@ -154,6 +155,51 @@ TEST_F(PosixFileSystemTest, APipeIsNotLocked) {
   }
   char got[64] = {};
   EXPECT_EQ(20, ::read(reader, got, sizeof got));
+  ::close(reader);
+}
+
+// The status flags of this process's descriptor for the file `path` open
+// in the access mode `access`; nullopt when there is none.
+std::optional<int> FlagsOfDescriptorFor(const std::string& path, int access) {
+  struct stat file;
+  if (::stat(path.c_str(), &file) != 0) return std::nullopt;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fstat(fd, &st) != 0) continue;
+    if (st.st_dev == file.st_dev && st.st_ino == file.st_ino && (flags & O_ACCMODE) == access) {
+      return flags;
+    }
+  }
+  return std::nullopt;
+}
+
+// A pipe or a device is opened without waiting, then written waiting, as
+// every program writes it: a pipe whose reader is slow holds the writer,
+// not fails it.
+TEST_F(PosixFileSystemTest, APipeOrADeviceIsWrittenWaiting) {
+  ASSERT_EQ(0, ::mkfifo(Path("pipe.asc").c_str(), 0600));
+  const int reader = ::open(Path("pipe.asc").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  struct Case {
+    std::string path;
+    OpenMode mode;
+    int access;
+  };
+  const Case kCases[] = {
+      {Path("PIPE.ASC"), OpenMode::kCreate, O_WRONLY},
+      {Path("pipe.asc"), OpenMode::kReadWrite, O_RDWR},
+      {"/dev/null", OpenMode::kCreate, O_WRONLY},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(static_cast<int>(c.mode)));
+    auto out = fs_.Open(c.path, c.mode);
+    ASSERT_TRUE(out.ok()) << static_cast<int>(out.fault);
+    const std::optional<int> flags = FlagsOfDescriptorFor(fs_.Resolve(c.path), c.access);
+    ASSERT_TRUE(flags.has_value());
+    EXPECT_EQ(0, *flags & O_NONBLOCK);
+  }
   ::close(reader);
 }
 
