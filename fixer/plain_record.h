@@ -31,10 +31,13 @@ inline std::string_view AsText(std::span<const std::uint8_t> bytes) {
 // A number field of a plain record, in place. Its value is ParseNumber's.
 struct PlainField {
   std::string_view text;
-  // The field is the text FormatNumber writes for its value in file form
-  // (IsWrittenForm, worked out here for the seven fields at once), so a
-  // writer may copy it.
+  // The field, after its first byte when zero_first, is the text
+  // FormatNumber writes for its value in file form (IsWrittenForm, worked
+  // out here for the seven fields at once), so a writer may copy it.
   bool written_form = false;
+  // The field is a price below 1 with a zero first: "0." and more, 8 bytes
+  // at most.
+  bool zero_first = false;
 };
 
 // Valid while the bytes it was scanned from are.
