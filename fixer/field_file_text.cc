@@ -74,12 +74,24 @@ std::int64_t EightDigitsValue(const char* text) {
   return static_cast<std::int64_t>(((quads * 10000) + (quads >> 32)) & 0xFFFFFFFF);
 }
 
-// The count of decimal digits of `value` (at least 1, below 10^16).
-int DigitCount(std::uint64_t value) {
-  // bit_width x 1233 / 4096 is floor(log10(2^bit_width)), off by at most one.
-  const int estimate = static_cast<int>((std::bit_width(value) * 1233) >> 12);
-  return estimate + (value >= kPowersOfTen[estimate] ? 1 : 0);
-}
+// For each count of digits, whether the singles of the whole numbers of
+// that many digits lie less than half a unit of their 7th digit from them:
+// half the spacing of the largest, 2^(bits - 25), below half of
+// 10^(count - 7). Not so for 10 and 13 digits (near 2^33 the spacing is
+// 1024): those are left to the general routine.
+constexpr std::array<bool, 16> kSevenDigitsOfTheField = [] {
+  std::array<bool, 16> table{};
+  for (int count = 8; count <= 15; ++count) {
+    const int bits = static_cast<int>(std::bit_width(kPowersOfTen[count] - 1));
+    table[count] = (std::uint64_t{1} << (bits - 25)) < kPowersOfTen[count - 7] / 2;
+  }
+  return table;
+}();
+static_assert(kSevenDigitsOfTheField[8] && kSevenDigitsOfTheField[9] &&
+              !kSevenDigitsOfTheField[10] && !kSevenDigitsOfTheField[13]);
+
+// The bytes of `word` in the other order (std::byteswap from C++23 on).
+std::uint64_t ByteSwap(std::uint64_t word) { return __builtin_bswap64(word); }
 
 // The single nearest the whole number `whole` (below 2^53, so the double
 // step is exact): its 24 leading bits rounded to the nearest, ties to even.
@@ -96,31 +108,41 @@ std::uint64_t NearestSingle(std::uint64_t whole) {
   return kept << shift;
 }
 
-// The text of the whole number `whole` (10^7 up to 10^15) at `out`: the
-// single nearest it is a whole number below 10^16, so its 16 digits are
-// exact and only the rounding half up to 7 digits is left, which is one
-// division; from 10^7 on the text is d.ddddddE+XX. Returns the end.
-char* WriteWholeNumberText(char* out, std::uint64_t whole) {
-  const std::uint64_t single = NearestSingle(whole);
-  int digits = DigitCount(single);
-  const std::uint64_t quotient = DivideByPowerOfTen(single, digits - 7);
-  const std::uint64_t cut = kPowersOfTen[digits - 7];
-  auto seven = static_cast<std::uint32_t>(quotient);
-  if (single - quotient * cut >= cut / 2) ++seven;
-  if (seven == 10'000'000) {
-    seven = 1'000'000;
-    ++digits;
-  }
-  // The digit word holds a leading 0 and the seven digits; trailing zero
-  // digits are the zero bytes at its top.
-  const std::uint64_t word = EightDigits(seven);
-  const int kept = 7 - std::countl_zero(word - 0x3030303030303030) / 8;
-  *out = static_cast<char>(word >> 8);
+// The text of the whole number `whole` (10^7 up to 10^15) at `out`; its
+// `count` digits (kSevenDigitsOfTheField) stand at `digits`. The single nearest it is a whole
+// number below 10^16, so its 16 digits are exact and only the rounding
+// half up to 7 digits is left. The single lies within half its spacing of
+// the number, which is less than half a unit of the 7th digit, so the 7
+// digits are the number's first 7, or those plus one: the part of the
+// single beyond them tells which, and the digits are the field's. From
+// 10^7 on the text is d.ddddddE+XX. Returns the end.
+char* WriteWholeNumberText(char* out, std::uint64_t whole, const char* digits, int count) {
+  const int below = count - 7;  // the digits after the seventh, 1 to 8
+  const std::uint64_t cut = kPowersOfTen[below];
+  const std::uint64_t seven_part = DivideByPowerOfTen(whole, below) * cut;
+  const auto beyond = static_cast<std::int64_t>(NearestSingle(whole) - seven_part);
+  const std::uint64_t up = beyond >= static_cast<std::int64_t>(cut / 2) ? 1 : 0;
+  // The first 7 digits as values, the last the lowest byte after a byte
+  // swap, each 0xF6 more, so that adding the one carries through the 9s.
+  std::uint64_t word;
+  std::memcpy(&word, digits, sizeof word);
+  const std::uint64_t values = ByteSwap(word - 0x3030303030303030) & ~std::uint64_t{0xFF};
+  const std::uint64_t sum = values + 0xF6F6F6F6F6F6F600 + (up << 8);
+  // A byte that carried is 0, the digit 0; the others are the digit and 0xF6.
+  const std::uint64_t kept_bytes = ((sum >> 7) & 0x0101010101010100) * 0xFF;
+  std::uint64_t seven = ByteSwap((sum & kept_bytes) - (0xF6F6F6F6F6F6F600 & kept_bytes));
+  // 9999999 and one is 10^7: the digit 1 and the exponent one more.
+  const bool carried = seven == 0;
+  seven |= carried ? 1 : 0;
+  // Trailing zero digits are the zero bytes at the word's top.
+  const int kept = 8 - std::countl_zero(seven) / 8;
+  const std::uint64_t text = seven + 0x0030303030303030;
+  *out = static_cast<char>(text);
   out[1] = '.';
-  const std::uint64_t rest = word >> 16;
+  const std::uint64_t rest = text >> 8;
   std::memcpy(out + 2, &rest, sizeof rest);
   out += kept > 1 ? kept + 1 : 1;
-  const int exponent = digits - 1;  // 7 to 16
+  const int exponent = count - 1 + (carried ? 1 : 0);  // 7 to 15
   out[0] = 'E';
   out[1] = '+';
   out[2] = static_cast<char>('0' + exponent / 10);
@@ -166,10 +188,11 @@ std::string_view FieldFileText(std::string_view field, char* room) {
     return {};
   }
   if (last == fraction && whole_digits >= 8) {
-    if (whole_digits > 15) return {};
+    if (whole_digits > 15 || !kSevenDigitsOfTheField[whole_digits]) return {};
     char* out = room;
     if (negative) *out++ = '-';
-    return {room, static_cast<std::size_t>(WriteWholeNumberText(out, whole) - room)};
+    out = WriteWholeNumberText(out, whole, first, static_cast<int>(whole_digits));
+    return {room, static_cast<std::size_t>(out - room)};
   }
   // A part within the field: no zeros between the sign and the part.
   if (negative && first != body) return {};

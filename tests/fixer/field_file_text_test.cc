@@ -38,6 +38,10 @@ TEST(FieldFileTextTest, DropsTheZerosTooManyOrWritesTheWholeNumber) {
       {"-0012345678.00", "-1.234568E+07"},
       {"99999999", "1E+08"},
       {"999999999999999", "1E+15"},
+      {"99999999999999", "1E+14"},
+      {"123456789012", "1.234568E+11"},
+      {"8589972992", ""},            // 10 digits: the single may be 7 digits off
+      {"1234567890123", ""},         // 13 digits: the same
       {"16777217", "1.677722E+07"},  // between two singles: to the even one
       {"0.0009", ""},                // below .001
       {"0.00123456", ""},            // 8 places after the point
