@@ -156,7 +156,9 @@ char* WriteWholeNumberText(char* out, std::uint64_t whole, const char* digits, i
 // same single from both, and a part of at most 7 digits from .001 on is
 // FormatNumber's text of that single (near .0009 a single's 7 digits
 // differ from the field's).
-std::string_view FieldFileText(std::string_view field, char* room) {
+// Kept out of line: inlined into the record reader's loop over the fields,
+// it slows the records whose fields are all in written form.
+[[gnu::noinline]] std::string_view FieldFileText(std::string_view field, char* room) {
   const char* const begin = field.data();
   const char* const end = begin + field.size();
   const bool negative = begin != end && *begin == '-';

@@ -101,7 +101,6 @@ bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord&
                                     ((ends_after_point >> 1) & (zero | point));
   // The same carry takes any marks of a field to its end.
   const std::uint64_t not_written_ends = (~ends + not_written) & ends;
-  const std::uint64_t zero_first_ends = (~ends + zeros_first) & ends;
   // Seven fields: the seventh end is the CR, the last of the ends. With
   // fewer, the ends run out (an end past the block); with more, some are
   // left.
@@ -114,7 +113,6 @@ bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord&
     rest ^= end_bit;
     field.text = AsText(std::span(block + start, static_cast<std::size_t>(end - start)));
     field.written_form = (not_written_ends & end_bit) == 0;
-    field.zero_first = (zero_first_ends & end_bit) != 0;
     start = end + 1;
   }
   if (end != cr || rest != 0) return false;

@@ -182,7 +182,7 @@ bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues value
     const PlainField& field = plain.numbers[i];
     // A field with zeros too many ("0.25") holds its text in file form; a
     // long whole number's is written without reading its value.
-    const std::size_t zero = field.zero_first ? 1 : 0;
+    const std::size_t zero = ZeroFirst(field) ? 1 : 0;
     const std::string_view file_text =
         field.written_form ? std::string_view(field.text.data() + zero, field.text.size() - zero)
                            : FieldFileText(field.text, record.rewritten_texts[i].data());

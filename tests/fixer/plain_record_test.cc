@@ -206,7 +206,7 @@ TEST(PlainRecordTest, TheScanInPlaceAgreesWithTheGeneralReader) {
       const std::string_view written = text.substr(zero_first ? 1 : 0);
       ASSERT_EQ(IsWrittenForm(written), field.written_form) << record << " field " << i;
       if (field.written_form) {
-        ASSERT_EQ(zero_first, field.zero_first) << record << " field " << i;
+        ASSERT_EQ(zero_first, ZeroFirst(field)) << record << " field " << i;
         ASSERT_EQ(FormatNumber(general.numbers[i], NumberForm::kFile), written);
       }
     }
