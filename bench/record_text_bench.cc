@@ -14,6 +14,10 @@
 namespace {
 
 constexpr std::string_view kRecord = "\"ABCDEF\",930301,101.5,102.25,100.75,101.5,12345,67890\r\n";
+// A record whose numbers the split rewrites: a date of 8 digits, prices
+// below 1 with their zero first, one below .1, a volume of 9 digits.
+constexpr std::string_view kRewrittenRecord =
+    "\"ABCDEF\",19930301,0.125,0.5,0.0625,0.25,123456789,20\r\n";
 
 // A file over bytes held elsewhere that discards what is written to it.
 class MemoryFile : public common::File {
@@ -43,10 +47,10 @@ class MemoryFile : public common::File {
   std::size_t written_ = 0;
 };
 
-std::string Repeated(std::size_t records) {
+std::string Repeated(std::size_t records, std::string_view record = kRecord) {
   std::string bytes;
-  bytes.reserve(records * kRecord.size());
-  for (std::size_t i = 0; i < records; ++i) bytes.append(kRecord);
+  bytes.reserve(records * record.size());
+  for (std::size_t i = 0; i < records; ++i) bytes.append(record);
   return bytes;
 }
 
@@ -70,17 +74,17 @@ void BM_ReadQuoteWriteSymbol(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadQuoteWriteSymbol)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-// The same pass as the split makes it: the fields the reading found in
-// their written form copied, the rest written by WriteNumber.
-void BM_ReadQuoteWriteSymbolCopyingTexts(benchmark::State& state) {
+// The same pass as the split makes it: the fields the reading found the
+// text of copied and not read, the rest written by WriteNumber.
+void ReadQuoteWriteSymbolCopyingTexts(benchmark::State& state, std::string_view record) {
   const std::size_t records = static_cast<std::size_t>(state.range(0));
-  const std::string bytes = Repeated(records);
+  const std::string bytes = Repeated(records, record);
   for (auto _ : state) {
     fixer::InputFile in(std::make_unique<MemoryFile>(&bytes));
     fixer::OutputFile out(std::make_unique<MemoryFile>());
     fixer::QuoteRecord r;
     while (!fixer::AtEndOfData(in)) {
-      fixer::ReadQuoteRecord(in, r);
+      fixer::ReadQuoteRecord(in, r, fixer::RecordValues::kWithoutFileText);
       const auto& n = r.numbers;
       const auto& t = r.file_texts;
       fixer::WriteSymbolRecord(out, {n[0], n[5], n[2], n[3], n[4], n[1], n[6]},
@@ -91,7 +95,16 @@ void BM_ReadQuoteWriteSymbolCopyingTexts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
+void BM_ReadQuoteWriteSymbolCopyingTexts(benchmark::State& state) {
+  ReadQuoteWriteSymbolCopyingTexts(state, kRecord);
+}
 BENCHMARK(BM_ReadQuoteWriteSymbolCopyingTexts)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// The same over records whose numbers are rewritten.
+void BM_ReadRewrittenWriteSymbolCopyingTexts(benchmark::State& state) {
+  ReadQuoteWriteSymbolCopyingTexts(state, kRewrittenRecord);
+}
+BENCHMARK(BM_ReadRewrittenWriteSymbolCopyingTexts)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_ReadQuoteRecord(benchmark::State& state) {
   const std::size_t records = static_cast<std::size_t>(state.range(0));

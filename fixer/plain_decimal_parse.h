@@ -1,7 +1,8 @@
 #pragma once
-// The fast path of ParseNumber (number_text) for the plain decimals of
-// downloads that are rewritten: 8- and 9-digit dates and volumes, long
-// prices. The number syntax stays the general routine and the reference.
+// The fast path of ParseNumber (number_text) for plain decimals: the
+// prices and dates of symbol files that the bond fix reads, and the long
+// prices of downloads. The number syntax stays the general routine and the
+// reference.
 
 #include <optional>
 #include <string_view>

@@ -85,8 +85,12 @@ bool ScanPlainQuoteRecord(std::span<const std::uint8_t> bytes, PlainQuoteRecord&
   // body of 9 bytes or more;
   // a first digit 0 (after the sign and a leading point) unless the field
   // is "0" alone; after a point, a last byte that is a 0 or the point.
+  // A price below 1 with its zero first ("0.25") is taken as the written
+  // form after that zero: its first digit is the one after the point.
   const std::uint64_t body_starts = (starts & ~minus) | ((starts & minus) << 1);
-  const std::uint64_t first_digits = (body_starts & ~point) | ((body_starts & point) << 1);
+  const std::uint64_t zeros_first = zero & starts & (point >> 1);
+  const std::uint64_t first_digits =
+      (body_starts & ~point & ~zeros_first) | ((body_starts & point) << 1) | (zeros_first << 2);
   const std::uint64_t lone_zeros = zero & starts & (ends >> 1);
   const std::uint64_t ends_after_point = (~ends + point) & ends;
   // A body of more than 8 bytes holds more than 7 digits, with a point or

@@ -33,9 +33,16 @@ struct PlainField {
   std::string_view text;
   // The field is the text FormatNumber writes for its value in file form
   // (IsWrittenForm, worked out here for the seven fields at once), so a
-  // writer may copy it.
+  // writer may copy it; or, for a price below 1 with a zero first ("0.25",
+  // 8 bytes at most), the field after that zero is (ZeroFirst).
   bool written_form = false;
 };
+
+// A field in written form with a zero first: the text starts after it. No
+// other field in written form begins with a 0 but "0" itself.
+inline bool ZeroFirst(const PlainField& field) {
+  return field.text.size() > 1 && field.text[0] == '0';
+}
 
 // Valid while the bytes it was scanned from are.
 struct PlainQuoteRecord {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fixer/field_file_text.h"
 #include "fixer/number_text.h"
 #include "fixer/plain_record.h"
 #include "fixer/short_text_copy.h"
-#include "fixer/written_form_within.h"
 
 namespace fixer {
 namespace {
@@ -180,10 +180,12 @@ bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues value
   record.symbol = std::string_view(plain.symbol.data(), plain.symbol.size());
   for (std::size_t i = 0; i < plain.numbers.size(); ++i) {
     const PlainField& field = plain.numbers[i];
-    // A field with zeros too many ("0.25") holds its text in file form.
-    const std::string_view file_text = field.written_form
-                                           ? std::string_view(field.text.data(), field.text.size())
-                                           : WrittenFormWithin(field.text);
+    // A field with zeros too many ("0.25") holds its text in file form; a
+    // long whole number's is written without reading its value.
+    const std::size_t zero = ZeroFirst(field) ? 1 : 0;
+    const std::string_view file_text =
+        field.written_form ? std::string_view(field.text.data() + zero, field.text.size() - zero)
+                           : FieldFileText(field.text, record.rewritten_texts[i].data());
     record.file_texts[i] = file_text;
     // Reading a value costs more than the rest of the record's scan.
     record.numbers[i] = !file_text.empty() && values == RecordValues::kWithoutFileText

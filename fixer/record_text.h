@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "common/screen.h"
+#include "fixer/field_file_text.h"
 #include "fixer/files.h"
 #include "fixer/number_text.h"
 #include "fixer/plain_record.h"
@@ -44,11 +45,13 @@ struct QuoteRecord {
   std::string_view symbol;
   std::string symbol_text;
   std::array<float, 7> numbers{};  // columns 2 to 8
-  // The fields of the numbers as they stand in the file, or the part of
-  // one without its zeros too many (WrittenFormWithin), where that is their
-  // text in file form; they point into the file's buffer and hold until its
-  // next read.
+  // The fields of the numbers as they stand in the file, the part of one
+  // without its zeros too many, or the text of a long whole number written
+  // in rewritten_texts (FieldFileText), where that is their text in file
+  // form; they point into the file's buffer or this record and hold until
+  // the next read of either.
   NumberTexts file_texts{};
+  std::array<std::array<char, kFieldTextRoom>, 7> rewritten_texts;
   // The in-place reading's own room, kept with the record so that it is not
   // cleared again for every record.
   PlainQuoteRecord plain;

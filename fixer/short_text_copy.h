@@ -34,8 +34,15 @@ inline char* CopyShortText(char* out, std::string_view text) {
     CopyAsTwoWords<std::uint64_t>(out, text.data(), n);
   } else if (n >= 4) {
     CopyAsTwoWords<std::uint32_t>(out, text.data(), n);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
+  } else if (n > 0) {
+    // 1 to 3 bytes: the first, the middle and the last, which cover them
+    // all without a loop whose end the processor would guess.
+    const char first = text[0];
+    const char middle = text[n / 2];
+    const char last = text[n - 1];
+    out[0] = first;
+    out[n / 2] = middle;
+    out[n - 1] = last;
   }
   return out + n;
 }

@@ -199,11 +199,15 @@ TEST(PlainRecordTest, TheScanInPlaceAgreesWithTheGeneralReader) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(general.numbers[i]),
                 std::bit_cast<std::uint32_t>(ParseNumber(text).value))
           << record << " field " << i;
-      // A field copied as it stands is the text of its value, and the
-      // scan's marks are the written-form rule's, field by field.
-      ASSERT_EQ(IsWrittenForm(text), field.written_form) << record << " field " << i;
+      // A field copied as it stands, or after the zero of "0.", is the
+      // text of its value, and the scan's marks are the written-form
+      // rule's, field by field.
+      const bool zero_first = text.starts_with("0.") && text.size() <= 8;
+      const std::string_view written = text.substr(zero_first ? 1 : 0);
+      ASSERT_EQ(IsWrittenForm(written), field.written_form) << record << " field " << i;
       if (field.written_form) {
-        ASSERT_EQ(FormatNumber(general.numbers[i], NumberForm::kFile), text);
+        ASSERT_EQ(zero_first, ZeroFirst(field)) << record << " field " << i;
+        ASSERT_EQ(FormatNumber(general.numbers[i], NumberForm::kFile), written);
       }
     }
   }

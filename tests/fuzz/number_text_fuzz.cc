@@ -7,6 +7,8 @@
 // value written. (That value need not format to the same text again: where
 // single precision is coarser than 7 digits, as just below 1E+28, the
 // nearest value to the text formats as its lower neighbour.)
+// A text written for a field without the number syntax (FieldFileText) is
+// the one FormatNumber writes for the field's value.
 // The first four bytes are also taken as a single-precision bit pattern and
 // put through the same round trip.
 
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "fixer/field_file_text.h"
 #include "fixer/number_text.h"
 
 namespace {
@@ -59,11 +62,24 @@ void CheckWrittenForm(std::string_view field) {
   if (fixer::FormatNumber(parsed.value, fixer::NumberForm::kFile) != field) std::abort();
 }
 
+// A text the split writes for a field without reading it must be
+// FormatNumber's text for the value the number syntax reads.
+void CheckFieldFileText(std::string_view field) {
+  char room[fixer::kFieldTextRoom];
+  const std::string_view text = fixer::FieldFileText(field, room);
+  if (text.empty()) return;
+  const fixer::NumberParse parsed = fixer::ParseNumberInGeneral(field);
+  if (parsed.error || fixer::FormatNumber(parsed.value, fixer::NumberForm::kFile) != text) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view field(reinterpret_cast<const char*>(data), size);
   CheckWrittenForm(field);
+  CheckFieldFileText(field);
   CheckField(field, fixer::FieldKind::kFile);
   CheckField(field, fixer::FieldKind::kEntry);
   if (size >= 4) {
