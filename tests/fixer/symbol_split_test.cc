@@ -105,8 +105,8 @@ TEST(SymbolSplitTest, RecordsGoToTheFileOfTheirSymbol) {
 
 // Symbols of every length that differ in one byte, taking turns: each
 // record goes to the file of its own symbol, and where the two share a
-// file name (a difference past the sixth byte) the change of symbol still
-// opens the file again.
+// file name (a difference past the sixth byte) that file goes on, every
+// line in it once and in order, without being opened again.
 TEST(SymbolSplitTest, SymbolsThatDifferInOneByteTakeTurns) {
   for (std::size_t length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 24}) {
     for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
@@ -126,7 +126,7 @@ TEST(SymbolSplitTest, SymbolsThatDifferInOneByteTakeTurns) {
       } else {
         EXPECT_EQ(rig.File(first_file), Line(1) + Line(11) + Line(21) + Line(31));
         const auto& calls = rig.files.calls();
-        EXPECT_GT(std::count_if(calls.begin(), calls.end(),
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                                 [&](const std::string& call) {
                                   return call.find(first_file) != std::string::npos &&
                                          call.rfind("open", 0) == 0;
