@@ -28,8 +28,8 @@ void OutputCache::SetBounds(std::size_t max_files, std::size_t max_buffered) {
 // doubles. Files that take turns ask for it with the same count again and
 // again, so it is worked out only when the count changes.
 std::size_t OutputCache::Share() {
-  if (share_files_ != kept_ + 1) {
-    share_files_ = kept_ + 1;
+  if (share_files_ != kept_ - resting_ + 1) {
+    share_files_ = kept_ - resting_ + 1;
     share_ = std::bit_floor(max_buffered_ / share_files_);
   }
   return share_;
@@ -61,19 +61,27 @@ void OutputCache::NoteLength(Slot slot, std::uint64_t length) {
   entries_[slot].length = length;
 }
 
+void OutputCache::Forget(Slot slot) {
+  --kept_;
+  if (entries_[slot].resting) {
+    entries_[slot].resting = false;
+    --resting_;
+  }
+}
+
 std::unique_ptr<OutputFile> OutputCache::Remove(Slot slot) {
   if (Holds(slot)) {
     Unlink(held_, &Entry::held, slot);
     buffered_ -= entries_[slot].file->buffer_capacity();
   }
   if (entries_[slot].file->is_open()) Unlink(open_, &Entry::open, slot);
-  --kept_;
+  Forget(slot);
   return std::move(entries_[slot].file);
 }
 
 void OutputCache::CloseKept(Slot slot, const Where& where) {
   std::unique_ptr<OutputFile> file = std::move(entries_[slot].file);
-  --kept_;
+  Forget(slot);
   file->Close(where);
   entries_[slot].length = file->length();
 }
@@ -90,12 +98,23 @@ void OutputCache::ReleaseOldestBuffer(const Where& where) {
     // A file whose write-out failed is closed all the same (it is out of
     // the chain of buffers already).
     if (was_open) Unlink(open_, &Entry::open, slot);
-    --kept_;
+    Forget(slot);
     std::unique_ptr<OutputFile> failed = std::move(entries_[slot].file);
     failed->CloseQuietly();
     throw;
   }
-  if (was_open) return;
+  if (was_open) {
+    // Left open and unused for a turn of the files kept, it takes no share
+    // of the memory until it comes back (a symbol stopping); one used
+    // within a turn still does, or with more symbols taking turns than the
+    // memory holds the shares would grow and buffers be given back at
+    // every record.
+    if (static_cast<std::uint32_t>(keeps_ - entries_[slot].kept_at) > kept_) {
+      entries_[slot].resting = true;
+      ++resting_;
+    }
+    return;
+  }
   // A closed file opened for its lines stays open while the count has
   // room; else it is closed again, and the files kept open stay: with more
   // symbols taking turns than files open, the files that stay open save
@@ -170,15 +189,25 @@ void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, Where where)
   // not in those that hold a buffer: a file in use comes back within a
   // turn of every symbol trading, however few buffers are left.) One a
   // Keep is enough to follow the symbols that stop. An open file unused as
-  // long is closed, so that its place goes to a file still in use.
+  // long is closed when the count is full, so that its place goes to a
+  // file still in use.
   if (held_.oldest != kNone && held_.oldest != slot && Stale(held_.oldest)) {
     ReleaseOldestBuffer(where);
   }
-  if (open_.oldest != kNone && open_.oldest != slot && Stale(open_.oldest)) {
+  if (open_.oldest != kNone && open_.oldest != slot && Stale(open_.oldest) &&
+      !Holds(open_.oldest)) {
     const Index oldest = open_.oldest;
-    if (!Holds(oldest)) {
-      Unlink(open_, &Entry::open, oldest);
+    Unlink(open_, &Entry::open, oldest);
+    if (!HasRoomToOpen()) {
       CloseKept(oldest, where);
+    } else {
+      // Left open while the count has room (a symbol pausing costs no
+      // opening when it comes back), out of the shares of the memory.
+      Link(open_, &Entry::open, oldest);
+      if (!entries_[oldest].resting) {
+        entries_[oldest].resting = true;
+        ++resting_;
+      }
     }
   }
   if (open_.count > max_files_) {
@@ -201,6 +230,7 @@ std::vector<ErrorCode> OutputCache::CloseAllQuietly() {
   }
   entries_.clear();
   kept_ = 0;
+  resting_ = 0;
   return codes;
 }
 

@@ -74,7 +74,8 @@ class OutputCache {
   // The bytes the kept files' buffers hold.
   std::size_t buffered() const { return buffered_; }
   // The buffer a file may take while it is file 2: the memory over the
-  // kept files that hold a buffer, with it, rounded down to a power of two.
+  // kept files in use (all but the open ones resting), with it, rounded
+  // down to a power of two.
   std::size_t Share();
   // For tests, which reach the bounds with a few small files.
   void SetBounds(std::size_t max_files, std::size_t max_buffered);
@@ -99,12 +100,15 @@ class OutputCache {
     Links open;                        // in open_, while its file is open
     Links held;                        // in held_, while it holds a buffer
     std::uint32_t kept_at = 0;         // the count of Keeps when last kept (mod 2^32)
+    bool resting = false;              // open, its buffer given back as unused
   };
   void Link(Chain& chain, Links Entry::*links, Slot slot);
   void Unlink(Chain& chain, Links Entry::*links, Slot slot);
   bool Holds(Slot slot) const;
   // Takes the file out of both chains.
   std::unique_ptr<OutputFile> Remove(Slot slot);
+  // Counts the file of `slot` out of the cache.
+  void Forget(Slot slot);
   // Closes the kept file of `slot` (in no chain), noting its length.
   void CloseKept(Slot slot, const Where& where);
   // Writes out the least recently used buffer and gives it back; a closed
@@ -121,7 +125,8 @@ class OutputCache {
   std::size_t share_files_ = 0;  // the count the share was last taken for
   std::size_t share_ = 0;
   std::uint32_t keeps_ = 0;
-  std::size_t kept_ = 0;  // the files kept, open or not
+  std::size_t kept_ = 0;     // the files kept, open or not
+  std::size_t resting_ = 0;  // of them, those resting
   std::vector<Entry> entries_;
   Chain open_;  // every kept file
   Chain held_;  // the kept files that hold a buffer
