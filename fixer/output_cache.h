@@ -11,7 +11,8 @@
 // whose symbol does not come back (delisted) soon costs no memory. The
 // count of open files is bounded too: a closed file opened for a
 // write-out stays open while the count has room and is closed again
-// otherwise, and an open file left unused for a while is closed. Memory
+// otherwise, and an open file left unused for a while is closed when the
+// count is full (else it rests, open, out of the shares of memory). Memory
 // is bounded by the cache, not by the number of symbols; what stays for
 // every symbol is its entry (the bytes the run left in its file, and its
 // places in the chains).
