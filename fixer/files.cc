@@ -141,9 +141,12 @@ OutputFile::OutputFile(std::unique_ptr<common::File> file, std::uint64_t length)
       capacity_(kFirstOutputBufferSize),
       length_(length) {}
 
+OutputFile::OutputFile(Reopener& reopener, std::string_view name, std::uint64_t length)
+    : reopener_(&reopener), name_(name), first_(kSmallestKeptBufferSize), length_(length) {}
+
 bool OutputFile::Grow(std::size_t room, Where where) {
   if (used_ + room > limit_) return false;
-  std::size_t capacity = std::max(capacity_, kFirstOutputBufferSize);
+  std::size_t capacity = std::max(capacity_, first_);
   while (capacity < used_ + room) capacity *= 2;
   // A buffer held to a share takes it at once (LimitBuffer).
   capacity = limit_ < kFileBufferSize ? limit_ : std::min(capacity, limit_);
@@ -163,7 +166,11 @@ void OutputFile::MoveTo(std::size_t capacity) {
 }
 
 void OutputFile::LimitBuffer(std::size_t limit) {
-  limit_ = std::clamp(limit, kFirstOutputBufferSize, kFileBufferSize);
+  // Lines kept for a closed file may take less than an open file's first
+  // buffer: each symbol's share when more symbols trade in turn than
+  // files are kept open.
+  limit_ = std::clamp(limit, reopens() ? kSmallestKeptBufferSize : kFirstOutputBufferSize,
+                      kFileBufferSize);
   if (limit_ == kFileBufferSize || capacity_ >= limit_) return;
   try {
     MoveTo(limit_);
@@ -176,6 +183,26 @@ void OutputFile::ReleaseBuffer(Where where) {
   Flush(where);
   buffer_.reset();
   capacity_ = 0;
+  // Its next lines come one round of the symbols at a time.
+  first_ = kSmallestKeptBufferSize;
+}
+
+void OutputFile::Reopen(Where where) {
+  try {
+    file_ = reopener_->Reopen(name_, length_, where);
+  } catch (...) {
+    // After a fault the report's closing must find nothing left to write.
+    reopener_ = nullptr;
+    used_ = 0;
+    throw;
+  }
+}
+
+void OutputFile::CloseKeepingLines(Where where) {
+  if (file_ == nullptr) return;
+  const FileFault fault = file_->Close();
+  file_.reset();
+  RaiseFault(FileOp::kWrite, fault, where);
 }
 
 FileFault OutputFile::WriteOut(std::string_view bytes) {
@@ -198,13 +225,14 @@ FileFault OutputFile::WriteOut(std::string_view bytes) {
 }
 
 void OutputFile::Write(std::string_view bytes, Where where) {
-  if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
+  if (!writable()) Raise(ErrorCode::kBadFileNameOrNumber, where);
   // Each write reaches the file whole, in one write-out: the buffer is
   // written out before a write that would not fit, and a write larger than
   // the buffer goes out by itself. A line is one write, so however the run
   // ends (a signal included) the file holds only whole lines.
   if (used_ + bytes.size() > limit_) Flush(where);
   if (bytes.size() >= limit_) {
+    if (file_ == nullptr) Reopen(where);
     RaiseFault(FileOp::kWrite, WriteOut(bytes), where);
     return;
   }
@@ -214,7 +242,8 @@ void OutputFile::Write(std::string_view bytes, Where where) {
 }
 
 void OutputFile::Flush(Where where) {
-  if (used_ == 0 || file_ == nullptr) return;
+  if (used_ == 0 || !writable()) return;
+  if (file_ == nullptr) Reopen(where);
   const FileFault fault = WriteOut(std::string_view(buffer_.get(), used_));
   // Dropped on a fault as well: the report must not write it out again.
   used_ = 0;
@@ -235,21 +264,29 @@ std::uint64_t OutputFile::ReplacedSize(Where where) {
 }
 
 void OutputFile::Close(Where where) {
-  const FileFault fault = CloseQuietly();
-  // CloseQuietly cannot tell a failed write-out from a failed close; both
-  // mean the data did not all reach the disk, and the codes agree for the
-  // faults a close can report.
-  RaiseFault(FileOp::kWrite, fault, where);
+  if (const auto code = CloseQuietly()) Raise(*code, where);
 }
 
-common::FileFault OutputFile::CloseQuietly() {
-  if (file_ == nullptr) return FileFault::kNone;
+std::optional<ErrorCode> OutputFile::CloseQuietly() {
+  if (file_ == nullptr && reopener_ != nullptr && used_ > 0) {
+    try {
+      Reopen(Where::current());
+    } catch (const FatalError& error) {
+      return error.code();
+    }
+  }
+  reopener_ = nullptr;
+  if (file_ == nullptr) return std::nullopt;
   FileFault fault = FileFault::kNone;
   if (used_ > 0) fault = WriteOut(std::string_view(buffer_.get(), used_));
   used_ = 0;
   const FileFault close_fault = file_->Close();
   file_.reset();
-  return fault != FileFault::kNone ? fault : close_fault;
+  if (fault == FileFault::kNone) fault = close_fault;
+  // A failed write-out and a failed close both mean the data did not all
+  // reach the disk, and the codes agree for the faults a close can report.
+  if (fault == FileFault::kNone) return std::nullopt;
+  return CodeForFault(FileOp::kWrite, fault);
 }
 
 // The kept files' buffers together: a few MiB, so that a split of any
@@ -325,22 +362,36 @@ bool Files::CreateOutputUnlessKnown(std::string_view name,
   return true;
 }
 
-void Files::AppendOutput(std::string_view name, Where where) {
-  AppendOutputUnlessKnown(name, {}, where);
-}
+namespace {
 
-bool Files::AppendOutputUnlessKnown(std::string_view name,
-                                    const common::FileSystem::KnownFile& known, Where where) {
-  CloseOutput(where);
-  const InHand in_hand(*this, name);
-  output_name_ = name;
-  auto opened = OpenOutputFile(fs_, name, common::OpenMode::kReadWrite, known);
+// A file opened for appending, at the place where writing starts; no file
+// when the open found one that `known` answers for (left as it was).
+struct Appending {
+  std::unique_ptr<common::File> file;
+  std::uint64_t length = 0;     // the bytes kept before that place
+  bool new_line_first = false;  // they end inside a line
+};
+
+// Opens `name` for appending and moves to where writing starts, by the
+// appending rule. The search of the file's end is left out when the file
+// holds the `run_length` bytes the run left in it (it wrote them, whole
+// lines, no mark); another program that wrote to it since changed its
+// size.
+Appending OpenToAppend(common::FileSystem& fs, std::string_view name,
+                       std::optional<std::uint64_t> run_length,
+                       const common::FileSystem::KnownFile& known, Where where) {
+  auto opened = OpenOutputFile(fs, name, common::OpenMode::kReadWrite, known);
   RaiseFault(FileOp::kAppend, opened.fault, where);
-  if (opened.value == nullptr) {
-    output_name_.clear();
-    return false;
-  }
+  if (opened.value == nullptr) return {};
   common::File& file = *opened.value;
+  if (run_length) {
+    const auto size = file.Size();
+    RaiseFault(FileOp::kAppend, size.fault, where);
+    if (size.value == *run_length) {
+      if (*run_length > 0) RaiseFault(FileOp::kAppend, file.Seek(*run_length), where);
+      return {std::move(opened.value), *run_length, false};
+    }
+  }
   const AppendPoint point = FindAppendPoint(file, where);
   // Cut at the mark, so that old bytes after it cannot come back as data
   // behind shorter new lines.
@@ -350,19 +401,49 @@ bool Files::AppendOutputUnlessKnown(std::string_view name,
   if (point.offset > 0 || point.at_mark) {
     RaiseFault(FileOp::kAppend, file.Seek(point.offset), where);
   }
-  output_ = WithBuffer<OutputFile>(std::move(opened.value), where, point.offset);
-  // A new line never continues an old one.
-  if (point.ends_inside_line) output_->Write("\r\n", where);
+  return {std::move(opened.value), point.offset, point.ends_inside_line};
+}
+
+// A new line never continues an old one.
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
+void Files::AppendOutput(std::string_view name, Where where) {
+  AppendOutputUnlessKnown(name, {}, where);
+}
+
+bool Files::AppendOutputUnlessKnown(std::string_view name,
+                                    const common::FileSystem::KnownFile& known, Where where) {
+  CloseOutput(where);
+  const InHand in_hand(*this, name);
+  output_name_ = name;
+  Appending appending = OpenToAppend(fs_, name, std::nullopt, known, where);
+  if (appending.file == nullptr) {
+    output_name_.clear();
+    return false;
+  }
+  output_ = WithBuffer<OutputFile>(std::move(appending.file), where, appending.length);
+  if (appending.new_line_first) output_->Write(kLineEnd, where);
   return true;
+}
+
+// A write-out of kept lines fails as the kept files' write-outs do, with
+// the record in hand: no name is held. The line end goes before the kept
+// lines by itself (a file another program changed is rare).
+std::unique_ptr<common::File> Files::Reopen(std::string_view name, std::uint64_t& length,
+                                            Where where) {
+  Appending appending = OpenToAppend(fs_, name, length, {}, where);
+  length = appending.length;
+  if (appending.new_line_first) {
+    RaiseFault(FileOp::kWrite, appending.file->Write(AsBytes(kLineEnd)), where);
+    length += kLineEnd.size();
+  }
+  return std::move(appending.file);
 }
 
 std::optional<common::FileIdentity> OutputFile::Identity() {
   return file_ == nullptr ? std::nullopt : file_->Identity();
-}
-
-void Files::AppendOutputToKeep(std::string_view name, Where where) {
-  AppendOutput(name, where);
-  output_->LimitBuffer(kept_->Share());
 }
 
 void Files::RewriteOutputFrom(std::string_view name, std::uint64_t length, Where where) {
@@ -416,26 +497,52 @@ void Files::CloseOutput(Where where) {
   output->Close(where);
 }
 
+void Files::CloseOutputOf(std::size_t slot, Where where) {
+  std::unique_ptr<OutputFile> output = std::move(output_);
+  if (output == nullptr) return;
+  const InHand in_hand(*this, output_name_);
+  output->Close(where);
+  kept_->NoteLength(slot, output->length());
+}
+
 void Files::KeepOutput(std::size_t slot, Where where) {
   if (output_ != nullptr) kept_->Keep(slot, std::move(output_), where);
 }
 
-bool Files::ResumeOutput(std::size_t slot, Where where) {
+void Files::ResumeOutput(std::size_t slot, std::string_view name, Where where) {
   CloseOutput(where);
   output_name_.clear();
   output_ = kept_->Take(slot);
-  return output_ != nullptr;
+  if (output_ != nullptr) return;
+  if (kept_->HasRoomToOpen()) {
+    // Opened again now, as at its first meeting, and kept open (and
+    // locked) from then on.
+    const InHand in_hand(*this, name);
+    output_name_ = name;
+    Appending appending = OpenToAppend(fs_, name, kept_->LengthOf(slot), {}, where);
+    output_ = WithBuffer<OutputFile>(std::move(appending.file), where, appending.length);
+    if (appending.new_line_first) output_->Write(kLineEnd, where);
+  } else {
+    // Past the count of files kept open: its lines wait for the file.
+    try {
+      Reopener& reopener = *this;
+      output_ = std::make_unique<OutputFile>(reopener, name, kept_->LengthOf(slot));
+    } catch (const std::bad_alloc&) {
+      Raise(ErrorCode::kOutOfMemory, where);
+    }
+  }
+  output_->LimitBuffer(kept_->Share());
 }
 
 void Files::CloseAll(Where where) {
   CloseInput();
   std::unique_ptr<OutputFile> output = std::move(output_);
-  FileFault fault = output != nullptr ? output->CloseQuietly() : FileFault::kNone;
+  std::optional<ErrorCode> code = output != nullptr ? output->CloseQuietly() : std::nullopt;
   // A fault of file 2 names it; one of a kept file is named by no file.
-  const InHand in_hand(*this, fault != FileFault::kNone ? output_name_ : std::string());
-  const std::vector<FileFault> kept = kept_->CloseAllQuietly();
-  if (fault == FileFault::kNone && !kept.empty()) fault = kept.front();
-  RaiseFault(FileOp::kWrite, fault, where);
+  const InHand in_hand(*this, code ? output_name_ : std::string());
+  const std::vector<ErrorCode> kept = kept_->CloseAllQuietly();
+  if (!code && !kept.empty()) code = kept.front();
+  if (code) Raise(*code, where);
 }
 
 std::vector<ErrorCode> Files::CloseAllForReport() {
@@ -443,12 +550,9 @@ std::vector<ErrorCode> Files::CloseAllForReport() {
   CloseInput();
   std::unique_ptr<OutputFile> output = std::move(output_);
   if (output != nullptr) {
-    const FileFault fault = output->CloseQuietly();
-    if (fault != FileFault::kNone) codes.push_back(CodeForFault(FileOp::kWrite, fault));
+    if (const auto code = output->CloseQuietly()) codes.push_back(*code);
   }
-  for (FileFault fault : kept_->CloseAllQuietly()) {
-    codes.push_back(CodeForFault(FileOp::kWrite, fault));
-  }
+  for (ErrorCode code : kept_->CloseAllQuietly()) codes.push_back(code);
   return codes;
 }
 

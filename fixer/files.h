@@ -75,11 +75,33 @@ inline constexpr std::size_t kFileBufferSize = 64 * 1024;
 // An output buffer starts this small and doubles up to kFileBufferSize as
 // lines come, so that files kept open with a few lines each stay small.
 inline constexpr std::size_t kFirstOutputBufferSize = 1024;
+// The smallest buffer of a file that shares the kept files' memory with
+// many others (OutputFile::LimitBuffer), and the first of one that holds
+// lines while its file is closed: a few lines each, so that tens of
+// thousands of symbols trading in turn all keep their lines.
+inline constexpr std::size_t kSmallestKeptBufferSize = 128;
+
+// Opens a symbol file again for the lines kept while it was closed.
+class Reopener {
+ public:
+  // The file `name` for appending, at its end by the appending rule; at
+  // `length` at once when it still holds the `length` bytes the run left
+  // in it. `length` becomes where writing starts. A fault raises.
+  virtual std::unique_ptr<common::File> Reopen(std::string_view name, std::uint64_t& length,
+                                               Where where) = 0;
+
+ protected:
+  ~Reopener() = default;
+};
 
 class OutputFile {
  public:
   // `length`: the bytes the file holds where writing starts.
   explicit OutputFile(std::unique_ptr<common::File> file, std::uint64_t length = 0);
+  // The lines of the closed file `name`, which the run left at `length`
+  // bytes: kept without the file, which `reopener` opens on the first
+  // write-out. Its buffer starts at kSmallestKeptBufferSize.
+  OutputFile(Reopener& reopener, std::string_view name, std::uint64_t length);
   // Buffers the bytes; a full buffer is written out. A fault raises.
   void Write(std::string_view bytes, Where where = Where::current());
   // Writes the bytes that `build(at)` puts at `at`, which has kRoom bytes
@@ -88,7 +110,7 @@ class OutputFile {
   template <std::size_t kRoom, typename Build>
   void WriteBuilt(Build build, Where where = Where::current()) {
     static_assert(kRoom < kFileBufferSize);
-    if (file_ != nullptr && HasRoom(kRoom, where)) {
+    if (writable() && HasRoom(kRoom, where)) {
       // Write would not write the buffer out first: the bytes fit.
       char* at = buffer_.get() + used_;
       used_ += static_cast<std::size_t>(build(at) - at);
@@ -110,8 +132,18 @@ class OutputFile {
   void Close(Where where = Where::current());
   // Which file it is (common::File::Identity); nullopt once closed.
   std::optional<common::FileIdentity> Identity();
-  // Closes without raising; the fault of writing the buffer out, if any.
-  common::FileFault CloseQuietly();
+  // Closes without raising; the error code of opening the file again or of
+  // writing the buffer out, if one failed.
+  std::optional<ErrorCode> CloseQuietly();
+  // The file is open (not only its lines kept for a closed one).
+  bool is_open() const { return file_ != nullptr; }
+  // Its lines can be kept while it is closed (it was made for that).
+  bool reopens() const { return reopener_ != nullptr; }
+  // Closes the file of one that reopens, its buffered lines kept for the
+  // next opening. A fault of the close raises.
+  void CloseKeepingLines(Where where = Where::current());
+  // The bytes of whole writes in the file.
+  std::uint64_t length() const { return length_; }
   // Writes out what is buffered and gives the buffer's memory back; the
   // next write takes a small one again. A fault raises.
   void ReleaseBuffer(Where where = Where::current());
@@ -132,6 +164,12 @@ class OutputFile {
     return capacity_ - used_ >= room || Grow(room, where);
   }
   bool Grow(std::size_t room, Where where);
+  // Lines can be written: the file is open, or its lines are kept for it.
+  bool writable() const { return file_ != nullptr || reopener_ != nullptr; }
+  // Opens the closed file for its kept lines; a fault raises, and the
+  // lines are dropped and it reopens no more (the report must not try
+  // again).
+  void Reopen(Where where);
   // Moves the buffered bytes to a new buffer of `capacity`; std::bad_alloc
   // when there is no memory for it.
   void MoveTo(std::size_t capacity);
@@ -140,9 +178,12 @@ class OutputFile {
   // stays behind to be continued by a later run.
   common::FileFault WriteOut(std::string_view bytes);
   std::unique_ptr<common::File> file_;
+  Reopener* reopener_ = nullptr;    // of a closed file whose lines are kept
+  std::string name_;                // of that file
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes, at most kFileBufferSize
   std::size_t capacity_ = 0;
-  std::size_t limit_ = kFileBufferSize;  // of capacity_
+  std::size_t first_ = kFirstOutputBufferSize;  // the buffer a write takes first
+  std::size_t limit_ = kFileBufferSize;         // of capacity_
   std::size_t used_ = 0;
   std::uint64_t length_ = 0;  // the bytes of whole writes in the file
 };
@@ -160,7 +201,7 @@ struct FailurePlace {
   int record_fields = 0;           // the items a record has (0: none read yet)
 };
 
-class Files {
+class Files final : private Reopener {
  public:
   explicit Files(common::FileSystem& fs);
   ~Files();
@@ -178,10 +219,6 @@ class Files {
   // not end with CR or LF, CR LF is written first, so that a new line never
   // continues an old one.
   void AppendOutput(std::string_view name, Where where = Where::current());
-  // File 2 as AppendOutput opens it, for a file kept open between its
-  // records (KeepOutput): its buffer held to its share of the kept files'
-  // memory from the start.
-  void AppendOutputToKeep(std::string_view name, Where where = Where::current());
   // CreateOutput and AppendOutput, unless `name` denotes a file that
   // `known` answers for by its identity (one met under another name): that
   // file is left as it was, no file 2 is open, and the answer is false. The
@@ -211,14 +248,20 @@ class Files {
 
   void CloseInput();
   void CloseOutput(Where where = Where::current());
-  // Keeps file 2 open, with its buffered bytes, in `slot` of the kept
-  // files (OutputCache); file 2 is then not open. Keeping one more may
-  // close the least recently used kept file, which raises as CloseOutput
-  // does.
+  // Closes file 2, the file of `slot` of the kept files, and notes the
+  // bytes the run left in it, so that opening it again finds its end
+  // without reading it.
+  void CloseOutputOf(std::size_t slot, Where where = Where::current());
+  // Keeps file 2, with its buffered bytes, in `slot` of the kept files
+  // (OutputCache); file 2 is then not open. Keeping one more may write out
+  // other kept files (opening closed ones again) or close one, which raises
+  // as CloseOutput does.
   void KeepOutput(std::size_t slot, Where where = Where::current());
-  // Makes the file kept in `slot` file 2 again (an open file 2 is closed
-  // first); false when no file is kept there.
-  bool ResumeOutput(std::size_t slot, Where where = Where::current());
+  // Makes the file of `slot`, the symbol file `name` met before, file 2
+  // again (an open file 2 is closed first): the one kept open, else the
+  // lines kept for it, else new lines kept for it while it stays closed;
+  // it is opened again for appending (Reopen) when they are written out.
+  void ResumeOutput(std::size_t slot, std::string_view name, Where where = Where::current());
   // Closes every open file, the kept ones too, output buffers written out
   // first; a fault raises once all are closed.
   void CloseAll(Where where = Where::current());
@@ -236,6 +279,8 @@ class Files {
   // The name of a file while it is opened or put in place; an opening that
   // raises leaves it, so that the failure can name the file.
   class InHand;
+  std::unique_ptr<common::File> Reopen(std::string_view name, std::uint64_t& length,
+                                       Where where) override;
   common::FileSystem& fs_;
   std::string in_hand_;
   std::string input_name_;

@@ -1,12 +1,11 @@
 #include "fixer/symbol_split.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/ascii_case.h"
@@ -81,98 +80,166 @@ void Echo(common::Screen& screen, const QuoteRecord& record, const Line& line) {
   PrintItems(screen, items);
 }
 
+// The prefix of a symbol file name as one word: its bytes, a to z in upper
+// case, in the low six bytes and its length in the top byte. Symbols with
+// the same key write the same file.
+using NameKey = std::uint64_t;
+
+NameKey KeyOf(std::string_view symbol) {
+  const std::string_view prefix = symbol.substr(0, kPrefixLength);
+  NameKey key = static_cast<NameKey>(prefix.size()) << 56;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    key |= static_cast<NameKey>(common::AsciiUpper(static_cast<std::uint8_t>(prefix[i])))
+           << (8 * i);
+  }
+  return key;
+}
+
+// The symbol file name of an accepted key.
+void NameOf(NameKey key, std::string& name) {
+  name.clear();
+  for (std::size_t i = 0; i < (key >> 56); ++i) name.push_back(static_cast<char>(key >> (8 * i)));
+  name.append(".ASC");
+}
+
+constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
+
+// Slots found by a hash of what they stand for: open addressing with
+// linear probing, four bytes a cell and at most half of them taken, so
+// that tens of thousands of symbols cost no nodes.
+class SlotTable {
+ public:
+  // The slot of `hash` for which same(slot) holds; kNoSlot when none.
+  template <typename Same>
+  std::uint32_t Find(std::uint64_t hash, Same same) const {
+    if (cells_.empty()) return kNoSlot;
+    for (std::size_t i = CellOf(hash);; i = (i + 1) & (cells_.size() - 1)) {
+      if (cells_[i] == kNoSlot || same(cells_[i])) return cells_[i];
+    }
+  }
+  // Adds `slot`, which is not in the table; hash_of(s) gives the hash of
+  // each slot s already in it, for a larger table.
+  template <typename HashOf>
+  void Add(std::uint64_t hash, std::uint32_t slot, HashOf hash_of) {
+    if (2 * (count_ + 1) > cells_.size()) {
+      std::vector<std::uint32_t> old = std::move(cells_);
+      bits_ = std::max(bits_ + 1, 4);
+      cells_.assign(std::size_t{1} << bits_, kNoSlot);
+      for (std::uint32_t s : old) {
+        if (s != kNoSlot) Place(hash_of(s), s);
+      }
+    }
+    Place(hash, slot);
+    ++count_;
+  }
+
+ private:
+  std::size_t CellOf(std::uint64_t hash) const {
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> (64 - bits_));
+  }
+  void Place(std::uint64_t hash, std::uint32_t slot) {
+    std::size_t i = CellOf(hash);
+    while (cells_[i] != kNoSlot) i = (i + 1) & (cells_.size() - 1);
+    cells_[i] = slot;
+  }
+  std::vector<std::uint32_t> cells_;
+  std::size_t count_ = 0;
+  int bits_ = 3;
+};
+
+std::uint64_t HashOf(const common::FileIdentity& identity) {
+  return identity.volume * 0xC2B2AE3D27D4EB4Fu ^ identity.index;
+}
+
 // The per-run state of the split: the output file of the current symbol,
-// and the names of the symbol files met in this run.
+// and the symbol file names and files met in this run.
 class Splitter {
  public:
   Splitter(Files& files, Action action) : files_(files), action_(action) {}
 
-  // Makes the symbol file of `symbol` file 2 when the symbol changes. An
-  // empty first symbol opens nothing: the write then finds no file 2 and
-  // raises "Bad file name or number".
+  // Makes the symbol file of `symbol` file 2 when the file name changes.
+  // An empty first symbol opens nothing: the write then finds no file 2
+  // and raises "Bad file name or number".
   //
-  // A file met for the first time is closed when the symbol changes, so
+  // A file met for the first time is closed when the name changes, so
   // that grouped data (each symbol once) opens, writes and closes each file
   // in turn and a failure shows where it always did. A file met again shows
   // that the symbols take turns (a download sorted by date): it is kept
-  // open from then on, with its buffered lines, until the end of the run
-  // or until the kept files are too many.
+  // from then on with its buffered lines, open or not (OutputCache), until
+  // the end of the run.
   void Select(std::string_view symbol) {
-    if (symbol == current_symbol()) return;
+    const NameKey key = KeyOf(symbol);
+    if (name_ == kNoSlot ? symbol.empty() : key == names_[name_].key) return;
     if (met_again_) {
-      files_.KeepOutput(slot_);
-    } else {
-      files_.CloseOutput();
+      files_.KeepOutput(names_[name_].file);
+    } else if (name_ != kNoSlot) {
+      files_.CloseOutputOf(names_[name_].file);
     }
-    const std::size_t from = slot_;
+    const std::uint32_t from = name_;
     // Downloads sorted by date meet the symbols in the same turn every
-    // day: the file that followed this one last time is tried first, by
-    // its symbol, before the name is built and looked up.
-    if (from != kNoSlot && met_[from].next != kNoSlot && met_[met_[from].next].symbol == symbol) {
-      slot_ = met_[from].next;
-      Resume();
+    // day: the name that followed this one last time is tried first, by
+    // its key, before the name is built and looked up.
+    if (from != kNoSlot && names_[from].next != kNoSlot && names_[names_[from].next].key == key) {
+      Resume(names_[from].next);
     } else {
-      Find(symbol);
+      Find(symbol, key);
     }
-    if (from != kNoSlot) met_[from].next = slot_;
-    if (met_[slot_].symbol != symbol) met_[slot_].symbol.assign(symbol);
+    if (from != kNoSlot) names_[from].next = name_;
   }
 
  private:
-  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
-
-  // What the run knows of a symbol file it has met, by its slot among the
-  // kept files (numbered in the order met).
-  struct Met {
-    std::string name;
-    std::string symbol;          // of its latest records
-    std::size_t next = kNoSlot;  // the file that followed it last time
+  // A symbol file name met in this run, by its number in the order met.
+  struct Name {
+    NameKey key = 0;
+    std::uint32_t file = kNoSlot;  // its file's slot among the kept files
+    std::uint32_t next = kNoSlot;  // the name that followed it last time
   };
 
-  // The symbol of the current file 2's latest records; none before the
-  // first file.
-  std::string_view current_symbol() const {
-    return slot_ == kNoSlot ? std::string_view() : std::string_view(met_[slot_].symbol);
-  }
-
-  void Find(std::string_view symbol) {
-    BuildSymbolFileName(symbol, name_);
-    const auto found = slots_.find(name_);
-    if (found != slots_.end()) {
-      slot_ = found->second;
-      Resume();
+  void Find(std::string_view symbol, NameKey key) {
+    BuildSymbolFileName(symbol, text_);
+    const auto same_key = [&](std::uint32_t name) { return names_[name].key == key; };
+    if (const std::uint32_t found = by_key_.Find(key, same_key); found != kNoSlot) {
+      Resume(found);
       return;
     }
+    const auto name = static_cast<std::uint32_t>(names_.size());
+    names_.push_back(Name{key, kNoSlot, kNoSlot});
+    by_key_.Add(key, name, [&](std::uint32_t n) { return names_[n].key; });
     // A new name may be a second name (a link) of a file met under another
     // one: it is that file, appended to, never emptied or opened twice. The
     // open tells, before it empties or locks the file.
-    std::size_t same_slot = kNoSlot;
+    std::uint32_t same = kNoSlot;
     const common::FileSystem::KnownFile met = [&](const common::FileIdentity& identity) {
-      const auto same = by_identity_.find(identity);
-      if (same == by_identity_.end()) return false;
-      same_slot = same->second;
-      return true;
+      const auto same_file = [&](std::uint32_t file) { return identities_[file] == identity; };
+      same = by_identity_.Find(HashOf(identity), same_file);
+      return same != kNoSlot;
     };
-    const bool opened = action_ == Action::kCreate ? files_.CreateOutputUnlessKnown(name_, met)
-                                                   : files_.AppendOutputUnlessKnown(name_, met);
+    const bool opened = action_ == Action::kCreate ? files_.CreateOutputUnlessKnown(text_, met)
+                                                   : files_.AppendOutputUnlessKnown(text_, met);
     if (!opened) {
-      slot_ = same_slot;
-      slots_.emplace(name_, slot_);
-      Resume();
+      names_[name].file = same;
+      Resume(name);
       return;
     }
-    slot_ = met_.size();
-    slots_.emplace(name_, slot_);
-    met_.push_back(Met{name_, {}, kNoSlot});
+    const auto file = static_cast<std::uint32_t>(identities_.size());
+    identities_.emplace_back();
+    names_[name].file = file;
+    name_ = name;
     met_again_ = false;
-    if (const auto identity = files_.output().Identity()) by_identity_.emplace(*identity, slot_);
+    if (const auto opened_file = files_.output().Identity()) {
+      identities_[file] = *opened_file;
+      by_identity_.Add(HashOf(*opened_file), file,
+                       [&](std::uint32_t f) { return HashOf(identities_[f]); });
+    }
   }
 
-  // A file met before: file 2 again if it is kept open, else appended to
-  // (never emptied again).
-  void Resume() {
+  // A file met before: file 2 again, kept open or with its lines kept, or
+  // appended to (never emptied again).
+  void Resume(std::uint32_t name) {
+    name_ = name;
     met_again_ = true;
-    if (!files_.ResumeOutput(slot_)) files_.AppendOutputToKeep(met_[slot_].name);
+    NameOf(names_[name].key, text_);
+    files_.ResumeOutput(names_[name].file, text_);
   }
 
   Files& files_;
@@ -180,13 +247,15 @@ class Splitter {
   // A symbol file met again in this run is appended to, so that no record
   // of the run is lost (symbols that come back, share a prefix or differ
   // only in letter case).
-  std::vector<Met> met_;
-  std::unordered_map<std::string, std::size_t> slots_;
-  // The same files by identity, for the names not met yet.
-  std::map<common::FileIdentity, std::size_t> by_identity_;
-  bool met_again_ = false;      // of the current file 2
-  std::size_t slot_ = kNoSlot;  // of the current file 2
-  std::string name_;
+  std::vector<Name> names_;
+  SlotTable by_key_;
+  // Which file each slot is, when the file system tells, for the names not
+  // met yet.
+  std::vector<common::FileIdentity> identities_;
+  SlotTable by_identity_;
+  bool met_again_ = false;        // of the current file 2
+  std::uint32_t name_ = kNoSlot;  // of the current file 2
+  std::string text_;              // a name built
 };
 
 // The number syntax reads a field that begins with a double quote as 0,

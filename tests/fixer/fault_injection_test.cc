@@ -25,6 +25,7 @@
 #include "fixer/bond_fix.h"
 #include "fixer/context.h"
 #include "fixer/error.h"
+#include "fixer/output_cache.h"
 #include "fixer/symbol_split.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fixer_rig.h"
@@ -127,6 +128,9 @@ struct Site {
   // write-outs): the number of records whose lines must all be in their
   // files.
   std::optional<std::size_t> records_kept;
+  // The run keeps no file open between records: a file met again waits
+  // with its lines closed, and is opened again when they are written out.
+  bool none_kept_open = false;
 };
 
 // One failing run: the site, the fault, and the outcome.
@@ -404,13 +408,16 @@ std::vector<Site> SplitSites(Split split, const std::vector<SplitRecord>& record
        RunStart("AAA", 1)},
       {"close of the last symbol file", Op::kClose, "DDD.ASC", Point::kLast, 0, records.size()},
   };
-  // Opening for appending reads the end of the file, for the mark. Under
-  // CreateFiles that is a file met before in the same run.
+  // A file met before whose lines waited while it was closed: its opening
+  // fails at their write-out, which loses them, as a failed write-out does.
+  sites.push_back({"reopening of a closed file for its kept lines", Op::kAppend, "AAA.ASC",
+                   Point::kMiddle, 0, std::nullopt, /*none_kept_open=*/true});
+  // Opening for appending reads the end of the file, for the mark, unless
+  // the run made the file and it is as the run left it (a file met before
+  // under CreateFiles).
   if (split == Split::kCreate) {
     sites.push_back({"reopening of a file met before", Op::kAppend, "AAA.ASC", Point::kMiddle, 0,
                      RunStart("AAA", 1)});
-    sites.push_back({"read of the end of a file met before", Op::kRead, "AAA.ASC", Point::kMiddle,
-                     0, RunStart("AAA", 1)});
   } else {
     sites.push_back({"read of the end of an old symbol file", Op::kRead, "BBB.ASC", Point::kMiddle,
                      0, RunStart("BBB", 0)});
@@ -440,6 +447,7 @@ void CheckSplitFaults(Split split, bool torn_tail_allowed, bool short_writes_onl
     if (short_writes_only && !short_write) continue;
     SCOPED_TRACE(std::string(site.what) + ", " + injection.row->name);
     SplitRig rig(split, records);
+    if (site.none_kept_open) rig.context.files.kept_outputs().SetBounds(0, 1 << 20);
     Arm(injection, rig.fake, rig.recorder, clean.recorder);
 
     ExpectReport(rig.RunToReport(rig.action()), injection.message);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fixer/output_cache.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fixer_rig.h"
 
@@ -278,6 +279,44 @@ TEST_F(FilesTest, AppendingToAMissingFileCreatesItAsSpelled) {
   files_.CloseAll();
   EXPECT_EQ((std::vector<std::string>{"ABC.ASC"}), fs_.Names());
   EXPECT_EQ("1\r\n", fs_.Contents("ABC.ASC"));
+}
+
+// A file the run made and closed, whose lines waited while it was closed,
+// is opened again for them at its true end: at once when it is as the run
+// left it (its end is not read), else by the appending rule, after what
+// another program wrote and behind a mark cut as ever.
+TEST_F(FilesTest, AFileReopenedForKeptLinesIsAppendedToAtItsTrueEnd) {
+  const struct {
+    const char* name;
+    const char* behind_our_back;  // appended by another program; null: none
+    std::string want;
+  } kCases[] = {
+      {"as the run left it", nullptr, "1\r\n2\r\n"},
+      {"grown by another program", "x\r\n", "1\r\nx\r\n2\r\n"},
+      {"grown inside a line", "x", "1\r\nx\r\n2\r\n"},
+      {"grown with a mark in its tail", "y\r\n\x1aold", "1\r\ny\r\n2\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem fs;
+    Files files(fs);
+    files.kept_outputs().SetBounds(0, 1 << 20);
+    files.CreateOutput("A.ASC");
+    files.output().Write("1\r\n");
+    files.CloseOutputOf(0);
+    files.ResumeOutput(0, "A.ASC");
+    files.output().Write("2\r\n");
+    files.KeepOutput(0);
+    EXPECT_EQ(fs.open_files(), 0) << "its lines wait without the file";
+    if (c.behind_our_back != nullptr) {
+      fs.SetFile("A.ASC", *fs.Contents("A.ASC") + c.behind_our_back);
+    } else {
+      // Any read of it fails: the run's own file needs none.
+      fs.FailReadsAfter("A.ASC", 0, FileFault::kMediaError);
+    }
+    files.CloseAll();
+    EXPECT_EQ(fs.Contents("A.ASC"), c.want);
+  }
 }
 
 }  // namespace

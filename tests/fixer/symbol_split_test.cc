@@ -105,8 +105,8 @@ TEST(SymbolSplitTest, RecordsGoToTheFileOfTheirSymbol) {
 
 // Symbols of every length that differ in one byte, taking turns: each
 // record goes to the file of its own symbol, and where the two share a
-// file name (a difference past the sixth byte) the change of symbol still
-// opens the file again.
+// file name (a difference past the sixth byte) that file goes on, every
+// line in it once and in order, without being opened again.
 TEST(SymbolSplitTest, SymbolsThatDifferInOneByteTakeTurns) {
   for (std::size_t length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 24}) {
     for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
@@ -126,7 +126,7 @@ TEST(SymbolSplitTest, SymbolsThatDifferInOneByteTakeTurns) {
       } else {
         EXPECT_EQ(rig.File(first_file), Line(1) + Line(11) + Line(21) + Line(31));
         const auto& calls = rig.files.calls();
-        EXPECT_GT(std::count_if(calls.begin(), calls.end(),
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                                 [&](const std::string& call) {
                                   return call.find(first_file) != std::string::npos &&
                                          call.rfind("open", 0) == 0;
@@ -497,13 +497,19 @@ std::map<std::string, std::string> SplitFiles(void (*action)(Context&), const st
 // The files of a history sorted by date are those of its records grouped,
 // however few files and bytes the cache may keep: none at all, fewer files
 // than the symbols trading on a day, a memory that a day's lines overfill,
-// and room for all.
+// room for all, and lines of closed files in a memory of a few of them.
 TEST(SymbolSplitTest, HistoriesSortedByDateGiveTheFilesOfGroupedOnes) {
   const History history = MakeHistory(/*symbols=*/40, /*days=*/60, /*seed=*/25);
   const struct {
     std::size_t max_files;
     std::size_t max_buffered;
-  } kBounds[] = {{0, 1 << 20}, {3, 1 << 20}, {1000, 2 * kFirstOutputBufferSize}, {1000, 1 << 20}};
+  } kBounds[] = {{0, 1 << 20},
+                 {3, 1 << 20},
+                 {1000, 2 * kFirstOutputBufferSize},
+                 {1000, 1 << 20},
+                 // Lines kept for closed files, written out again and again.
+                 {0, 2 * kSmallestKeptBufferSize},
+                 {2, 4 * kSmallestKeptBufferSize}};
   for (auto action : {&CreateFiles, &UpdateFiles}) {
     const auto want = SplitFiles(action, history.grouped, 1000, 1 << 20);
     ASSERT_EQ(want.size(), 40u);
@@ -569,6 +575,39 @@ TEST(SymbolSplitTest, AFailureClosesTheKeptFilesWithTheirLines) {
   EXPECT_EQ(rig.File("ABC.ASC"), Line(1) + Line(3) + Line(5));
   EXPECT_EQ(rig.File("DEF.ASC"), Line(2) + Line(4));
   EXPECT_EQ(rig.files.open_files(), 0);
+}
+
+// Symbols taking turns with no file kept open and room for a few lines:
+// each file is opened again for every few lines it kept while closed, and
+// holds every line once, in the order of the records, after its old ones.
+TEST(SymbolSplitTest, LinesKeptForClosedFilesReachThemInOrder) {
+  for (auto action : {&CreateFiles, &UpdateFiles}) {
+    SCOPED_TRACE(action == &CreateFiles ? "create" : "update");
+    Rig rig;
+    rig.context.files.kept_outputs().SetBounds(0, 2 * kSmallestKeptBufferSize);
+    std::string data;
+    std::map<std::string, std::string> want;
+    const std::string old = action == &UpdateFiles ? "old\r\n" : "";
+    for (const char* name : {"AAA", "BBB", "CCC"}) {
+      rig.files.SetFile(std::string(name) + ".ASC", "old\r\n");
+      want[name] = old;
+    }
+    for (int day = 0; day < 100; ++day) {
+      for (const char* name : {"AAA", "BBB", "CCC"}) {
+        const int n = 10 * (3 * day + (name[0] - 'A'));
+        data += Record(name, n);
+        want[name] += Line(n);
+      }
+    }
+    rig.files.SetFile("data.out", data);
+    EXPECT_EQ(rig.Run(action), std::nullopt);
+    for (const auto& [name, lines] : want) {
+      EXPECT_EQ(rig.File(name + ".ASC"), lines) << name;
+      const auto& calls = rig.files.calls();
+      EXPECT_GT(std::count(calls.begin(), calls.end(), "open-readwrite " + name + ".ASC"), 10)
+          << name << ": its kept lines written out in many turns";
+    }
+  }
 }
 
 }  // namespace
