@@ -25,7 +25,7 @@ namespace {
 constexpr std::string_view kUserFile = "tr.asc";
 constexpr std::string_view kWorkFile = "tr1.asc";
 
-float ConvertOrRaise(float price, Where where = Where::current()) {
+float ConvertOrRaise(float price, SourcePlace where = SourcePlace::current()) {
   const std::optional<float> converted = ConvertBondPrice(price);
   if (!converted) RaiseWithValue(ErrorCode::kOverflow, price, where);
   return *converted;
@@ -49,7 +49,7 @@ void EchoRecord(common::Screen& screen, const SymbolRecord& record) {
 
 // The bytes of `in` from where it stands to the end of the file, the byte
 // 26 and what follows it included.
-std::string ReadRest(InputFile& in, Where where = Where::current()) {
+std::string ReadRest(InputFile& in, SourcePlace where = SourcePlace::current()) {
   std::string bytes;
   for (auto chunk = in.Buffered(where); !chunk.empty(); chunk = in.Buffered(where)) {
     bytes.append(chunk.begin(), chunk.end());
@@ -61,7 +61,7 @@ std::string ReadRest(InputFile& in, Where where = Where::current()) {
 // The next line of data as it stands in the file: its bytes up to and
 // with the LF, or up to the byte 26 or the end of the file; empty at the
 // end of the data.
-std::string ReadDataLine(InputFile& in, Where where = Where::current()) {
+std::string ReadDataLine(InputFile& in, SourcePlace where = SourcePlace::current()) {
   std::string line;
   for (auto chunk = in.Buffered(where); !chunk.empty(); chunk = in.Buffered(where)) {
     std::size_t n = 0;
@@ -105,7 +105,7 @@ class TextSink : public common::File {
 class RecordLines {
  public:
   RecordLines() : out_(std::make_unique<TextSink>(text_)) {}
-  std::string_view Line(const SymbolRecord& record, Where where = Where::current()) {
+  std::string_view Line(const SymbolRecord& record, SourcePlace where = SourcePlace::current()) {
     text_.clear();
     WriteSymbolRecord(out_, record, {}, where);
     out_.Flush(where);
@@ -134,7 +134,8 @@ struct LastOutput {
 // (a symbol TR1's own history, a file edited or put there): its lines would
 // be lost, so the run is refused before anything is written. `last` is the
 // bytes of "tr1.asc"; `in`, "tr.asc", is read as far as `last` reaches.
-LastOutput CompareLastOutput(InputFile& in, std::string_view last, Where where = Where::current()) {
+LastOutput CompareLastOutput(InputFile& in, std::string_view last,
+                             SourcePlace where = SourcePlace::current()) {
   LastOutput found;
   RecordLines lines;
   bool copying = true;
@@ -167,7 +168,7 @@ LastOutput CompareLastOutput(InputFile& in, std::string_view last, Where where =
 // The data of the work file (up to a byte 26, as any file read), or none
 // when it does not exist.
 std::string ReadLastOutput(common::FileSystem& fs, const std::string& name,
-                           Where where = Where::current()) {
+                           SourcePlace where = SourcePlace::current()) {
   if (fs.KindOf(name) == common::FileKind::kAbsent) return {};
   auto opened = fs.Open(name, common::OpenMode::kRead);
   if (opened.fault == common::FileFault::kNotFound) return {};
@@ -215,7 +216,7 @@ void CopyBackPass(Context& context, std::string_view behind_data) {
 // then put nothing in the place of "tr.asc". Refused as a file that another
 // holds is, before anything is written.
 void RefuseUnlessOrdinary(common::FileSystem& fs, const std::string& name,
-                          Where where = Where::current()) {
+                          SourcePlace where = SourcePlace::current()) {
   if (fs.KindOf(name) == common::FileKind::kOther) {
     Raise(ErrorCode::kPermissionDenied, where);
   }

@@ -18,7 +18,7 @@ namespace {
 // The appending rule looks for an end-of-file mark in this many last bytes.
 constexpr std::uint64_t kMarkWindow = 128;
 
-void RaiseFault(FileOp op, FileFault fault, Where where) {
+void RaiseFault(FileOp op, FileFault fault, SourcePlace where) {
   if (fault != FileFault::kNone) Raise(CodeForFault(op, fault), where);
 }
 
@@ -28,7 +28,7 @@ std::span<const std::byte> AsBytes(std::string_view text) {
 
 // A file's buffer is taken when it is opened; none left is "Out of memory".
 template <typename Buffered, typename... More>
-std::unique_ptr<Buffered> WithBuffer(std::unique_ptr<common::File> file, Where where,
+std::unique_ptr<Buffered> WithBuffer(std::unique_ptr<common::File> file, SourcePlace where,
                                      More... more) {
   try {
     return std::make_unique<Buffered>(std::move(file), more...);
@@ -38,7 +38,7 @@ std::unique_ptr<Buffered> WithBuffer(std::unique_ptr<common::File> file, Where w
 }
 
 // Reads exactly buffer.size() bytes unless the file ends first; the count read.
-std::size_t ReadFully(common::File& file, std::span<std::byte> buffer, Where where) {
+std::size_t ReadFully(common::File& file, std::span<std::byte> buffer, SourcePlace where) {
   std::size_t done = 0;
   while (done < buffer.size()) {
     auto got = file.Read(buffer.subspan(done));
@@ -61,7 +61,7 @@ struct AppendPoint {
   bool ends_inside_line = false;
 };
 
-AppendPoint FindAppendPoint(common::File& file, Where where) {
+AppendPoint FindAppendPoint(common::File& file, SourcePlace where) {
   auto size = file.Size();
   RaiseFault(FileOp::kAppend, size.fault, where);
   AppendPoint point;
@@ -102,7 +102,7 @@ AppendPoint FindAppendPoint(common::File& file, Where where) {
 InputFile::InputFile(std::unique_ptr<common::File> file)
     : file_(std::move(file)), buffer_(kFileBufferSize) {}
 
-bool InputFile::Fill(Where where) {
+bool InputFile::Fill(SourcePlace where) {
   if (at_end_ || file_ == nullptr) return false;
   buffer_offset_ += end_;
   auto got = file_->Read(std::as_writable_bytes(std::span(buffer_)));
@@ -113,14 +113,14 @@ bool InputFile::Fill(Where where) {
   return end_ > 0;
 }
 
-std::uint64_t InputFile::Size(Where where) {
+std::uint64_t InputFile::Size(SourcePlace where) {
   if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
   const auto size = file_->Size();
   RaiseFault(FileOp::kRead, size.fault, where);
   return size.value;
 }
 
-void InputFile::Rewind(Where where) {
+void InputFile::Rewind(SourcePlace where) {
   if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
   RaiseFault(FileOp::kRead, file_->Seek(0), where);
   pos_ = end_ = 0;
@@ -144,7 +144,7 @@ OutputFile::OutputFile(std::unique_ptr<common::File> file, std::uint64_t length)
 OutputFile::OutputFile(Reopener& reopener, std::string_view name, std::uint64_t length)
     : reopener_(&reopener), name_(name), first_(kSmallestKeptBufferSize), length_(length) {}
 
-bool OutputFile::Grow(std::size_t room, Where where) {
+bool OutputFile::Grow(std::size_t room, SourcePlace where) {
   if (used_ + room > limit_) return false;
   std::size_t capacity = std::max(capacity_, first_);
   while (capacity < used_ + room) capacity *= 2;
@@ -179,7 +179,7 @@ void OutputFile::LimitBuffer(std::size_t limit) {
   }
 }
 
-void OutputFile::ReleaseBuffer(Where where) {
+void OutputFile::ReleaseBuffer(SourcePlace where) {
   Flush(where);
   buffer_.reset();
   capacity_ = 0;
@@ -187,7 +187,7 @@ void OutputFile::ReleaseBuffer(Where where) {
   first_ = kSmallestKeptBufferSize;
 }
 
-void OutputFile::Reopen(Where where) {
+void OutputFile::Reopen(SourcePlace where) {
   try {
     file_ = reopener_->Reopen(name_, length_, where);
   } catch (...) {
@@ -198,7 +198,7 @@ void OutputFile::Reopen(Where where) {
   }
 }
 
-void OutputFile::CloseKeepingLines(Where where) {
+void OutputFile::CloseKeepingLines(SourcePlace where) {
   if (file_ == nullptr) return;
   const FileFault fault = file_->Close();
   file_.reset();
@@ -224,7 +224,7 @@ FileFault OutputFile::WriteOut(std::string_view bytes) {
   return fault;
 }
 
-void OutputFile::Write(std::string_view bytes, Where where) {
+void OutputFile::Write(std::string_view bytes, SourcePlace where) {
   if (!writable()) Raise(ErrorCode::kBadFileNameOrNumber, where);
   // Each write reaches the file whole, in one write-out: the buffer is
   // written out before a write that would not fit, and a write larger than
@@ -241,7 +241,7 @@ void OutputFile::Write(std::string_view bytes, Where where) {
   used_ += bytes.size();
 }
 
-void OutputFile::Flush(Where where) {
+void OutputFile::Flush(SourcePlace where) {
   if (used_ == 0 || !writable()) return;
   if (file_ == nullptr) Reopen(where);
   const FileFault fault = WriteOut(std::string_view(buffer_.get(), used_));
@@ -250,27 +250,27 @@ void OutputFile::Flush(Where where) {
   RaiseFault(FileOp::kWrite, fault, where);
 }
 
-void OutputFile::Commit(Where where) {
+void OutputFile::Commit(SourcePlace where) {
   if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
   Flush(where);
   RaiseFault(FileOp::kRemove, file_->Commit(), where);
 }
 
-std::uint64_t OutputFile::ReplacedSize(Where where) {
+std::uint64_t OutputFile::ReplacedSize(SourcePlace where) {
   if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
   const auto size = file_->ReplacedSize();
   RaiseFault(FileOp::kRead, size.fault, where);
   return size.value;
 }
 
-void OutputFile::Close(Where where) {
+void OutputFile::Close(SourcePlace where) {
   if (const auto code = CloseQuietly()) Raise(*code, where);
 }
 
 std::optional<ErrorCode> OutputFile::CloseQuietly() {
   if (file_ == nullptr && reopener_ != nullptr && used_ > 0) {
     try {
-      Reopen(Where::current());
+      Reopen(SourcePlace::current());
     } catch (const FatalError& error) {
       return error.code();
     }
@@ -326,7 +326,7 @@ FailurePlace Files::PlaceOfFailure() const {
   return place;
 }
 
-void Files::OpenInput(std::string_view name, Where where) {
+void Files::OpenInput(std::string_view name, SourcePlace where) {
   CloseInput();
   const InHand in_hand(*this, name);
   auto opened = fs_.Open(name, common::OpenMode::kRead);
@@ -346,12 +346,12 @@ common::FileResult<std::unique_ptr<common::File>> OpenOutputFile(
 
 }  // namespace
 
-void Files::CreateOutput(std::string_view name, Where where) {
+void Files::CreateOutput(std::string_view name, SourcePlace where) {
   CreateOutputUnlessKnown(name, {}, where);
 }
 
 bool Files::CreateOutputUnlessKnown(std::string_view name,
-                                    const common::FileSystem::KnownFile& known, Where where) {
+                                    const common::FileSystem::KnownFile& known, SourcePlace where) {
   CloseOutput(where);
   const InHand in_hand(*this, name);
   auto opened = OpenOutputFile(fs_, name, common::OpenMode::kCreate, known);
@@ -379,7 +379,7 @@ struct Appending {
 // size.
 Appending OpenToAppend(common::FileSystem& fs, std::string_view name,
                        std::optional<std::uint64_t> run_length,
-                       const common::FileSystem::KnownFile& known, Where where) {
+                       const common::FileSystem::KnownFile& known, SourcePlace where) {
   auto opened = OpenOutputFile(fs, name, common::OpenMode::kReadWrite, known);
   RaiseFault(FileOp::kAppend, opened.fault, where);
   if (opened.value == nullptr) return {};
@@ -409,12 +409,12 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-void Files::AppendOutput(std::string_view name, Where where) {
+void Files::AppendOutput(std::string_view name, SourcePlace where) {
   AppendOutputUnlessKnown(name, {}, where);
 }
 
 bool Files::AppendOutputUnlessKnown(std::string_view name,
-                                    const common::FileSystem::KnownFile& known, Where where) {
+                                    const common::FileSystem::KnownFile& known, SourcePlace where) {
   CloseOutput(where);
   const InHand in_hand(*this, name);
   output_name_ = name;
@@ -432,7 +432,7 @@ bool Files::AppendOutputUnlessKnown(std::string_view name,
 // the record in hand: no name is held. The line end goes before the kept
 // lines by itself (a file another program changed is rare).
 std::unique_ptr<common::File> Files::Reopen(std::string_view name, std::uint64_t& length,
-                                            Where where) {
+                                            SourcePlace where) {
   Appending appending = OpenToAppend(fs_, name, length, {}, where);
   length = appending.length;
   if (appending.new_line_first) {
@@ -446,7 +446,7 @@ std::optional<common::FileIdentity> OutputFile::Identity() {
   return file_ == nullptr ? std::nullopt : file_->Identity();
 }
 
-void Files::RewriteOutputFrom(std::string_view name, std::uint64_t length, Where where) {
+void Files::RewriteOutputFrom(std::string_view name, std::uint64_t length, SourcePlace where) {
   CloseOutput(where);
   auto opened = fs_.Open(name, common::OpenMode::kReadWrite);
   RaiseFault(FileOp::kAppend, opened.fault, where);
@@ -456,7 +456,7 @@ void Files::RewriteOutputFrom(std::string_view name, std::uint64_t length, Where
   output_ = WithBuffer<OutputFile>(std::move(opened.value), where, length);
 }
 
-void Files::ReplaceOutput(std::string_view name, Where where) {
+void Files::ReplaceOutput(std::string_view name, SourcePlace where) {
   CloseOutput(where);
   const InHand in_hand(*this, name);
   auto opened = fs_.OpenReplacement(name);
@@ -467,18 +467,18 @@ void Files::ReplaceOutput(std::string_view name, Where where) {
 }
 
 // Putting the copy in place takes the old file away: a failure then names it.
-void Files::CommitOutput(Where where) {
+void Files::CommitOutput(SourcePlace where) {
   const InHand in_hand(*this, replaced_name_);
   output(where).Commit(where);
   CloseOutput(where);
 }
 
-InputFile& Files::input(Where where) {
+InputFile& Files::input(SourcePlace where) {
   if (input_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
   return *input_;
 }
 
-OutputFile& Files::output(Where where) {
+OutputFile& Files::output(SourcePlace where) {
   if (output_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber, where);
   return *output_;
 }
@@ -489,7 +489,7 @@ void Files::CloseInput() {
   input_.reset();
 }
 
-void Files::CloseOutput(Where where) {
+void Files::CloseOutput(SourcePlace where) {
   // Taken out first: after a failed close the file is closed all the same.
   std::unique_ptr<OutputFile> output = std::move(output_);
   if (output == nullptr) return;
@@ -497,7 +497,7 @@ void Files::CloseOutput(Where where) {
   output->Close(where);
 }
 
-void Files::CloseOutputOf(std::size_t slot, Where where) {
+void Files::CloseOutputOf(std::size_t slot, SourcePlace where) {
   std::unique_ptr<OutputFile> output = std::move(output_);
   if (output == nullptr) return;
   const InHand in_hand(*this, output_name_);
@@ -505,11 +505,11 @@ void Files::CloseOutputOf(std::size_t slot, Where where) {
   kept_->NoteLength(slot, output->length());
 }
 
-void Files::KeepOutput(std::size_t slot, Where where) {
+void Files::KeepOutput(std::size_t slot, SourcePlace where) {
   if (output_ != nullptr) kept_->Keep(slot, std::move(output_), where);
 }
 
-void Files::ResumeOutput(std::size_t slot, std::string_view name, Where where) {
+void Files::ResumeOutput(std::size_t slot, std::string_view name, SourcePlace where) {
   CloseOutput(where);
   output_name_.clear();
   output_ = kept_->Take(slot);
@@ -534,7 +534,7 @@ void Files::ResumeOutput(std::size_t slot, std::string_view name, Where where) {
   output_->LimitBuffer(kept_->Share());
 }
 
-void Files::CloseAll(Where where) {
+void Files::CloseAll(SourcePlace where) {
   CloseInput();
   std::unique_ptr<OutputFile> output = std::move(output_);
   std::optional<ErrorCode> code = output != nullptr ? output->CloseQuietly() : std::nullopt;

@@ -21,13 +21,11 @@
 
 namespace fixer {
 
-using Where = SourcePlace;
-
 class InputFile {
  public:
   explicit InputFile(std::unique_ptr<common::File> file);
   // The next byte, or -1 at the end of the file. A read fault raises.
-  int Peek(Where where = Where::current()) {
+  int Peek(SourcePlace where = SourcePlace::current()) {
     if (pos_ == end_ && !Fill(where)) return -1;
     return buffer_[pos_];
   }
@@ -35,16 +33,16 @@ class InputFile {
   // refilled first when none are left; empty at the end of the file. They
   // stay valid until the next read past them. Skip(n) then consumes n of
   // them (n at most their number).
-  std::span<const std::uint8_t> Buffered(Where where = Where::current()) {
+  std::span<const std::uint8_t> Buffered(SourcePlace where = SourcePlace::current()) {
     if (pos_ == end_ && !Fill(where)) return {};
     return {buffer_.data() + pos_, end_ - pos_};
   }
   void Skip(std::size_t n) { pos_ += n; }
   // The bytes the file holds. A fault raises.
-  std::uint64_t Size(Where where = Where::current());
+  std::uint64_t Size(SourcePlace where = SourcePlace::current());
   // Goes back to the file's first byte, for another reading of it under
   // the same lock. A fault raises.
-  void Rewind(Where where = Where::current());
+  void Rewind(SourcePlace where = SourcePlace::current());
   void Close();
 
   // A record of `fields` items starts at the next byte: the reader of
@@ -58,7 +56,7 @@ class InputFile {
   int record_fields() const { return record_fields_; }
 
  private:
-  bool Fill(Where where);
+  bool Fill(SourcePlace where);
   std::unique_ptr<common::File> file_;
   std::vector<std::uint8_t> buffer_;
   std::size_t pos_ = 0;
@@ -88,7 +86,7 @@ class Reopener {
   // `length` at once when it still holds the `length` bytes the run left
   // in it. `length` becomes where writing starts. A fault raises.
   virtual std::unique_ptr<common::File> Reopen(std::string_view name, std::uint64_t& length,
-                                               Where where) = 0;
+                                               SourcePlace where) = 0;
 
  protected:
   ~Reopener() = default;
@@ -103,12 +101,12 @@ class OutputFile {
   // write-out. Its buffer starts at kSmallestKeptBufferSize.
   OutputFile(Reopener& reopener, std::string_view name, std::uint64_t length);
   // Buffers the bytes; a full buffer is written out. A fault raises.
-  void Write(std::string_view bytes, Where where = Where::current());
+  void Write(std::string_view bytes, SourcePlace where = SourcePlace::current());
   // Writes the bytes that `build(at)` puts at `at`, which has kRoom bytes
   // of room, and returns the end of: the same as Write with them, but built
   // right in the buffer when it has the room, so that they are not copied.
   template <std::size_t kRoom, typename Build>
-  void WriteBuilt(Build build, Where where = Where::current()) {
+  void WriteBuilt(Build build, SourcePlace where = SourcePlace::current()) {
     static_assert(kRoom < kFileBufferSize);
     if (writable() && HasRoom(kRoom, where)) {
       // Write would not write the buffer out first: the bytes fit.
@@ -121,15 +119,15 @@ class OutputFile {
     Write(std::string_view(bytes, static_cast<std::size_t>(end - bytes)), where);
   }
   // Writes out what is buffered. A fault raises; the buffer is then dropped.
-  void Flush(Where where = Where::current());
+  void Flush(SourcePlace where = SourcePlace::current());
   // Flushes and puts a replacement in the place of the file it replaces
   // (common::File::Commit). A fault raises; the old file then stays.
-  void Commit(Where where = Where::current());
+  void Commit(SourcePlace where = SourcePlace::current());
   // For a replacement: the bytes of the file it is to take the place of,
   // as that file is now (common::File::ReplacedSize). A fault raises.
-  std::uint64_t ReplacedSize(Where where = Where::current());
+  std::uint64_t ReplacedSize(SourcePlace where = SourcePlace::current());
   // Flushes and closes. A fault raises after the file is closed.
-  void Close(Where where = Where::current());
+  void Close(SourcePlace where = SourcePlace::current());
   // Which file it is (common::File::Identity); nullopt once closed.
   std::optional<common::FileIdentity> Identity();
   // Closes without raising; the error code of opening the file again or of
@@ -141,12 +139,12 @@ class OutputFile {
   bool reopens() const { return reopener_ != nullptr; }
   // Closes the file of one that reopens, its buffered lines kept for the
   // next opening. A fault of the close raises.
-  void CloseKeepingLines(Where where = Where::current());
+  void CloseKeepingLines(SourcePlace where = SourcePlace::current());
   // The bytes of whole writes in the file.
   std::uint64_t length() const { return length_; }
   // Writes out what is buffered and gives the buffer's memory back; the
   // next write takes a small one again. A fault raises.
-  void ReleaseBuffer(Where where = Where::current());
+  void ReleaseBuffer(SourcePlace where = SourcePlace::current());
   // The memory the buffer holds.
   std::size_t buffer_capacity() const { return capacity_; }
   // From now on the buffer is written out rather than grown past `limit`
@@ -160,16 +158,16 @@ class OutputFile {
  private:
   // True when `room` more bytes fit in the buffer, grown if need be; false
   // when they would not fit in the limit. No memory raises.
-  bool HasRoom(std::size_t room, Where where) {
+  bool HasRoom(std::size_t room, SourcePlace where) {
     return capacity_ - used_ >= room || Grow(room, where);
   }
-  bool Grow(std::size_t room, Where where);
+  bool Grow(std::size_t room, SourcePlace where);
   // Lines can be written: the file is open, or its lines are kept for it.
   bool writable() const { return file_ != nullptr || reopener_ != nullptr; }
   // Opens the closed file for its kept lines; a fault raises, and the
   // lines are dropped and it reopens no more (the report must not try
   // again).
-  void Reopen(Where where);
+  void Reopen(SourcePlace where);
   // Moves the buffered bytes to a new buffer of `capacity`; std::bad_alloc
   // when there is no memory for it.
   void MoveTo(std::size_t capacity);
@@ -207,9 +205,9 @@ class Files final : private Reopener {
   ~Files();
 
   // File 1, an existing file, for reading.
-  void OpenInput(std::string_view name, Where where = Where::current());
+  void OpenInput(std::string_view name, SourcePlace where = SourcePlace::current());
   // File 2, created or emptied, for writing.
-  void CreateOutput(std::string_view name, Where where = Where::current());
+  void CreateOutput(std::string_view name, SourcePlace where = SourcePlace::current());
   // File 2, for appending (created if missing). Writing starts at the
   // file's first byte 26 when it lies in the last 128 bytes, where the file
   // is cut, or at the end of the file without one. A file whose first byte
@@ -218,53 +216,54 @@ class Files final : private Reopener {
   // "Path/File access error" (75), nothing written. When the data kept does
   // not end with CR or LF, CR LF is written first, so that a new line never
   // continues an old one.
-  void AppendOutput(std::string_view name, Where where = Where::current());
+  void AppendOutput(std::string_view name, SourcePlace where = SourcePlace::current());
   // CreateOutput and AppendOutput, unless `name` denotes a file that
   // `known` answers for by its identity (one met under another name): that
   // file is left as it was, no file 2 is open, and the answer is false. The
   // open itself tells, so a new name costs no look of its own.
   bool CreateOutputUnlessKnown(std::string_view name, const common::FileSystem::KnownFile& known,
-                               Where where = Where::current());
+                               SourcePlace where = SourcePlace::current());
   bool AppendOutputUnlessKnown(std::string_view name, const common::FileSystem::KnownFile& known,
-                               Where where = Where::current());
+                               SourcePlace where = SourcePlace::current());
   // File 2, the existing file `name` kept up to its first `length` bytes
   // and cut there, for writing on from that point.
   void RewriteOutputFrom(std::string_view name, std::uint64_t length,
-                         Where where = Where::current());
+                         SourcePlace where = SourcePlace::current());
   // File 2, a new copy that is to take the place of the file `name`
   // (common::FileSystem::OpenReplacement). Until CommitOutput the file
   // `name` stays as it was, and a run that ends before it drops the copy.
-  void ReplaceOutput(std::string_view name, Where where = Where::current());
+  void ReplaceOutput(std::string_view name, SourcePlace where = SourcePlace::current());
   // Writes out file 2, puts it in the place of the file it replaces, when it
   // is a replacement, and closes it. Putting it there takes the old file
   // away, so its faults are those of a deletion.
-  void CommitOutput(Where where = Where::current());
+  void CommitOutput(SourcePlace where = SourcePlace::current());
 
   bool input_open() const { return input_ != nullptr; }
   bool output_open() const { return output_ != nullptr; }
   // The open files; "Bad file name or number" (52) when not open.
-  InputFile& input(Where where = Where::current());
-  OutputFile& output(Where where = Where::current());
+  InputFile& input(SourcePlace where = SourcePlace::current());
+  OutputFile& output(SourcePlace where = SourcePlace::current());
 
   void CloseInput();
-  void CloseOutput(Where where = Where::current());
+  void CloseOutput(SourcePlace where = SourcePlace::current());
   // Closes file 2, the file of `slot` of the kept files, and notes the
   // bytes the run left in it, so that opening it again finds its end
   // without reading it.
-  void CloseOutputOf(std::size_t slot, Where where = Where::current());
+  void CloseOutputOf(std::size_t slot, SourcePlace where = SourcePlace::current());
   // Keeps file 2, with its buffered bytes, in `slot` of the kept files
   // (OutputCache); file 2 is then not open. Keeping one more may write out
   // other kept files (opening closed ones again) or close one, which raises
   // as CloseOutput does.
-  void KeepOutput(std::size_t slot, Where where = Where::current());
+  void KeepOutput(std::size_t slot, SourcePlace where = SourcePlace::current());
   // Makes the file of `slot`, the symbol file `name` met before, file 2
   // again (an open file 2 is closed first): the one kept open, else the
   // lines kept for it, else new lines kept for it while it stays closed;
   // it is opened again for appending (Reopen) when they are written out.
-  void ResumeOutput(std::size_t slot, std::string_view name, Where where = Where::current());
+  void ResumeOutput(std::size_t slot, std::string_view name,
+                    SourcePlace where = SourcePlace::current());
   // Closes every open file, the kept ones too, output buffers written out
   // first; a fault raises once all are closed.
-  void CloseAll(Where where = Where::current());
+  void CloseAll(SourcePlace where = SourcePlace::current());
   // For the fatal report: closes every open file without raising and
   // returns the code of each write-out that failed.
   std::vector<ErrorCode> CloseAllForReport();
@@ -280,7 +279,7 @@ class Files final : private Reopener {
   // raises leaves it, so that the failure can name the file.
   class InHand;
   std::unique_ptr<common::File> Reopen(std::string_view name, std::uint64_t& length,
-                                       Where where) override;
+                                       SourcePlace where) override;
   common::FileSystem& fs_;
   std::string in_hand_;
   std::string input_name_;

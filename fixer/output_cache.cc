@@ -79,14 +79,14 @@ std::unique_ptr<OutputFile> OutputCache::Remove(Slot slot) {
   return std::move(entries_[slot].file);
 }
 
-void OutputCache::CloseKept(Slot slot, const Where& where) {
+void OutputCache::CloseKept(Slot slot, const SourcePlace& where) {
   std::unique_ptr<OutputFile> file = std::move(entries_[slot].file);
   Forget(slot);
   file->Close(where);
   entries_[slot].length = file->length();
 }
 
-void OutputCache::ReleaseOldestBuffer(const Where& where) {
+void OutputCache::ReleaseOldestBuffer(const SourcePlace& where) {
   const Index slot = held_.oldest;
   OutputFile& file = *entries_[slot].file;
   const bool was_open = file.is_open();
@@ -136,7 +136,7 @@ std::unique_ptr<OutputFile> OutputCache::Take(Slot slot) {
   return file;
 }
 
-void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, Where where) {
+void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, SourcePlace where) {
   if (slot >= entries_.size()) entries_.resize(slot + 1);
   if (file->is_open() && !HasRoomToOpen()) {
     // Opened for a write-out while it was file 2, with no room left among

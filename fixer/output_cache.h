@@ -54,7 +54,8 @@ class OutputCache {
   // buffers are written out while the kept buffers pass max_buffered, and
   // the least recently used open file is closed when more than max_files
   // are open. A fault raises; the file that failed is closed all the same.
-  void Keep(Slot slot, std::unique_ptr<OutputFile> file, Where where = Where::current());
+  void Keep(Slot slot, std::unique_ptr<OutputFile> file,
+            SourcePlace where = SourcePlace::current());
   // Closes every kept file, each written out first, least recently used
   // first, without raising; the error code of each that failed. The slots
   // are free again afterwards.
@@ -111,10 +112,10 @@ class OutputCache {
   // Counts the file of `slot` out of the cache.
   void Forget(Slot slot);
   // Closes the kept file of `slot` (in no chain), noting its length.
-  void CloseKept(Slot slot, const Where& where);
+  void CloseKept(Slot slot, const SourcePlace& where);
   // Writes out the least recently used buffer and gives it back; a closed
   // file opened for it stays open when the count has room.
-  void ReleaseOldestBuffer(const Where& where);
+  void ReleaseOldestBuffer(const SourcePlace& where);
   // Unused while the files kept took two turns each.
   bool Stale(Index slot) const {
     return static_cast<std::uint32_t>(keeps_ - entries_[slot].kept_at) > 2 * kept_;

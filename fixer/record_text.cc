@@ -48,14 +48,14 @@ std::size_t Span(std::span<const std::uint8_t> bytes, StopClass stop) {
 }
 
 // The next byte of the data, or kEnd; consumes nothing.
-int PeekData(InputFile& in, const Where& where) {
+int PeekData(InputFile& in, const SourcePlace& where) {
   const int c = in.Peek(where);
   return c == kEndOfData ? kEnd : c;
 }
 
 // Appends the bytes up to the next byte of `stop` to `out`, NUL bytes
 // dropped, and consumes them. Gives that byte, not consumed, or kEnd.
-int Collect(InputFile& in, StopClass stop, std::string& out, const Where& where) {
+int Collect(InputFile& in, StopClass stop, std::string& out, const SourcePlace& where) {
   for (;;) {
     const std::span<const std::uint8_t> bytes = in.Buffered(where);
     if (bytes.empty()) return kEnd;
@@ -69,7 +69,7 @@ int Collect(InputFile& in, StopClass stop, std::string& out, const Where& where)
 }
 
 // Skips blanks; gives the byte after them, not consumed, or kEnd.
-int SkipBlanks(InputFile& in, const Where& where) {
+int SkipBlanks(InputFile& in, const SourcePlace& where) {
   for (;;) {
     const std::span<const std::uint8_t> bytes = in.Buffered(where);
     if (bytes.empty()) return kEnd;
@@ -84,7 +84,7 @@ int SkipBlanks(InputFile& in, const Where& where) {
 // end is CR with the LF directly after it, a lone CR, or a lone LF; an LF
 // takes nothing after it, so LF CR is two line ends (the CR ends an empty
 // line). Any other byte is left for the next item.
-void ConsumeSeparator(InputFile& in, const Where& where) {
+void ConsumeSeparator(InputFile& in, const SourcePlace& where) {
   const int c = PeekData(in, where);
   if (c == kComma || c == kLf) {
     in.Skip(1);
@@ -95,20 +95,20 @@ void ConsumeSeparator(InputFile& in, const Where& where) {
 }
 
 // The first byte of an item, blanks skipped; only blanks left is error 62.
-int StartItem(InputFile& in, const Where& where) {
+int StartItem(InputFile& in, const SourcePlace& where) {
   const int c = SkipBlanks(in, where);
   if (c == kEnd) Raise(ErrorCode::kInputPastEnd, where);
   return c;
 }
 
-void ReadQuotedText(InputFile& in, std::string& text, const Where& where) {
+void ReadQuotedText(InputFile& in, std::string& text, const SourcePlace& where) {
   in.Skip(1);  // the opening quote
   if (Collect(in, kStopsQuoted, text, where) == kQuote) in.Skip(1);
   SkipBlanks(in, where);
   ConsumeSeparator(in, where);
 }
 
-void ReadUnquotedText(InputFile& in, std::string& text, const Where& where) {
+void ReadUnquotedText(InputFile& in, std::string& text, const SourcePlace& where) {
   Collect(in, kStopsText, text, where);
   // Leading tabs go as leading blanks do, in any mix; at the end only blanks
   // are trimmed, so a trailing tab stays.
@@ -117,7 +117,7 @@ void ReadUnquotedText(InputFile& in, std::string& text, const Where& where) {
   ConsumeSeparator(in, where);
 }
 
-void ReadTextItemInto(InputFile& in, std::string& text, const Where& where) {
+void ReadTextItemInto(InputFile& in, std::string& text, const SourcePlace& where) {
   text.clear();
   if (StartItem(in, where) == kQuote) {
     ReadQuotedText(in, text, where);
@@ -130,7 +130,7 @@ void ReadTextItemInto(InputFile& in, std::string& text, const Where& where) {
 // place (it runs past the buffered bytes or holds NUL bytes). A field that
 // begins with a double quote reads as 0, by the number syntax: it is
 // counted in `quoted`.
-float ReadNumber(InputFile& in, std::string& field, std::size_t& quoted, const Where& where) {
+float ReadNumber(InputFile& in, std::string& field, std::size_t& quoted, const SourcePlace& where) {
   if (StartItem(in, where) == kQuote) ++quoted;
   const std::span<const std::uint8_t> bytes = in.Buffered(where);
   const std::size_t n = Span(bytes, kStopsNumber);
@@ -151,15 +151,15 @@ float ReadNumber(InputFile& in, std::string& field, std::size_t& quoted, const W
 
 }  // namespace
 
-bool AtEndOfData(InputFile& in, Where where) { return PeekData(in, where) == kEnd; }
+bool AtEndOfData(InputFile& in, SourcePlace where) { return PeekData(in, where) == kEnd; }
 
-std::string ReadTextItem(InputFile& in, Where where) {
+std::string ReadTextItem(InputFile& in, SourcePlace where) {
   std::string text;
   ReadTextItemInto(in, text, where);
   return text;
 }
 
-float ReadNumberItem(InputFile& in, Where where) {
+float ReadNumberItem(InputFile& in, SourcePlace where) {
   std::string field;
   std::size_t quoted = 0;
   return ReadNumber(in, field, quoted, where);
@@ -171,7 +171,7 @@ namespace {
 // the texts of the fields a writer may copy. False, with nothing consumed,
 // for any other record.
 bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values,
-                          const Where& where) {
+                          const SourcePlace& where) {
   PlainQuoteRecord& plain = record.plain;
   std::size_t size = 0;
   if (!ScanPlainQuoteRecord(in.Buffered(where), plain, size)) return false;
@@ -198,7 +198,7 @@ bool ReadPlainQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues value
 
 }  // namespace
 
-void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values, Where where) {
+void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values, SourcePlace where) {
   in.MarkRecord(8);
   if (ReadPlainQuoteRecord(in, record, values, where)) return;
   record.file_texts = {};
@@ -210,7 +210,7 @@ void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values, Wh
   }
 }
 
-SymbolRecord ReadSymbolRecord(InputFile& in, Where where) {
+SymbolRecord ReadSymbolRecord(InputFile& in, SourcePlace where) {
   in.MarkRecord(7);
   SymbolRecord record;
   std::string field;
@@ -228,7 +228,7 @@ constexpr std::size_t kLineRoom = 7 * kNumberTextRoom + 8;
 }  // namespace
 
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, const NumberTexts& texts,
-                       Where where) {
+                       SourcePlace where) {
   out.WriteBuilt<kLineRoom>(
       [&](char* end) {
         for (std::size_t i = 0; i < values.size(); ++i) {

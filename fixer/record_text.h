@@ -65,12 +65,12 @@ struct QuoteRecord {
 using SymbolRecord = std::array<float, 7>;
 
 // True when no byte is left or the next byte is 26; consumes nothing.
-bool AtEndOfData(InputFile& in, Where where = Where::current());
+bool AtEndOfData(InputFile& in, SourcePlace where = SourcePlace::current());
 // One item each: the routines that ReadQuoteRecord and ReadSymbolRecord
 // are made of. The split and the bond fix read whole records; these are
 // called by the tests and the fuzz targets, which read item by item.
-std::string ReadTextItem(InputFile& in, Where where = Where::current());
-float ReadNumberItem(InputFile& in, Where where = Where::current());
+std::string ReadTextItem(InputFile& in, SourcePlace where = SourcePlace::current());
+float ReadNumberItem(InputFile& in, SourcePlace where = SourcePlace::current());
 // The values a reader of records needs: all, or, for a writer that copies
 // the file texts, only those without one.
 enum class RecordValues { kAll, kWithoutFileText };
@@ -80,13 +80,13 @@ enum class RecordValues { kAll, kWithoutFileText };
 // through the item readers, which leave the file texts empty. With
 // kWithoutFileText a number that has a file text is not read (left 0).
 void ReadQuoteRecord(InputFile& in, QuoteRecord& record, RecordValues values = RecordValues::kAll,
-                     Where where = Where::current());
-SymbolRecord ReadSymbolRecord(InputFile& in, Where where = Where::current());
+                     SourcePlace where = SourcePlace::current());
+SymbolRecord ReadSymbolRecord(InputFile& in, SourcePlace where = SourcePlace::current());
 
 // The seven values in file form, separated by commas, then CR LF; a value
 // whose text is given is written as that text.
 void WriteSymbolRecord(OutputFile& out, const SymbolRecord& values, const NumberTexts& texts = {},
-                       Where where = Where::current());
+                       SourcePlace where = SourcePlace::current());
 
 // A number given by its text in file form (FormatNumber's), shown in
 // screen form without being read.

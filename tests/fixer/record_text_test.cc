@@ -267,7 +267,7 @@ TEST(ReadNumberItemTest, RaisesFromTheCallersLine) {
   std::uint32_t line = 0;
   try {
     // The place of the call on the next line.
-    line = Where::current().line() + 1;
+    line = SourcePlace::current().line() + 1;
     ReadNumberItem(in);
     FAIL() << "no error";
   } catch (const FatalError& e) {
@@ -282,7 +282,7 @@ TEST(ReadQuoteRecordTest, RaisesFromTheCallersLine) {
   std::uint32_t line = 0;
   try {
     // The place of the call on the next line.
-    line = Where::current().line() + 1;
+    line = SourcePlace::current().line() + 1;
     ReadQuoteRecord(in, record);
     FAIL() << "no error";
   } catch (const FatalError& e) {
