@@ -82,8 +82,8 @@ END {
         "quarlen on up to four threads (its scans side by side, beside its writing). The lines are\n" \
         "quoted CSV with CR LF ends; \"cached\": the input is read from the page cache.")
   table("split", "fixer: the symbol file split (menu choice 1)", "data.out", "M records/s",
-        "`printf \x271\\r\\n6\\r\\n\x27 | fixer` in a folder holding `data.out` (about 2,000\n" \
-        "symbols, the records of a symbol together), beside mawk and gawk running a script\n" \
+        "`fixer <answers` (a file of the two lines 1 and 6) in a folder holding `data.out`\n" \
+        "(about 2,000 symbols, the records of a symbol together), beside mawk and gawk running a script\n" \
         "that does the same split into the same files, a C program that does the least the\n" \
         "split can do (`bench/peers/least_split.c`: the fields cut by memchr, each file\n" \
         "created, written from one buffer and closed, no check; the floor of the machine),\n" \

@@ -23,9 +23,9 @@
 # Environment: that of bench/lib.sh (BENCH_PEERS: see there).
 #
 # Each data.out holds about 2,000 symbols, records of a symbol together.
-# fixer runs with redirected input: printf '1\r\n6\r\n' | fixer, in a
-# folder holding only data.out. The exit status is 1 when an awk split and
-# fixer's files disagree.
+# fixer runs with redirected input (fixer <answers, a file holding
+# "1\r\n6\r\n"), in a folder holding only data.out. The exit status is 1
+# when an awk split and fixer's files disagree.
 #
 # Histories, as real downloads are: symbols listed and delisted over the
 # days (a quarter trade to the end), a tenth of the days missing for each,
@@ -98,9 +98,12 @@ generate() {  # records
   }'
 }
 
-# The runners time one run in folder DIR, which holds data.out.
+# The runners time one run in folder DIR, which holds data.out. fixer
+# reads its answers from a file, as the least split is started alone: no
+# shell and no printf beside it in the time.
 run_fixer_choice() {  # choice
-  cd "$DIR" && bench_once sh -c "printf '$1\r\n6\r\n' | '$fixer' >/dev/null 2>&1"
+  [[ -f $work/answers_$1 ]] || printf '%s\r\n6\r\n' "$1" >"$work/answers_$1"
+  cd "$DIR" && bench_once "$fixer" <"$work/answers_$1" >/dev/null 2>"$work/fixer.stderr"
   cd - >/dev/null
 }
 run_least() {
