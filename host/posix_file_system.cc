@@ -245,6 +245,17 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && IsReadOnlyStat(st);
 }
 
+// Opens `path` with `flags`, without waiting: a pipe opened for reading
+// would wait for a writer, one opened for writing for a reader (then
+// ENXIO). -1 with errno set when it fails.
+int OpenDescriptor(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 std::unique_ptr<File> FileOfDescriptor(int fd) { return std::make_unique<PosixFile>(fd); }
@@ -360,12 +371,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view nam
     if (known != nullptr && (*known)(IdentityOfStat(named))) return {nullptr, FileFault::kNone};
     if (RefusesReadOnly(mode) && IsReadOnlyStat(named)) return {nullptr, FileFault::kAccessDenied};
   }
-  // Without waiting: a pipe opened for reading would wait for a writer, one
-  // opened for writing for a reader (then ENXIO).
-  int fd;
-  do {
-    fd = ::open(path.c_str(), FlagsFor(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenDescriptor(path, FlagsFor(mode));
   if (fd < 0) return {nullptr, FaultOfCall(path)};
   if (mode != OpenMode::kRead && !existed) KeepListingAfterCreate(path);
   // The one look at the opened file: its kind, size and identity.
@@ -375,6 +381,34 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view nam
     ::close(fd);
     return {nullptr, fault};
   }
+  return SettleOpened(fd, st, mode, known);
+}
+
+// A file the run had open is most often still there under the name it was
+// opened by, spelled as given: opened so, without creating anything, it is
+// kept when it is that file and not one to refuse as read-only (looked at
+// after the open, which empties nothing). Anything else, a failed open
+// included, is opened by its name as usual, which then tells why.
+FileResult<std::unique_ptr<File>> PosixFileSystem::OpenKnownName(std::string_view name,
+                                                                 OpenMode mode,
+                                                                 const FileIdentity& identity) {
+  const int fd = OpenDescriptor(Utf8HostName(name), FlagsFor(mode) & ~O_CREAT);
+  if (fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && IdentityOfStat(st) == identity &&
+        !(RefusesReadOnly(mode) && IsReadOnlyStat(st))) {
+      return SettleOpened(fd, st, mode, nullptr);
+    }
+    ::close(fd);
+  }
+  return OpenName(name, mode, nullptr);
+}
+
+// The checks, lock and emptying of a file just opened as `fd`, whose look
+// is `st`; `fd` is closed unless the file is handed over.
+FileResult<std::unique_ptr<File>> PosixFileSystem::SettleOpened(int fd, const struct stat& st,
+                                                                OpenMode mode,
+                                                                const KnownFile* known) {
   const FileIdentity identity = IdentityOfStat(st);
   auto file = std::make_unique<PosixFile>(fd, identity);
   // A name found new by the listing may still be a file the caller knows

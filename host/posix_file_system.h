@@ -3,6 +3,7 @@
 // bytes, spelled on disk in UTF-8 (common/host_name.h); the listing of a
 // directory maps back, so that letter case is matched on the characters.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -19,6 +20,8 @@ class PosixFileSystem : public RuledFileSystem {
  protected:
   FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode,
                                              const KnownFile* known) override;
+  FileResult<std::unique_ptr<File>> OpenKnownName(std::string_view name, OpenMode mode,
+                                                  const FileIdentity& identity) override;
   FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) override;
   FileKind KindOfName(std::string_view name) override;
   std::optional<FileIdentity> IdentityOfName(std::string_view name) override;
@@ -39,6 +42,8 @@ class PosixFileSystem : public RuledFileSystem {
     timespec changed{};
     std::unordered_map<std::string, std::string> by_folded_name;
   };
+  FileResult<std::unique_ptr<File>> SettleOpened(int fd, const struct stat& st, OpenMode mode,
+                                                 const KnownFile* known);
   // The host's (UTF-8) path of the file `name` denotes.
   std::string HostPath(std::string_view name);
   std::string ResolveExisting(std::string_view name, bool& existed);
