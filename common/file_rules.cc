@@ -74,6 +74,18 @@ FileResult<std::unique_ptr<File>> RuledFileSystem::OpenUnlessKnown(std::string_v
   return OpenName(name, mode, &known);
 }
 
+FileResult<std::unique_ptr<File>> RuledFileSystem::OpenKnown(std::string_view name, OpenMode mode,
+                                                             const FileIdentity& identity) {
+  if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
+  return OpenKnownName(name, mode, identity);
+}
+
+FileResult<std::unique_ptr<File>> RuledFileSystem::OpenKnownName(std::string_view name,
+                                                                 OpenMode mode,
+                                                                 const FileIdentity&) {
+  return OpenName(name, mode, nullptr);
+}
+
 FileResult<std::unique_ptr<File>> RuledFileSystem::OpenReplacement(std::string_view name) {
   if (HoldsControlByte(name)) return {nullptr, FileFault::kBadName};
   return OpenReplacementName(name);

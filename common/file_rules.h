@@ -95,6 +95,8 @@ class RuledFileSystem : public FileSystem {
   FileResult<std::unique_ptr<File>> Open(std::string_view name, OpenMode mode) final;
   FileResult<std::unique_ptr<File>> OpenUnlessKnown(std::string_view name, OpenMode mode,
                                                     const KnownFile& known) final;
+  FileResult<std::unique_ptr<File>> OpenKnown(std::string_view name, OpenMode mode,
+                                              const FileIdentity& identity) final;
   FileResult<std::unique_ptr<File>> OpenReplacement(std::string_view name) final;
   FileKind KindOf(std::string_view name) final;
   std::optional<FileIdentity> IdentityOf(std::string_view name) final;
@@ -106,6 +108,9 @@ class RuledFileSystem : public FileSystem {
   // OpenName asks `known`, when given, as OpenUnlessKnown does.
   virtual FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode,
                                                      const KnownFile* known) = 0;
+  // OpenKnown's host part; this one is OpenName.
+  virtual FileResult<std::unique_ptr<File>> OpenKnownName(std::string_view name, OpenMode mode,
+                                                          const FileIdentity& identity);
   virtual FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) = 0;
   virtual FileKind KindOfName(std::string_view name) = 0;
   virtual std::optional<FileIdentity> IdentityOfName(std::string_view name) = 0;

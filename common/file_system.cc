@@ -12,6 +12,11 @@ FileResult<std::unique_ptr<File>> FileSystem::OpenUnlessKnown(std::string_view n
   return Open(name, mode);
 }
 
+FileResult<std::unique_ptr<File>> FileSystem::OpenKnown(std::string_view name, OpenMode mode,
+                                                        const FileIdentity&) {
+  return Open(name, mode);
+}
+
 std::string FoldNameCase(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) {

@@ -167,6 +167,14 @@ class FileSystem {
   virtual FileResult<std::unique_ptr<File>> OpenUnlessKnown(std::string_view name, OpenMode mode,
                                                             const KnownFile& known);
 
+  // Open, for a file the caller had open before as `identity` (a split
+  // writing out lines it kept while the file was closed): the same answer
+  // as Open. A host may open the name as spelled at once and keep that file
+  // when the open's own look finds `identity`, without resolving the name
+  // again; any other file there takes the ordinary way. This one is Open.
+  virtual FileResult<std::unique_ptr<File>> OpenKnown(std::string_view name, OpenMode mode,
+                                                      const FileIdentity& identity);
+
   // A new file, for writing, that is to take the place of the file `name`
   // (through a link: of the file the link names, the link itself staying)
   // once File::Commit is called; until then `name` is untouched, so a file

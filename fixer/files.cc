@@ -141,8 +141,13 @@ OutputFile::OutputFile(std::unique_ptr<common::File> file, std::uint64_t length)
       capacity_(kFirstOutputBufferSize),
       length_(length) {}
 
-OutputFile::OutputFile(Reopener& reopener, std::string_view name, std::uint64_t length)
-    : reopener_(&reopener), name_(name), first_(kSmallestKeptBufferSize), length_(length) {}
+OutputFile::OutputFile(Reopener& reopener, std::string_view name,
+                       const common::FileIdentity& identity, std::uint64_t length)
+    : reopener_(&reopener),
+      name_(name),
+      identity_(identity),
+      first_(kSmallestKeptBufferSize),
+      length_(length) {}
 
 bool OutputFile::Grow(std::size_t room, SourcePlace where) {
   if (used_ + room > limit_) return false;
@@ -189,7 +194,7 @@ void OutputFile::ReleaseBuffer(SourcePlace where) {
 
 void OutputFile::Reopen(SourcePlace where) {
   try {
-    file_ = reopener_->Reopen(name_, length_, where);
+    file_ = reopener_->Reopen(name_, identity_, length_, where);
   } catch (...) {
     // After a fault the report's closing must find nothing left to write.
     reopener_ = nullptr;
@@ -344,6 +349,13 @@ common::FileResult<std::unique_ptr<common::File>> OpenOutputFile(
   return known ? fs.OpenUnlessKnown(name, mode, known) : fs.Open(name, mode);
 }
 
+// How an append finds its file: a new name, or one the run had open.
+struct AppendTarget {
+  std::string_view name;
+  const common::FileSystem::KnownFile& known;      // files met under other names
+  const common::FileIdentity* identity = nullptr;  // of the file the run had
+};
+
 }  // namespace
 
 void Files::CreateOutput(std::string_view name, SourcePlace where) {
@@ -377,20 +389,20 @@ struct Appending {
 // holds the `run_length` bytes the run left in it (it wrote them, whole
 // lines, no mark); another program that wrote to it since changed its
 // size.
-Appending OpenToAppend(common::FileSystem& fs, std::string_view name,
-                       std::optional<std::uint64_t> run_length,
-                       const common::FileSystem::KnownFile& known, SourcePlace where) {
-  auto opened = OpenOutputFile(fs, name, common::OpenMode::kReadWrite, known);
+Appending OpenToAppend(common::FileSystem& fs, const AppendTarget& target,
+                       std::optional<std::uint64_t> run_length, SourcePlace where) {
+  constexpr common::OpenMode kMode = common::OpenMode::kReadWrite;
+  auto opened = target.identity != nullptr ? fs.OpenKnown(target.name, kMode, *target.identity)
+                                           : OpenOutputFile(fs, target.name, kMode, target.known);
   RaiseFault(FileOp::kAppend, opened.fault, where);
   if (opened.value == nullptr) return {};
   common::File& file = *opened.value;
   if (run_length) {
     const auto size = file.Size();
     RaiseFault(FileOp::kAppend, size.fault, where);
-    if (size.value == *run_length) {
-      if (*run_length > 0) RaiseFault(FileOp::kAppend, file.Seek(*run_length), where);
-      return {std::move(opened.value), *run_length, false};
-    }
+    // No move to the end: every write of a file opened to read and write
+    // goes to the end as it then is.
+    if (size.value == *run_length) return {std::move(opened.value), *run_length, false};
   }
   const AppendPoint point = FindAppendPoint(file, where);
   // Cut at the mark, so that old bytes after it cannot come back as data
@@ -418,7 +430,7 @@ bool Files::AppendOutputUnlessKnown(std::string_view name,
   CloseOutput(where);
   const InHand in_hand(*this, name);
   output_name_ = name;
-  Appending appending = OpenToAppend(fs_, name, std::nullopt, known, where);
+  Appending appending = OpenToAppend(fs_, {name, known}, std::nullopt, where);
   if (appending.file == nullptr) {
     output_name_.clear();
     return false;
@@ -431,9 +443,10 @@ bool Files::AppendOutputUnlessKnown(std::string_view name,
 // A write-out of kept lines fails as the kept files' write-outs do, with
 // the record in hand: no name is held. The line end goes before the kept
 // lines by itself (a file another program changed is rare).
-std::unique_ptr<common::File> Files::Reopen(std::string_view name, std::uint64_t& length,
-                                            SourcePlace where) {
-  Appending appending = OpenToAppend(fs_, name, length, {}, where);
+std::unique_ptr<common::File> Files::Reopen(std::string_view name,
+                                            const common::FileIdentity& identity,
+                                            std::uint64_t& length, SourcePlace where) {
+  Appending appending = OpenToAppend(fs_, {name, {}, &identity}, length, where);
   length = appending.length;
   if (appending.new_line_first) {
     RaiseFault(FileOp::kWrite, appending.file->Write(AsBytes(kLineEnd)), where);
@@ -509,7 +522,8 @@ void Files::KeepOutput(std::size_t slot, SourcePlace where) {
   if (output_ != nullptr) kept_->Keep(slot, std::move(output_), where);
 }
 
-void Files::ResumeOutput(std::size_t slot, std::string_view name, SourcePlace where) {
+void Files::ResumeOutput(std::size_t slot, std::string_view name,
+                         const common::FileIdentity& identity, SourcePlace where) {
   CloseOutput(where);
   output_name_.clear();
   output_ = kept_->Take(slot);
@@ -519,14 +533,14 @@ void Files::ResumeOutput(std::size_t slot, std::string_view name, SourcePlace wh
     // locked) from then on.
     const InHand in_hand(*this, name);
     output_name_ = name;
-    Appending appending = OpenToAppend(fs_, name, kept_->LengthOf(slot), {}, where);
+    Appending appending = OpenToAppend(fs_, {name, {}, &identity}, kept_->LengthOf(slot), where);
     output_ = WithBuffer<OutputFile>(std::move(appending.file), where, appending.length);
     if (appending.new_line_first) output_->Write(kLineEnd, where);
   } else {
     // Past the count of files kept open: its lines wait for the file.
     try {
       Reopener& reopener = *this;
-      output_ = std::make_unique<OutputFile>(reopener, name, kept_->LengthOf(slot));
+      output_ = std::make_unique<OutputFile>(reopener, name, identity, kept_->LengthOf(slot));
     } catch (const std::bad_alloc&) {
       Raise(ErrorCode::kOutOfMemory, where);
     }

@@ -82,11 +82,13 @@ inline constexpr std::size_t kSmallestKeptBufferSize = 128;
 // Opens a symbol file again for the lines kept while it was closed.
 class Reopener {
  public:
-  // The file `name` for appending, at its end by the appending rule; at
-  // `length` at once when it still holds the `length` bytes the run left
-  // in it. `length` becomes where writing starts. A fault raises.
-  virtual std::unique_ptr<common::File> Reopen(std::string_view name, std::uint64_t& length,
-                                               SourcePlace where) = 0;
+  // The file `name`, which the run had open as `identity`, for appending,
+  // at its end by the appending rule; at `length` at once when it still
+  // holds the `length` bytes the run left in it. `length` becomes where
+  // writing starts. A fault raises.
+  virtual std::unique_ptr<common::File> Reopen(std::string_view name,
+                                               const common::FileIdentity& identity,
+                                               std::uint64_t& length, SourcePlace where) = 0;
 
  protected:
   ~Reopener() = default;
@@ -96,10 +98,11 @@ class OutputFile {
  public:
   // `length`: the bytes the file holds where writing starts.
   explicit OutputFile(std::unique_ptr<common::File> file, std::uint64_t length = 0);
-  // The lines of the closed file `name`, which the run left at `length`
-  // bytes: kept without the file, which `reopener` opens on the first
-  // write-out. Its buffer starts at kSmallestKeptBufferSize.
-  OutputFile(Reopener& reopener, std::string_view name, std::uint64_t length);
+  // The lines of the closed file `name` (of `identity`), which the run left
+  // at `length` bytes: kept without the file, which `reopener` opens on the
+  // first write-out. Its buffer starts at kSmallestKeptBufferSize.
+  OutputFile(Reopener& reopener, std::string_view name, const common::FileIdentity& identity,
+             std::uint64_t length);
   // Buffers the bytes; a full buffer is written out. A fault raises.
   void Write(std::string_view bytes, SourcePlace where = SourcePlace::current());
   // Writes the bytes that `build(at)` puts at `at`, which has kRoom bytes
@@ -178,6 +181,7 @@ class OutputFile {
   std::unique_ptr<common::File> file_;
   Reopener* reopener_ = nullptr;    // of a closed file whose lines are kept
   std::string name_;                // of that file
+  common::FileIdentity identity_;   // of that file, as the run had it open
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes, at most kFileBufferSize
   std::size_t capacity_ = 0;
   std::size_t first_ = kFirstOutputBufferSize;  // the buffer a write takes first
@@ -255,11 +259,12 @@ class Files final : private Reopener {
   // other kept files (opening closed ones again) or close one, which raises
   // as CloseOutput does.
   void KeepOutput(std::size_t slot, SourcePlace where = SourcePlace::current());
-  // Makes the file of `slot`, the symbol file `name` met before, file 2
+  // Makes the file of `slot`, the symbol file `name` met before (open then
+  // as `identity`), file 2
   // again (an open file 2 is closed first): the one kept open, else the
   // lines kept for it, else new lines kept for it while it stays closed;
   // it is opened again for appending (Reopen) when they are written out.
-  void ResumeOutput(std::size_t slot, std::string_view name,
+  void ResumeOutput(std::size_t slot, std::string_view name, const common::FileIdentity& identity,
                     SourcePlace where = SourcePlace::current());
   // Closes every open file, the kept ones too, output buffers written out
   // first; a fault raises once all are closed.
@@ -278,8 +283,8 @@ class Files final : private Reopener {
   // The name of a file while it is opened or put in place; an opening that
   // raises leaves it, so that the failure can name the file.
   class InHand;
-  std::unique_ptr<common::File> Reopen(std::string_view name, std::uint64_t& length,
-                                       SourcePlace where) override;
+  std::unique_ptr<common::File> Reopen(std::string_view name, const common::FileIdentity& identity,
+                                       std::uint64_t& length, SourcePlace where) override;
   common::FileSystem& fs_;
   std::string in_hand_;
   std::string input_name_;

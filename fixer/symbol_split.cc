@@ -239,7 +239,8 @@ class Splitter {
     name_ = name;
     met_again_ = true;
     NameOf(names_[name].key, text_);
-    files_.ResumeOutput(names_[name].file, text_);
+    const std::uint32_t file = names_[name].file;
+    files_.ResumeOutput(file, text_, identities_[file]);
   }
 
   Files& files_;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/ascii_case.h"
 #include "common/file_rules.h"
 #include "common/host_name.h"
 #include "host/posix_calls.h"
@@ -245,6 +246,17 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && IsReadOnlyStat(st);
 }
 
+// Opens `path` with `flags`, without waiting: a pipe opened for reading
+// would wait for a writer, one opened for writing for a reader (then
+// ENXIO). -1 with errno set when it fails.
+int OpenDescriptor(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 std::unique_ptr<File> FileOfDescriptor(int fd) { return std::make_unique<PosixFile>(fd); }
@@ -264,20 +276,84 @@ FileFault LockOpenFile(int fd, bool exclusive) {
   }
 }
 
-const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
-                                                const std::string& base) {
+namespace {
+
+// Of the folded form, without making it.
+std::size_t FoldedHash(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) {
+    hash = (hash ^ AsciiLower(static_cast<std::uint8_t>(c))) * 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
+bool SameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(static_cast<std::uint8_t>(a[i])) !=
+        AsciiLower(static_cast<std::uint8_t>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view FoldedNames::NameAt(std::uint32_t slot) const {
+  const char* start = names_.data() + (slot - 1);
+  return std::string_view(start);
+}
+
+std::size_t FoldedNames::SlotOf(std::string_view name) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = FoldedHash(name) & mask;
+  while (slots_[at] != 0 && !SameFolded(NameAt(slots_[at]), name)) at = (at + 1) & mask;
+  return at;
+}
+
+void FoldedNames::Grow() {
+  std::vector<std::uint32_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+  for (const std::uint32_t start : old) {
+    if (start != 0) slots_[SlotOf(NameAt(start))] = start;
+  }
+}
+
+void FoldedNames::Add(std::string_view name) {
+  // At most half the slots are taken, so that a look stays short.
+  if (2 * (count_ + 1) > slots_.size()) Grow();
+  const std::size_t at = SlotOf(name);
+  // A name put aside for a smaller one stays in the block: such names are
+  // rare (one file in several spellings).
+  if (slots_[at] != 0 && !(name < NameAt(slots_[at]))) return;
+  if (slots_[at] == 0) ++count_;
+  slots_[at] = static_cast<std::uint32_t>(names_.size() + 1);
+  names_.append(name);
+  names_.push_back('\0');
+}
+
+std::optional<std::string_view> FoldedNames::Find(std::string_view name) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint32_t start = slots_[SlotOf(name)];
+  if (start == 0) return std::nullopt;
+  return NameAt(start);
+}
+
+std::optional<std::string_view> PosixFileSystem::ListedMatch(const std::string& directory,
+                                                             const std::string& base) {
   const std::string path = directory.empty() ? "." : directory;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     listing_.valid = false;
-    return nullptr;
+    return std::nullopt;
   }
   if (!listing_.valid || listing_.directory != directory || listing_.device != st.st_dev ||
       listing_.inode != st.st_ino || !SameChange(listing_.changed, ModificationTime(st))) {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {
       listing_.valid = false;
-      return nullptr;
+      return std::nullopt;
     }
     // The change time is the one taken before listing, so a change made
     // while the list is read makes the next look list again.
@@ -288,8 +364,7 @@ const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
     ::closedir(dir);
     listing_.changed = ModificationTime(st);
   }
-  const auto found = listing_.by_folded_name.find(FoldNameCase(base));
-  return found == listing_.by_folded_name.end() ? nullptr : &found->second;
+  return listing_.names.Find(base);
 }
 
 // Several entries can match on a case-sensitive disk: the first in byte
@@ -300,8 +375,7 @@ const std::string* PosixFileSystem::ListedMatch(const std::string& directory,
 void PosixFileSystem::NoteCreated(const std::string& directory, const std::string& base) {
   if (!listing_.valid || listing_.directory != directory) return;
   if (!NameOfUtf8(base)) return;
-  auto [entry, added] = listing_.by_folded_name.try_emplace(FoldNameCase(base), base);
-  if (!added && base < entry->second) entry->second = base;
+  listing_.names.Add(base);
 }
 
 // After a removal another spelling of the same folded name may remain, so
@@ -337,8 +411,8 @@ std::string PosixFileSystem::ResolveExisting(std::string_view name, bool& existe
     return spelled;
   }
   if (base.empty()) return spelled;
-  const std::string* match = ListedMatch(prefix, base);
-  if (match == nullptr) {
+  const std::optional<std::string_view> match = ListedMatch(prefix, base);
+  if (!match) {
     // Unless looked at above, the name is new when the listing is still
     // trusted (the directory unreadable leaves it untrusted).
     if (listed && !listing_.valid) existed = Exists(spelled);
@@ -346,7 +420,7 @@ std::string PosixFileSystem::ResolveExisting(std::string_view name, bool& existe
   }
   existed = true;
   if (*match == base || (listed && Exists(spelled))) return spelled;
-  return prefix + *match;
+  return prefix + std::string(*match);
 }
 
 FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view name, OpenMode mode,
@@ -360,12 +434,7 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view nam
     if (known != nullptr && (*known)(IdentityOfStat(named))) return {nullptr, FileFault::kNone};
     if (RefusesReadOnly(mode) && IsReadOnlyStat(named)) return {nullptr, FileFault::kAccessDenied};
   }
-  // Without waiting: a pipe opened for reading would wait for a writer, one
-  // opened for writing for a reader (then ENXIO).
-  int fd;
-  do {
-    fd = ::open(path.c_str(), FlagsFor(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenDescriptor(path, FlagsFor(mode));
   if (fd < 0) return {nullptr, FaultOfCall(path)};
   if (mode != OpenMode::kRead && !existed) KeepListingAfterCreate(path);
   // The one look at the opened file: its kind, size and identity.
@@ -375,6 +444,34 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::OpenName(std::string_view nam
     ::close(fd);
     return {nullptr, fault};
   }
+  return SettleOpened(fd, st, mode, known);
+}
+
+// A file the run had open is most often still there under the name it was
+// opened by, spelled as given: opened so, without creating anything, it is
+// kept when it is that file and not one to refuse as read-only (looked at
+// after the open, which empties nothing). Anything else, a failed open
+// included, is opened by its name as usual, which then tells why.
+FileResult<std::unique_ptr<File>> PosixFileSystem::OpenKnownName(std::string_view name,
+                                                                 OpenMode mode,
+                                                                 const FileIdentity& identity) {
+  const int fd = OpenDescriptor(Utf8HostName(name), FlagsFor(mode) & ~O_CREAT);
+  if (fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && IdentityOfStat(st) == identity &&
+        !(RefusesReadOnly(mode) && IsReadOnlyStat(st))) {
+      return SettleOpened(fd, st, mode, nullptr);
+    }
+    ::close(fd);
+  }
+  return OpenName(name, mode, nullptr);
+}
+
+// The checks, lock and emptying of a file just opened as `fd`, whose look
+// is `st`; `fd` is closed unless the file is handed over.
+FileResult<std::unique_ptr<File>> PosixFileSystem::SettleOpened(int fd, const struct stat& st,
+                                                                OpenMode mode,
+                                                                const KnownFile* known) {
   const FileIdentity identity = IdentityOfStat(st);
   auto file = std::make_unique<PosixFile>(fd, identity);
   // A name found new by the listing may still be a file the caller knows

@@ -3,22 +3,53 @@
 // bytes, spelled on disk in UTF-8 (common/host_name.h); the listing of a
 // directory maps back, so that letter case is matched on the characters.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "common/file_rules.h"
 #include "common/file_system.h"
 
 namespace common {
 
+// The names of a directory by their case-folded form (FoldNameCase), in
+// little memory: the names in one block, one after the other, and a table
+// of where each starts, looked up by the hash of the folded form. A split
+// that creates tens of thousands of files keeps each name in a few more
+// bytes than the name itself.
+class FoldedNames {
+ public:
+  // Adds `name`; of several names with one folded form the first in byte
+  // order is kept.
+  void Add(std::string_view name);
+  // The name kept for the folded form of `name`; nullopt when there is
+  // none. Valid until the next Add.
+  std::optional<std::string_view> Find(std::string_view name) const;
+
+ private:
+  std::string_view NameAt(std::uint32_t slot) const;
+  // The slot of `name`'s folded form: the one that holds it, else the free
+  // one where it goes.
+  std::size_t SlotOf(std::string_view name) const;
+  void Grow();
+  std::string names_;                 // each ended by a 0, which no name holds
+  std::vector<std::uint32_t> slots_;  // the start of a name plus 1; 0 is free
+  std::size_t count_ = 0;
+};
+
 class PosixFileSystem : public RuledFileSystem {
  protected:
   FileResult<std::unique_ptr<File>> OpenName(std::string_view name, OpenMode mode,
                                              const KnownFile* known) override;
+  FileResult<std::unique_ptr<File>> OpenKnownName(std::string_view name, OpenMode mode,
+                                                  const FileIdentity& identity) override;
   FileResult<std::unique_ptr<File>> OpenReplacementName(std::string_view name) override;
   FileKind KindOfName(std::string_view name) override;
   std::optional<FileIdentity> IdentityOfName(std::string_view name) override;
@@ -37,12 +68,15 @@ class PosixFileSystem : public RuledFileSystem {
     dev_t device = 0;
     ino_t inode = 0;
     timespec changed{};
-    std::unordered_map<std::string, std::string> by_folded_name;
+    FoldedNames names;
   };
+  FileResult<std::unique_ptr<File>> SettleOpened(int fd, const struct stat& st, OpenMode mode,
+                                                 const KnownFile* known);
   // The host's (UTF-8) path of the file `name` denotes.
   std::string HostPath(std::string_view name);
   std::string ResolveExisting(std::string_view name, bool& existed);
-  const std::string* ListedMatch(const std::string& directory, const std::string& base);
+  std::optional<std::string_view> ListedMatch(const std::string& directory,
+                                              const std::string& base);
   void NoteCreated(const std::string& directory, const std::string& base);
   void ForgetListing(const std::string& directory);
   void KeepListingAfterCreate(const std::string& path);

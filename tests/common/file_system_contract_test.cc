@@ -365,6 +365,58 @@ TEST_P(FileSystemContractTest, AFileKnownByIdentityIsLeftAsItWas) {
   rig().SetReadOnly("ro.asc", false);
 }
 
+// A file the caller had open, opened again by its identity, is the file
+// its name denotes, as Open gives it: the same file under its own name or
+// another spelling (no second file made), a new file put in its place
+// under that name, a file made anew when the name is gone, and a read-only
+// one refused and left as it was. Appends go to the end of the file found.
+TEST_P(FileSystemContractTest, AFileOpenedAgainByIdentityIsTheOneItsNameDenotes) {
+  rig().Put("SP500.ASC", "930301,1\r\n");
+  rig().Put("ro.asc", "930301,3\r\n");
+  const std::optional<common::FileIdentity> first = fs().IdentityOf(Path("SP500.ASC"));
+  const std::optional<common::FileIdentity> read_only = fs().IdentityOf(Path("ro.asc"));
+  ASSERT_TRUE(first.has_value() && read_only.has_value());
+  for (const char* name : {"SP500.ASC", "sp500.asc"}) {
+    SCOPED_TRACE(name);
+    auto again = fs().OpenKnown(Path(name), OpenMode::kReadWrite, *first);
+    ASSERT_TRUE(again.ok()) << static_cast<int>(again.fault);
+    EXPECT_EQ(first, again.value->Identity());
+    EXPECT_EQ(FileFault::kNone, WriteText(*again.value, "2\r\n"));
+  }
+  EXPECT_EQ("930301,1\r\n2\r\n2\r\n", rig().Get("SP500.ASC"));
+  EXPECT_EQ((std::vector<std::string>{"SP500.ASC", "ro.asc"}), rig().Names());
+
+  // The new file is made while the old one is there: they differ.
+  auto replacement = fs().OpenReplacement(Path("SP500.ASC"));
+  ASSERT_TRUE(replacement.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*replacement.value, "930302,1\r\n"));
+  ASSERT_EQ(FileFault::kNone, replacement.value->Commit());
+  replacement.value.reset();
+  auto replaced = fs().OpenKnown(Path("SP500.ASC"), OpenMode::kReadWrite, *first);
+  ASSERT_TRUE(replaced.ok());
+  EXPECT_EQ(fs().IdentityOf(Path("SP500.ASC")), replaced.value->Identity());
+  EXPECT_NE(first, replaced.value->Identity());
+  EXPECT_EQ(FileFault::kNone, WriteText(*replaced.value, "3\r\n"));
+  replaced.value.reset();
+  EXPECT_EQ("930302,1\r\n3\r\n", rig().Get("SP500.ASC"));
+
+  ASSERT_EQ(FileFault::kNone, fs().Remove(Path("SP500.ASC")));
+  auto made = fs().OpenKnown(Path("sp500.asc"), OpenMode::kReadWrite, *first);
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(FileFault::kNone, WriteText(*made.value, "4\r\n"));
+  made.value.reset();
+  EXPECT_EQ((std::vector<std::string>{"ro.asc", "sp500.asc"}), rig().Names());
+  EXPECT_EQ("4\r\n", rig().Get("sp500.asc"));
+
+  rig().SetReadOnly("ro.asc", true);
+  for (const OpenMode mode : kWriteModes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    EXPECT_EQ(FileFault::kAccessDenied, fs().OpenKnown(Path("RO.ASC"), mode, *read_only).fault);
+  }
+  EXPECT_EQ("930301,3\r\n", rig().Get("ro.asc"));
+  rig().SetReadOnly("ro.asc", false);
+}
+
 // No implementation takes a byte below 32 into a name, in any operation:
 // none reaches the disk, where a 0 would cut the name short.
 TEST_P(FileSystemContractTest, ControlBytesAreBadNames) {

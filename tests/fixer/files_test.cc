@@ -304,7 +304,7 @@ TEST_F(FilesTest, AFileReopenedForKeptLinesIsAppendedToAtItsTrueEnd) {
     files.CreateOutput("A.ASC");
     files.output().Write("1\r\n");
     files.CloseOutputOf(0);
-    files.ResumeOutput(0, "A.ASC");
+    files.ResumeOutput(0, "A.ASC", {});
     files.output().Write("2\r\n");
     files.KeepOutput(0);
     EXPECT_EQ(fs.open_files(), 0) << "its lines wait without the file";

@@ -53,6 +53,24 @@ int OpenDescriptors() {
 
 // A disk whose names keep their letter case: the exact spelling first;
 // among case matches the first in byte order.
+// The listing's names by folded form: found in any letter case, the first
+// spelling in byte order kept whatever order they come in, through the
+// table's growth; names that only resemble a kept one are not it.
+TEST(FoldedNamesTest, FindsEachNameByItsFoldedFormAndKeepsTheFirstSpelling) {
+  common::FoldedNames names;
+  EXPECT_EQ(std::nullopt, names.Find("SP500.ASC"));
+  for (int i = 0; i < 5000; ++i) names.Add("H" + std::to_string(10000 + i) + ".ASC");
+  for (const char* spelling : {"sp500.asc", "SP500.ASC", "Sp500.asc"}) names.Add(spelling);
+  for (const char* spelling : {"dji.asc", "Dji.Asc"}) names.Add(spelling);
+  EXPECT_EQ("H10000.ASC", names.Find("h10000.asc"));
+  EXPECT_EQ("H14999.ASC", names.Find("H14999.asc"));
+  EXPECT_EQ("SP500.ASC", names.Find("sP500.aSC"));
+  EXPECT_EQ("Dji.Asc", names.Find("DJI.ASC"));
+  for (const char* absent : {"H15000.ASC", "H1000.ASC", "SP500.AS", "SP500.ASC2", ""}) {
+    EXPECT_EQ(std::nullopt, names.Find(absent)) << absent;
+  }
+}
+
 TEST_F(PosixFileSystemTest, ResolvesNamesIgnoringTheCaseOfLetters) {
   Put("ABC.ASC", "upper");
   Put("abc.asc", "lower");
