@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fixer/number_text.h"
+#include "tests/support/every_field.h"
 
 namespace fixer {
 namespace {
@@ -91,18 +92,8 @@ class AgainstTheGeneralRoutine {
 // .001 to .1 of up to 7 places, and random longer fields.
 TEST(FieldFileTextTest, PartsAgreeWithTheGeneralRoutine) {
   AgainstTheGeneralRoutine check;
-  constexpr std::string_view kBytes = "0159.-";
-  for (std::size_t size = 1; size <= 7; ++size) {
-    std::size_t count = 1;
-    for (std::size_t i = 0; i < size; ++i) count *= kBytes.size();
-    for (std::size_t n = 0; n < count; ++n) {
-      std::string field;
-      for (std::size_t k = 0, rest = n; k < size; ++k, rest /= kBytes.size()) {
-        field += kBytes[rest % kBytes.size()];
-      }
-      check.Check(field);
-    }
-  }
+  testing_support::ForEveryField("0159.-", 7,
+                                 [&](const std::string& field) { check.Check(field); });
   for (std::uint32_t places = 1'000; places < 10'000'000; ++places) {
     std::string digits = std::to_string(places);
     check.Check("0." + std::string(7 - digits.size(), '0') + digits);

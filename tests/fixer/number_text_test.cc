@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/every_field.h"
+
 namespace fixer {
 namespace {
 
@@ -644,20 +646,11 @@ TEST(IsWrittenFormTest, AgreesWithFormatNumberOnEveryShortField) {
     }
   };
   static const char kBytes[] = "0123456789.";
+  testing_support::ForEveryField(kBytes, 6, [&](const std::string& field) {
+    check(field);
+    check("-" + field);
+  });
   std::string field;
-  // Each length in turn, as a count in base 11.
-  for (std::size_t size = 1; size <= 6; ++size) {
-    std::vector<int> at(size, 0);
-    for (;;) {
-      field.assign(size, '0');
-      for (std::size_t i = 0; i < size; ++i) field[i] = kBytes[at[i]];
-      check(field);
-      check("-" + field);
-      std::size_t i = 0;
-      while (i < size && ++at[i] == 11) at[i++] = 0;
-      if (i == size) break;
-    }
-  }
   std::mt19937_64 random(20270103);
   for (int n = 0; n < 1'000'000; ++n) {
     field.clear();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fixer/number_text.h"
+#include "tests/support/every_field.h"
 
 namespace fixer {
 namespace {
@@ -61,19 +62,9 @@ void ExpectSameAsGeneral(const std::string& field, int& taken) {
 // Every field of up to 7 of the bytes that matter, and random long ones,
 // near the 15 digits and around the ties of the single's rounding.
 TEST(ParsePlainDecimalTest, AgreesWithTheGeneralRoutine) {
-  constexpr std::string_view kBytes = "0159.-";
   int taken = 0;
-  for (std::size_t size = 1; size <= 7; ++size) {
-    std::size_t count = 1;
-    for (std::size_t i = 0; i < size; ++i) count *= kBytes.size();
-    for (std::size_t n = 0; n < count; ++n) {
-      std::string field;
-      for (std::size_t k = 0, rest = n; k < size; ++k, rest /= kBytes.size()) {
-        field += kBytes[rest % kBytes.size()];
-      }
-      ExpectSameAsGeneral(field, taken);
-    }
-  }
+  testing_support::ForEveryField(
+      "0159.-", 7, [&](const std::string& field) { ExpectSameAsGeneral(field, taken); });
   std::mt19937 random(930305);
   for (int n = 0; n < 300'000; ++n) {
     std::string field;
