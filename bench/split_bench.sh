@@ -140,6 +140,17 @@ run_in_tmux() {  # choice
 
 clear_split() { find "$DIR" -maxdepth 1 -name "*.ASC" -delete; }
 
+# Puts the data.out made on standard input into each FOLDER, each a copy
+# made alike: a file written line by line (by the generator) sits in the
+# page cache in small pieces and reads slower than a copy, so the tools
+# compared must each read a copy.
+place_data() {  # folder...
+  local folder
+  cat >"$work/data.new"
+  for folder in "$@"; do cp "$work/data.new" "$work/$folder/data.out"; done
+  rm -f "$work/data.new"
+}
+
 # The daily file's symbol files as they were before the run.
 restore_daily() { rm -f "$DIR"/*.ASC; cp "$DIR"/old/*.ASC "$DIR/"; cp "$DIR/old/data.out" "$DIR/"; }
 
@@ -259,8 +270,7 @@ run_keep_open_awk() {  # op
 # the grouped rows, timed in the same rounds as those.
 make_sorted() {  # records
   mkdir -p "$work/sorted_fixer" "$work/sorted_mawk"
-  generate_sorted "$1" >"$work/sorted_fixer/data.out"
-  cp "$work/sorted_fixer/data.out" "$work/sorted_mawk/data.out"
+  generate_sorted "$1" | place_data sorted_fixer sorted_mawk
 }
 sorted_rows() {  # records label
   local n=$1 label=$2 same=same
@@ -289,12 +299,12 @@ count_writes() {
 bench_history() {  # records syms label
   local n=$1 syms=$2 label=$3 same=same cases="history_sorted history_grouped" writes
   mkdir -p "$work/history_sorted" "$work/history_grouped"
-  generate_history "$n" "$syms" >"$work/history_sorted/data.out"
-  group_records <"$work/history_sorted/data.out" >"$work/history_grouped/data.out"
+  generate_history "$n" "$syms" | place_data history_sorted
+  group_records <"$work/history_sorted/data.out" | place_data history_grouped
   bench_rounds $cases
   if ((syms <= 2000)); then
     mkdir -p "$work/history_mawk"
-    cp "$work/history_sorted/data.out" "$work/history_mawk/data.out"
+    place_data history_mawk <"$work/history_sorted/data.out"
     ROUNDS=$RUNS bench_rounds history_mawk
     cases="$cases history_mawk"
   fi
@@ -336,8 +346,7 @@ bench_history() {  # records syms label
 bench_rewritten() {  # records label
   [[ -n $least ]] || return 0
   mkdir -p "$work/rewritten_fixer" "$work/rewritten_least"
-  generate_rewritten "$1" >"$work/rewritten_fixer/data.out"
-  cp "$work/rewritten_fixer/data.out" "$work/rewritten_least/data.out"
+  generate_rewritten "$1" | place_data rewritten_fixer rewritten_least
   bench_rounds rewritten_fixer rewritten_least
   bench_take rewritten_fixer
   bench_row rewritten "$2" fixer ours "$1" records
@@ -456,8 +465,8 @@ for n in $sizes; do
   label=$(records_label "$n")
   echo "== the split on $label, median of $RUNS runs, $PAIRED_RUNS rounds where a goal compares"
   for tool in fixer least $awks; do mkdir -p "$work/$tool"; done
-  generate "$n" >"$work/fixer/data.out"
-  for tool in least $awks; do cp "$work/fixer/data.out" "$work/$tool/data.out"; done
+  # shellcheck disable=SC2086  # the awks, a word each
+  generate "$n" | place_data fixer least $awks
   make_sorted "$n"
   # The two sides of each goal of the size are timed in the same rounds:
   # fixer grouped and sorted by date and the least split; the awk scripts
