@@ -31,20 +31,14 @@ bool RefusedInName(std::uint8_t c) {
   return kRefused.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// The symbol file name of `symbol`, into `name`: the prefix with a to z in
-// upper case and every other byte as it is, then ".ASC". The name stays in
-// code page 437; the file system spells it in the host's characters.
-// A refused prefix, or an empty one, raises "Bad file name".
-void BuildSymbolFileName(std::string_view symbol, std::string& name) {
+// A symbol whose prefix is empty or holds a refused byte has no symbol
+// file: "Bad file name".
+void CheckSymbolFileName(std::string_view symbol) {
   const std::string_view prefix = symbol.substr(0, kPrefixLength);
   if (prefix.empty()) Raise(ErrorCode::kBadFileName);
-  name.clear();
   for (char ch : prefix) {
-    const auto c = static_cast<std::uint8_t>(ch);
-    if (RefusedInName(c)) Raise(ErrorCode::kBadFileName);
-    name.push_back(static_cast<char>(common::AsciiUpper(c)));
+    if (RefusedInName(static_cast<std::uint8_t>(ch))) Raise(ErrorCode::kBadFileName);
   }
-  name.append(".ASC");
 }
 
 // The order of a symbol file line: columns 2, 7, 4, 5, 6, 3 and 8, as
@@ -95,7 +89,10 @@ NameKey KeyOf(std::string_view symbol) {
   return key;
 }
 
-// The symbol file name of an accepted key.
+// The symbol file name of an accepted key, into `name`: the prefix with a
+// to z in upper case and every other byte as it is, then ".ASC". The name
+// stays in code page 437; the file system spells it in the host's
+// characters.
 void NameOf(NameKey key, std::string& name) {
   name.clear();
   for (std::size_t i = 0; i < (key >> 56); ++i) name.push_back(static_cast<char>(key >> (8 * i)));
@@ -196,7 +193,8 @@ class Splitter {
   };
 
   void Find(std::string_view symbol, NameKey key) {
-    BuildSymbolFileName(symbol, text_);
+    CheckSymbolFileName(symbol);
+    NameOf(key, text_);
     const auto same_key = [&](std::uint32_t name) { return names_[name].key == key; };
     if (const std::uint32_t found = by_key_.Find(key, same_key); found != kNoSlot) {
       Resume(found);
