@@ -58,14 +58,11 @@ struct Line {
   NumberTexts texts;
 };
 
-// The texts are copied by their parts: the reader has just stored them
-// part by part, and a copy of a whole text would wait for both stores.
 Line LineOf(const QuoteRecord& record) {
   Line line;
   for (std::size_t i = 0; i < line.values.size(); ++i) {
     line.values[i] = record.numbers[kLineOrder[i]];
-    const std::string_view text = record.file_texts[kLineOrder[i]];
-    line.texts[i] = std::string_view(text.data(), text.size());
+    line.texts[i] = record.file_texts[kLineOrder[i]];
   }
   return line;
 }
@@ -193,10 +190,10 @@ class Splitter {
     const std::uint32_t from = name_;
     if (const std::uint32_t guessed = Guess(from, key); guessed != kNoSlot) {
       Resume(guessed);
-    } else {
-      Find(symbol, key);
-      if (from != kNoSlot) names_[from].next = name_;
+      return;
     }
+    Find(symbol, key);
+    if (from != kNoSlot) names_[from].next = name_;
   }
 
  private:
