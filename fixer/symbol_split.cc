@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,13 +24,19 @@ constexpr std::size_t kPrefixLength = 6;
 
 enum class Action { kCreate, kUpdate };
 
-bool RefusedInName(std::uint8_t c) {
-  if (c < 32) return true;
-  // "/", "\" and ":" too: a symbol file always lies in the current
-  // directory, whatever the download file says.
-  static constexpr std::string_view kRefused = "\"+,;<=>[]|*?:/\\.";
-  return kRefused.find(static_cast<char>(c)) != std::string_view::npos;
-}
+// The bytes a symbol file name refuses, one bit each: those below 32,
+// and "/", "\" and ":" too, since a symbol file always lies in the
+// current directory, whatever the download file says. A table, as every
+// new name is checked byte by byte.
+constexpr std::array<std::uint64_t, 4> kRefusedInName = [] {
+  std::array<std::uint64_t, 4> refused{};
+  const auto refuse = [&](unsigned c) { refused[c / 64] |= std::uint64_t{1} << (c % 64); };
+  for (unsigned c = 0; c < 32; ++c) refuse(c);
+  for (char c : std::string_view("\"+,;<=>[]|*?:/\\.")) refuse(static_cast<unsigned char>(c));
+  return refused;
+}();
+
+bool RefusedInName(std::uint8_t c) { return (kRefusedInName[c / 64] >> (c % 64) & 1) != 0; }
 
 // A symbol whose prefix is empty or holds a refused byte has no symbol
 // file: "Bad file name".
@@ -89,15 +96,23 @@ NameKey KeyOf(std::string_view symbol) {
   return key;
 }
 
-// The symbol file name of an accepted key, into `name`: the prefix with a
-// to z in upper case and every other byte as it is, then ".ASC". The name
-// stays in code page 437; the file system spells it in the host's
-// characters.
-void NameOf(NameKey key, std::string& name) {
-  name.clear();
-  for (std::size_t i = 0; i < (key >> 56); ++i) name.push_back(static_cast<char>(key >> (8 * i)));
-  name.append(".ASC");
-}
+// The symbol file name of an accepted key: the prefix with a to z in
+// upper case and every other byte as it is, then ".ASC". The name stays
+// in code page 437; the file system spells it in the host's characters.
+// Made in place of fixed size at every change of file, so that it costs
+// no string.
+class SymbolFileName {
+ public:
+  explicit SymbolFileName(NameKey key) : size_(static_cast<std::size_t>(key >> 56) + 4) {
+    for (std::size_t i = 0; i < kPrefixLength; ++i) bytes_[i] = static_cast<char>(key >> (8 * i));
+    std::memcpy(bytes_.data() + (size_ - 4), ".ASC", 4);
+  }
+  std::string_view text() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, kPrefixLength + 4> bytes_;
+  std::size_t size_;
+};
 
 constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
 
@@ -173,14 +188,11 @@ class Splitter {
       files_.CloseOutputOf(names_[name_].file);
     }
     const std::uint32_t from = name_;
-    // Downloads sorted by date meet the symbols in the same turn every
-    // day: the name that followed this one last time is tried first, by
-    // its key, before the name is built and looked up.
-    if (from != kNoSlot && names_[from].next != kNoSlot && names_[names_[from].next].key == key) {
-      Resume(names_[from].next);
-    } else {
-      Find(symbol, key);
+    if (const std::uint32_t guessed = Guess(from, key); guessed != kNoSlot) {
+      Resume(guessed);
+      return;
     }
+    Find(symbol, key);
     if (from != kNoSlot) names_[from].next = name_;
   }
 
@@ -192,9 +204,22 @@ class Splitter {
     std::uint32_t next = kNoSlot;  // the name that followed it last time
   };
 
+  // Downloads sorted by date meet the symbols in the same turn every day:
+  // the name that followed `from` last time, by its key, and else the one
+  // that followed that one, for a symbol that misses a day. The skipped
+  // name stays the one expected after `from`, for the day it trades again;
+  // one that no longer trades costs a second look from then on. kNoSlot
+  // when neither is `key`: the name is then looked up.
+  std::uint32_t Guess(std::uint32_t from, NameKey key) const {
+    if (from == kNoSlot) return kNoSlot;
+    const std::uint32_t next = names_[from].next;
+    if (next == kNoSlot || names_[next].key == key) return next;
+    const std::uint32_t after = names_[next].next;
+    return after != kNoSlot && names_[after].key == key ? after : kNoSlot;
+  }
+
   void Find(std::string_view symbol, NameKey key) {
     CheckSymbolFileName(symbol);
-    NameOf(key, text_);
     const auto same_key = [&](std::uint32_t name) { return names_[name].key == key; };
     if (const std::uint32_t found = by_key_.Find(key, same_key); found != kNoSlot) {
       Resume(found);
@@ -212,8 +237,10 @@ class Splitter {
       same = by_identity_.Find(HashOf(identity), same_file);
       return same != kNoSlot;
     };
-    const bool opened = action_ == Action::kCreate ? files_.CreateOutputUnlessKnown(text_, met)
-                                                   : files_.AppendOutputUnlessKnown(text_, met);
+    const SymbolFileName file_name(key);
+    const bool opened = action_ == Action::kCreate
+                            ? files_.CreateOutputUnlessKnown(file_name.text(), met)
+                            : files_.AppendOutputUnlessKnown(file_name.text(), met);
     if (!opened) {
       names_[name].file = same;
       Resume(name);
@@ -236,9 +263,8 @@ class Splitter {
   void Resume(std::uint32_t name) {
     name_ = name;
     met_again_ = true;
-    NameOf(names_[name].key, text_);
     const std::uint32_t file = names_[name].file;
-    files_.ResumeOutput(file, text_, identities_[file]);
+    files_.ResumeOutput(file, SymbolFileName(names_[name].key).text(), identities_[file]);
   }
 
   Files& files_;
@@ -254,7 +280,6 @@ class Splitter {
   SlotTable by_identity_;
   bool met_again_ = false;        // of the current file 2
   std::uint32_t name_ = kNoSlot;  // of the current file 2
-  std::string text_;              // a name built
 };
 
 // The number syntax reads a field that begins with a double quote as 0,
