@@ -15,6 +15,7 @@
 #include "common/file_rules.h"
 #include "common/host_name.h"
 #include "host/posix_calls.h"
+#include "host/posix_session.h"
 #include "host/posix_signals.h"
 
 namespace common {
@@ -112,19 +113,22 @@ class PosixFile : public File {
   FileFault Write(std::span<const std::byte> bytes) override {
     size_.reset();
     // A signal that ends the program waits until the bytes are written:
-    // with the default action the kernel would stop a write part of the way
-    // (a cut line), and a handled one would cut a write that blocks. A
-    // write that fails keeps the signals held until the file is cut back to
-    // its last whole line (Truncate) or closed.
-    held_.emplace();
+    // at its default action the kernel would stop a write part of the way
+    // (a cut line), and a caught one cuts a write that waits (a pipe, a
+    // device). A write to an ordinary file does not wait, and a caught
+    // signal lets it end: while the session catches every ending signal it
+    // is made without the hold. A write that fails keeps the signals held
+    // until the file is cut back to its last whole line (Truncate) or
+    // closed.
+    if (!held_ && !(ordinary_ && EndingSignalsCaught())) held_.emplace();
     while (!bytes.empty()) {
       const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
       if (put > 0) {
         bytes = bytes.subspan(static_cast<std::size_t>(put));
       } else if (put == 0) {
-        return FileFault::kNoSpace;  // no progress: the disk took what it could
+        return Failed(FileFault::kNoSpace);  // no progress: the disk took what it could
       } else if (errno != EINTR) {
-        return FaultFromErrno(errno);
+        return Failed(FaultFromErrno(errno));
       }
     }
     held_.reset();
@@ -182,6 +186,12 @@ class PosixFile : public File {
   int fd() const { return fd_; }
 
  private:
+  // The signals are held from a failure on, if the write was made without.
+  FileFault Failed(FileFault fault) {
+    if (!held_) held_.emplace();
+    return fault;
+  }
+
   int fd_;
   std::optional<FileIdentity> identity_;  // asked once
   bool ordinary_;
