@@ -206,7 +206,10 @@ class PosixReplacementParts : public ReplacementParts {
  public:
   PosixReplacementParts(int fd, FileIdentity identity, std::string work, std::string target,
                         int old_fd)
-      : copy_(fd, identity, true), work_(std::move(work)), target_(std::move(target)), old_fd_(old_fd) {}
+      : copy_(fd, identity, true),
+        work_(std::move(work)),
+        target_(std::move(target)),
+        old_fd_(old_fd) {}
   ~PosixReplacementParts() override { ReleaseOld(); }
 
   File& Copy() override { return copy_; }
