@@ -15,6 +15,7 @@
 #include "common/file_rules.h"
 #include "common/host_name.h"
 #include "host/posix_calls.h"
+#include "host/posix_session.h"
 #include "host/posix_signals.h"
 
 namespace common {
@@ -90,10 +91,13 @@ FileFault Retried(int (*call)(int, off_t), int fd, off_t value) {
 
 class PosixFile : public File {
  public:
-  // `identity`, when given, is that of the open's own fstat: a file's
-  // identity does not change while it is open, so it is not asked again.
-  explicit PosixFile(int fd, std::optional<FileIdentity> identity = std::nullopt)
-      : fd_(fd), identity_(identity) {}
+  // What the open's own fstat told, kept so that it is not asked again:
+  // `identity`, which does not change while the file is open; whether it
+  // is an ordinary file; and `size`, which stands until the file is first
+  // written, moved in or cut.
+  explicit PosixFile(int fd, std::optional<FileIdentity> identity = std::nullopt,
+                     bool ordinary = false, std::optional<std::uint64_t> size = std::nullopt)
+      : fd_(fd), identity_(identity), ordinary_(ordinary), size_(size) {}
   ~PosixFile() override { Close(); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -107,20 +111,24 @@ class PosixFile : public File {
   }
 
   FileFault Write(std::span<const std::byte> bytes) override {
+    size_.reset();
     // A signal that ends the program waits until the bytes are written:
-    // with the default action the kernel would stop a write part of the way
-    // (a cut line), and a handled one would cut a write that blocks. A
-    // write that fails keeps the signals held until the file is cut back to
-    // its last whole line (Truncate) or closed.
-    held_.emplace();
+    // at its default action the kernel would stop a write part of the way
+    // (a cut line), and a caught one cuts a write that waits (a pipe, a
+    // device). A write to an ordinary file does not wait, and a caught
+    // signal lets it end: while the session catches every ending signal it
+    // is made without the hold. A write that fails keeps the signals held
+    // until the file is cut back to its last whole line (Truncate) or
+    // closed.
+    if (!held_ && !(ordinary_ && EndingSignalsCaught())) held_.emplace();
     while (!bytes.empty()) {
       const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
       if (put > 0) {
         bytes = bytes.subspan(static_cast<std::size_t>(put));
       } else if (put == 0) {
-        return FileFault::kNoSpace;  // no progress: the disk took what it could
+        return Failed(FileFault::kNoSpace);  // no progress: the disk took what it could
       } else if (errno != EINTR) {
-        return FaultFromErrno(errno);
+        return Failed(FaultFromErrno(errno));
       }
     }
     held_.reset();
@@ -128,12 +136,14 @@ class PosixFile : public File {
   }
 
   FileResult<std::uint64_t> Size() override {
+    if (size_) return {*size_, FileFault::kNone};
     struct stat st;
     if (::fstat(fd_, &st) != 0) return {0, FaultFromErrno(errno)};
     return {static_cast<std::uint64_t>(st.st_size), FileFault::kNone};
   }
 
   FileFault Seek(std::uint64_t offset) override {
+    size_.reset();
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
       return FaultFromErrno(errno);
     }
@@ -141,6 +151,7 @@ class PosixFile : public File {
   }
 
   FileFault Truncate(std::uint64_t length) override {
+    size_.reset();
     const FileFault fault = Retried(::ftruncate, fd_, static_cast<off_t>(length));
     held_.reset();
     return fault;
@@ -175,8 +186,16 @@ class PosixFile : public File {
   int fd() const { return fd_; }
 
  private:
+  // The signals are held from a failure on, if the write was made without.
+  FileFault Failed(FileFault fault) {
+    if (!held_) held_.emplace();
+    return fault;
+  }
+
   int fd_;
   std::optional<FileIdentity> identity_;  // asked once
+  bool ordinary_;
+  std::optional<std::uint64_t> size_;  // the open's, until written, moved in or cut
   OpenReads::Entry read_;
   std::optional<EndingSignalsHeld> held_;  // during a write, and after a failed one
 };
@@ -187,7 +206,10 @@ class PosixReplacementParts : public ReplacementParts {
  public:
   PosixReplacementParts(int fd, FileIdentity identity, std::string work, std::string target,
                         int old_fd)
-      : copy_(fd, identity), work_(std::move(work)), target_(std::move(target)), old_fd_(old_fd) {}
+      : copy_(fd, identity, true),
+        work_(std::move(work)),
+        target_(std::move(target)),
+        old_fd_(old_fd) {}
   ~PosixReplacementParts() override { ReleaseOld(); }
 
   File& Copy() override { return copy_; }
@@ -473,11 +495,16 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::SettleOpened(int fd, const st
                                                                 OpenMode mode,
                                                                 const KnownFile* known) {
   const FileIdentity identity = IdentityOfStat(st);
-  auto file = std::make_unique<PosixFile>(fd, identity);
+  const OpenedKind kind = KindOfStat(st);
+  const bool ordinary = kind == OpenedKind::kOrdinary;
+  // An empty file is left as it is, its change time too.
+  const bool emptied = EmptiesOnOpen(mode, kind) && st.st_size > 0;
+  std::optional<std::uint64_t> size;
+  if (ordinary) size = emptied ? 0 : static_cast<std::uint64_t>(st.st_size);
+  auto file = std::make_unique<PosixFile>(fd, identity, ordinary, size);
   // A name found new by the listing may still be a file the caller knows
   // (another program made it since): left as it was.
   if (known != nullptr && (*known)(identity)) return {nullptr, FileFault::kNone};
-  const OpenedKind kind = KindOfStat(st);
   if (const FileFault fault = RefusalOfOpened(mode, kind, identity, reads());
       fault != FileFault::kNone) {
     return {nullptr, fault};
@@ -491,14 +518,13 @@ FileResult<std::unique_ptr<File>> PosixFileSystem::SettleOpened(int fd, const st
   // The reads and writes of an ordinary file never wait, with the flag or
   // without it; a device or a terminal let through is read and written
   // waiting, as every program does.
-  if (kind != OpenedKind::kOrdinary) {
+  if (!ordinary) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return {nullptr, FaultFromErrno(errno)};
     }
   }
-  // An empty file is left as it is, its change time too.
-  if (EmptiesOnOpen(mode, kind) && st.st_size > 0) {
+  if (emptied) {
     if (const FileFault fault = Retried(::ftruncate, fd, 0); fault != FileFault::kNone) {
       return {nullptr, fault};
     }

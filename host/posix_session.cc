@@ -91,6 +91,9 @@ struct SavedTerminal {
   volatile sig_atomic_t break_asked = 0;  // the interrupt key during it
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
+  // Every ending signal is caught or ignored: none is at its default
+  // action, the one that would cut a write to an ordinary file part way.
+  volatile sig_atomic_t ending_caught = 0;
   termios action{};                 // the mode while an action runs
   struct sigaction previous[NSIG];  // by signal number
 };
@@ -156,6 +159,7 @@ void OnEnd(int signal_number, siginfo_t* info, void*) {
   }
   GiveBackFromHandler();
   TakeBackFromChild();
+  g_terminal.ending_caught = 0;
   // The signal goes on to what it did before (the default: the end of the
   // process). A fault raised by an instruction comes again when the handler
   // returns; any other signal is raised again, and stays blocked until the
@@ -219,9 +223,13 @@ void Install(int number, Handling handling) {
   sigaction(number, &action, nullptr);
 }
 
-void InstallHandlers() { ForEachHandledSignal(Install); }
+void InstallHandlers() {
+  ForEachHandledSignal(Install);
+  g_terminal.ending_caught = 1;
+}
 
 void RemoveHandlers() {
+  g_terminal.ending_caught = 0;
   ForEachHandledSignal(
       [](int number, Handling) { sigaction(number, &g_terminal.previous[number], nullptr); });
 }
@@ -325,6 +333,8 @@ void TerminalSession::KeepTypedBefore() {
     if (typed_before_.size() > 4096) break;  // a paste: the rest comes raw
   }
 }
+
+bool EndingSignalsCaught() { return g_terminal.ending_caught != 0; }
 
 std::string TerminalSession::TakeTypedBefore() { return std::exchange(typed_before_, {}); }
 

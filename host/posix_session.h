@@ -111,4 +111,10 @@ class TerminalSession {
   std::string typed_before_;
 };
 
+// True while a session's handlers are installed: every ending signal is
+// then caught (or was ignored from the start), none at its default action.
+// A write to an ordinary file is cut part way only by a signal that kills
+// the process on the spot; a caught one waits until the write returns.
+bool EndingSignalsCaught();
+
 }  // namespace common

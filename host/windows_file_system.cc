@@ -67,10 +67,13 @@ FileFault LastFault() { return FaultFromWin32Error(GetLastError()); }
 
 class WindowsFile : public File {
  public:
-  // `identity`, when given, is the one the open asked for: a file's
-  // identity does not change while it is open, so it is not asked again.
-  WindowsFile(HANDLE handle, bool append, std::optional<FileIdentity> identity = std::nullopt)
-      : handle_(handle), append_(append), identity_(identity) {}
+  // `identity` and `size`, when given, are the ones the open asked for, so
+  // that they are not asked again: a file's identity does not change while
+  // it is open, and its size stands until it is first written, moved in or
+  // cut.
+  WindowsFile(HANDLE handle, bool append, std::optional<FileIdentity> identity = std::nullopt,
+              std::optional<std::uint64_t> size = std::nullopt)
+      : handle_(handle), append_(append), identity_(identity), size_(size) {}
   ~WindowsFile() override { Close(); }
   WindowsFile(const WindowsFile&) = delete;
   WindowsFile& operator=(const WindowsFile&) = delete;
@@ -87,6 +90,7 @@ class WindowsFile : public File {
   }
 
   FileFault Write(std::span<const std::byte> bytes) override {
+    size_.reset();
     if (append_) {
       const LARGE_INTEGER zero{};
       if (!SetFilePointerEx(handle_, zero, nullptr, FILE_END)) return LastFault();
@@ -102,12 +106,14 @@ class WindowsFile : public File {
   }
 
   FileResult<std::uint64_t> Size() override {
+    if (size_) return {*size_, FileFault::kNone};
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle_, &size)) return {0, LastFault()};
     return {static_cast<std::uint64_t>(size.QuadPart), FileFault::kNone};
   }
 
   FileFault Seek(std::uint64_t offset) override {
+    size_.reset();
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
     if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return LastFault();
@@ -117,6 +123,7 @@ class WindowsFile : public File {
   // SetEndOfFile cuts at the file pointer; the pointer is put back, as a
   // truncation leaves the position of the next write alone.
   FileFault Truncate(std::uint64_t length) override {
+    size_.reset();
     LARGE_INTEGER zero{}, here;
     if (!SetFilePointerEx(handle_, zero, &here, FILE_CURRENT)) return LastFault();
     if (const FileFault fault = Seek(length); fault != FileFault::kNone) return fault;
@@ -149,6 +156,7 @@ class WindowsFile : public File {
   HANDLE handle_;
   bool append_;
   std::optional<FileIdentity> identity_;  // asked once
+  std::optional<std::uint64_t> size_;     // the open's, until written, moved in or cut
   OpenReads::Entry read_;
 };
 
@@ -315,9 +323,12 @@ FileResult<std::unique_ptr<File>> WindowsFileSystem::OpenName(std::string_view n
   // device or a pipe).
   const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(handle);
   std::optional<FileIdentity> identity;
+  std::optional<std::uint64_t> size;
   if (info) identity = NeutralIdentity(*info);
+  if (info && disk) size = (std::uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow;
   // A device has no end to seek to.
-  auto file = std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite && disk, identity);
+  auto file =
+      std::make_unique<WindowsFile>(handle, mode == OpenMode::kReadWrite && disk, identity, size);
   // A device (NUL, CON) or a pipe is no file on a disk; the sharing refuses
   // a file this run reads under any name, and the files open for reading
   // are looked at too, as a link's sharing is not kept by every file system.

@@ -376,12 +376,16 @@ TEST_P(FileSystemContractTest, AFileOpenedAgainByIdentityIsTheOneItsNameDenotes)
   const std::optional<common::FileIdentity> first = fs().IdentityOf(Path("SP500.ASC"));
   const std::optional<common::FileIdentity> read_only = fs().IdentityOf(Path("ro.asc"));
   ASSERT_TRUE(first.has_value() && read_only.has_value());
+  std::uint64_t size = 10;
   for (const char* name : {"SP500.ASC", "sp500.asc"}) {
     SCOPED_TRACE(name);
     auto again = fs().OpenKnown(Path(name), OpenMode::kReadWrite, *first);
     ASSERT_TRUE(again.ok()) << static_cast<int>(again.fault);
     EXPECT_EQ(first, again.value->Identity());
+    EXPECT_EQ(size, again.value->Size().value);
     EXPECT_EQ(FileFault::kNone, WriteText(*again.value, "2\r\n"));
+    size += 3;
+    EXPECT_EQ(size, again.value->Size().value) << "the size after the write";
   }
   EXPECT_EQ("930301,1\r\n2\r\n2\r\n", rig().Get("SP500.ASC"));
   EXPECT_EQ((std::vector<std::string>{"SP500.ASC", "ro.asc"}), rig().Names());

@@ -8,15 +8,19 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "host/posix_session.h"
 #include "tests/support/file_io.h"
 #include "tests/support/file_system_contract.h"
 #include "tests/support/temp_dir.h"
@@ -265,6 +269,86 @@ TEST_F(PosixFileSystemTest, EndingSignalsWaitForAWriteAndTheCutAfterItsFailure) 
   EXPECT_EQ(FileFault::kNoSpace, WriteText(*full.value, "930301,1\r\n"));
   EXPECT_EQ(FileFault::kNone, full.value->Close());
   EXPECT_FALSE(term_blocked()) << "or until the close";
+
+  // An ordinary file, written while the session catches the ending signals,
+  // takes the hold at its failure: the write that passes the size limit
+  // (SIGXFSZ ignored) puts its first bytes on the disk.
+  common::TerminalSession session(nullptr, common::TerminalSession::Mode::kCooked);
+  rlimit found{};
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &found));
+  auto limited = fs_.Open(Path("limit.asc"), OpenMode::kCreate);
+  ASSERT_TRUE(limited.ok());
+  ASSERT_EQ(FileFault::kNone, WriteText(*limited.value, "930301,1\r\n"));
+  const rlimit small{16, found.rlim_max};
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+  const FileFault passed = WriteText(*limited.value, "930302,1\r\n");
+  const bool held = term_blocked();
+  ::setrlimit(RLIMIT_FSIZE, &found);
+  EXPECT_EQ(FileFault::kTooLarge, passed);
+  EXPECT_TRUE(held) << "held from the failure until the cut";
+  EXPECT_EQ("930301,1\r\n930302", Get("limit.asc"));
+  EXPECT_EQ(FileFault::kNone, limited.value->Truncate(10));
+  EXPECT_FALSE(term_blocked());
+}
+
+// `size` bytes of lines of one letter: what a write cut part of the way
+// leaves over another such block shows as two letters.
+std::string LinesOf(char letter, std::size_t size) {
+  std::string block(size, letter);
+  for (std::size_t end = 63; end < size; end += 64) {
+    block[end - 1] = '\r';
+    block[end] = '\n';
+  }
+  return block;
+}
+
+// An ending signal that comes while an ordinary file is written ends the
+// program after the write, at its default action (held off) as when the
+// session catches it (the kernel finishes the write): the file holds one
+// write whole. A child writes two blocks over each other until it is
+// ended, a few times for each, as a signal may also fall between writes.
+// The blocks are large, so that the kernel copies each in many parts.
+TEST_F(PosixFileSystemTest, AnEndingSignalDuringWritesToAFileLeavesOneWriteWhole) {
+  constexpr std::size_t kBlock = 4 << 20;
+  const std::string blocks[] = {LinesOf('a', kBlock), LinesOf('b', kBlock)};
+  for (const bool caught : {false, true}) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(caught ? "caught by the session" : "at the default action");
+      SCOPED_TRACE(round);
+      const std::string name = "r" + std::to_string(round) + (caught ? "caught.asc" : ".asc");
+      int started[2];
+      ASSERT_EQ(0, ::pipe(started));
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(started[0]);
+        std::optional<common::TerminalSession> session;
+        if (caught) session.emplace(nullptr, common::TerminalSession::Mode::kCooked);
+        auto out = fs_.Open(Path(name), OpenMode::kCreate);
+        if (!out.ok()) ::_exit(2);
+        // Bounded, should the signal never come.
+        for (int i = 0; i < 2000; ++i) {
+          if (out.value->Seek(0) != FileFault::kNone) ::_exit(3);
+          if (WriteText(*out.value, blocks[i % 2]) != FileFault::kNone) ::_exit(4);
+          if (i == 0) (void)!::write(started[1], "w", 1);
+        }
+        ::_exit(0);
+      }
+      ::close(started[1]);
+      char note = 0;
+      ASSERT_EQ(1, ::read(started[0], &note, 1));
+      ::close(started[0]);
+      ASSERT_EQ(0, ::kill(child, SIGTERM));
+      int status = 0;
+      ASSERT_EQ(child, ::waitpid(child, &status, 0));
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+      EXPECT_EQ(SIGTERM, WTERMSIG(status));
+      const std::string left = Get(name);
+      EXPECT_TRUE(left == blocks[0] || left == blocks[1])
+          << "a write cut part of the way: " << left.size() << " bytes, "
+          << std::count(left.begin(), left.end(), 'a') << " of a";
+    }
+  }
 }
 
 TEST_F(PosixFileSystemTest, AFolderWithoutWriteRightRefusesRemoval) {

@@ -40,7 +40,8 @@ bool Blockable(int number) {
 
 // Every signal whose default action ends the process is caught while a
 // session lives, headless too, and has its own action back afterwards;
-// the writes hold every one of them back.
+// the writes that hold them (all but those to an ordinary file while the
+// session catches them) hold every one of them back.
 TEST(TerminalSessionTest, EveryEndingSignalIsCaughtAndHeldDuringWrites) {
   std::vector<int> ending;
   ForEachEndingSignal([&ending](int number) { ending.push_back(number); });
@@ -51,9 +52,11 @@ TEST(TerminalSessionTest, EveryEndingSignalIsCaughtAndHeldDuringWrites) {
   EXPECT_NE(ending.end(), std::find(ending.begin(), ending.end(), SIGRTMAX));
 #endif
   for (int number : ending) ASSERT_TRUE(Default(number)) << strsignal(number);
+  EXPECT_FALSE(EndingSignalsCaught());
   {
     TerminalSession session(nullptr, TerminalSession::Mode::kRawKeys);
     for (int number : ending) EXPECT_TRUE(Caught(number)) << strsignal(number);
+    EXPECT_TRUE(EndingSignalsCaught());
     const EndingSignalsHeld held;
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
@@ -65,6 +68,7 @@ TEST(TerminalSessionTest, EveryEndingSignalIsCaughtAndHeldDuringWrites) {
     EXPECT_EQ(0, sigismember(&mask, SIGWINCH));
   }
   for (int number : ending) EXPECT_TRUE(Default(number)) << strsignal(number);
+  EXPECT_FALSE(EndingSignalsCaught()) << "the writes hold them again";
 }
 
 void OwnHandler(int) {}
