@@ -1,6 +1,5 @@
 #include "fixer/symbol_split.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "common/ascii_case.h"
+#include "common/slot_table.h"
 #include "fixer/break_off.h"
 #include "fixer/error.h"
 #include "fixer/failure_line.h"
@@ -114,50 +114,7 @@ class SymbolFileName {
   std::size_t size_;
 };
 
-constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
-
-// Slots found by a hash of what they stand for: open addressing with
-// linear probing, four bytes a cell and at most half of them taken, so
-// that tens of thousands of symbols cost no nodes.
-class SlotTable {
- public:
-  // The slot of `hash` for which same(slot) holds; kNoSlot when none.
-  template <typename Same>
-  std::uint32_t Find(std::uint64_t hash, Same same) const {
-    if (cells_.empty()) return kNoSlot;
-    for (std::size_t i = CellOf(hash);; i = (i + 1) & (cells_.size() - 1)) {
-      if (cells_[i] == kNoSlot || same(cells_[i])) return cells_[i];
-    }
-  }
-  // Adds `slot`, which is not in the table; hash_of(s) gives the hash of
-  // each slot s already in it, for a larger table.
-  template <typename HashOf>
-  void Add(std::uint64_t hash, std::uint32_t slot, HashOf hash_of) {
-    if (2 * (count_ + 1) > cells_.size()) {
-      std::vector<std::uint32_t> old = std::move(cells_);
-      bits_ = std::max(bits_ + 1, 4);
-      cells_.assign(std::size_t{1} << bits_, kNoSlot);
-      for (std::uint32_t s : old) {
-        if (s != kNoSlot) Place(hash_of(s), s);
-      }
-    }
-    Place(hash, slot);
-    ++count_;
-  }
-
- private:
-  std::size_t CellOf(std::uint64_t hash) const {
-    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> (64 - bits_));
-  }
-  void Place(std::uint64_t hash, std::uint32_t slot) {
-    std::size_t i = CellOf(hash);
-    while (cells_[i] != kNoSlot) i = (i + 1) & (cells_.size() - 1);
-    cells_[i] = slot;
-  }
-  std::vector<std::uint32_t> cells_;
-  std::size_t count_ = 0;
-  int bits_ = 3;
-};
+constexpr std::uint32_t kNoSlot = common::SlotTable::kNone;
 
 std::uint64_t HashOf(const common::FileIdentity& identity) {
   return identity.volume * 0xC2B2AE3D27D4EB4Fu ^ identity.index;
@@ -273,11 +230,11 @@ class Splitter {
   // of the run is lost (symbols that come back, share a prefix or differ
   // only in letter case).
   std::vector<Name> names_;
-  SlotTable by_key_;
+  common::SlotTable by_key_;
   // Which file each slot is, when the file system tells, for the names not
   // met yet.
   std::vector<common::FileIdentity> identities_;
-  SlotTable by_identity_;
+  common::SlotTable by_identity_;
   bool met_again_ = false;        // of the current file 2
   std::uint32_t name_ = kNoSlot;  // of the current file 2
 };

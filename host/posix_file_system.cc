@@ -322,43 +322,31 @@ bool SameFolded(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string_view FoldedNames::NameAt(std::uint32_t slot) const {
-  const char* start = names_.data() + (slot - 1);
-  return std::string_view(start);
-}
-
-std::size_t FoldedNames::SlotOf(std::string_view name) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = FoldedHash(name) & mask;
-  while (slots_[at] != 0 && !SameFolded(NameAt(slots_[at]), name)) at = (at + 1) & mask;
-  return at;
-}
-
-void FoldedNames::Grow() {
-  std::vector<std::uint32_t> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
-  for (const std::uint32_t start : old) {
-    if (start != 0) slots_[SlotOf(NameAt(start))] = start;
-  }
+std::string_view FoldedNames::NameAt(std::uint32_t start) const {
+  return std::string_view(names_.data() + start);
 }
 
 void FoldedNames::Add(std::string_view name) {
-  // At most half the slots are taken, so that a look stays short.
-  if (2 * (count_ + 1) > slots_.size()) Grow();
-  const std::size_t at = SlotOf(name);
+  const auto same = [&](std::uint32_t start) { return SameFolded(NameAt(start), name); };
+  const std::uint64_t hash = FoldedHash(name);
+  const std::uint32_t kept = starts_.Find(hash, same);
   // A name put aside for a smaller one stays in the block: such names are
   // rare (one file in several spellings).
-  if (slots_[at] != 0 && !(name < NameAt(slots_[at]))) return;
-  if (slots_[at] == 0) ++count_;
-  slots_[at] = static_cast<std::uint32_t>(names_.size() + 1);
+  if (kept != SlotTable::kNone && !(name < NameAt(kept))) return;
+  const auto start = static_cast<std::uint32_t>(names_.size());
   names_.append(name);
   names_.push_back('\0');
+  if (kept != SlotTable::kNone) {
+    starts_.Replace(hash, start, same);
+  } else {
+    starts_.Add(hash, start, [&](std::uint32_t s) { return FoldedHash(NameAt(s)); });
+  }
 }
 
 std::optional<std::string_view> FoldedNames::Find(std::string_view name) const {
-  if (slots_.empty()) return std::nullopt;
-  const std::uint32_t start = slots_[SlotOf(name)];
-  if (start == 0) return std::nullopt;
+  const std::uint32_t start =
+      starts_.Find(FoldedHash(name), [&](std::uint32_t s) { return SameFolded(NameAt(s), name); });
+  if (start == SlotTable::kNone) return std::nullopt;
   return NameAt(start);
 }
 

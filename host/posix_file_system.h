@@ -16,6 +16,7 @@
 
 #include "common/file_rules.h"
 #include "common/file_system.h"
+#include "common/slot_table.h"
 
 namespace common {
 
@@ -34,14 +35,10 @@ class FoldedNames {
   std::optional<std::string_view> Find(std::string_view name) const;
 
  private:
-  std::string_view NameAt(std::uint32_t slot) const;
-  // The slot of `name`'s folded form: the one that holds it, else the free
-  // one where it goes.
-  std::size_t SlotOf(std::string_view name) const;
-  void Grow();
-  std::string names_;                 // each ended by a 0, which no name holds
-  std::vector<std::uint32_t> slots_;  // the start of a name plus 1; 0 is free
-  std::size_t count_ = 0;
+  // The name that starts at `start` in the block.
+  std::string_view NameAt(std::uint32_t start) const;
+  std::string names_;  // each ended by a 0, which no name holds
+  SlotTable starts_;   // of the names kept, by the hash of the folded form
 };
 
 class PosixFileSystem : public RuledFileSystem {
