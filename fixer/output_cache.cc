@@ -197,8 +197,11 @@ void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, SourcePlace 
   if (open_.oldest != kNone && open_.oldest != slot && Stale(open_.oldest) &&
       !Holds(open_.oldest)) {
     const Index oldest = open_.oldest;
+    // Whether the count is full is asked before the file leaves it: asked
+    // after, a count just full would always have room.
+    const bool full = !HasRoomToOpen();
     Unlink(open_, &Entry::open, oldest);
-    if (!HasRoomToOpen()) {
+    if (full) {
       CloseKept(oldest, where);
     } else {
       // Left open while the count has room (a symbol pausing costs no

@@ -162,6 +162,28 @@ TEST(OutputCacheTest, FilesThatStopGiveTheirMemoryToThoseThatGoOn) {
   }
 }
 
+// An open file unused while the others took their turns (a symbol that
+// stopped) gives its place up when the count of open files is full, also
+// when it is exactly full, so that a file still in use can stay open.
+TEST(OutputCacheTest, AStoppedFileIsClosedWhenTheOpenFilesAreFull) {
+  FakeFileSystem fs;
+  OutputCache cache(/*max_files=*/2, /*max_buffered=*/1 << 20);
+  cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
+  std::string b_lines = "b\r\n";
+  cache.Keep(1, Created(fs, "B.ASC", b_lines));
+  for (int turn = 0; turn < 10; ++turn) {
+    std::unique_ptr<OutputFile> b = cache.Take(1);
+    b->Write("b\r\n");
+    b_lines += "b\r\n";
+    cache.Keep(1, std::move(b));
+  }
+  EXPECT_EQ(fs.Contents("A.ASC"), "a\r\n") << "written out when it stopped";
+  EXPECT_EQ(fs.open_files(), 1) << "A closed, B open";
+  EXPECT_EQ(cache.Take(0), nullptr);
+  EXPECT_TRUE(cache.CloseAllQuietly().empty());
+  EXPECT_EQ(fs.Contents("B.ASC"), b_lines);
+}
+
 TEST(OutputCacheTest, AFailedCloseOfTheOldestRaisesAndClosesIt) {
   FakeFileSystem fs;
   fs.FailClose("A.ASC", FileFault::kIoError);
