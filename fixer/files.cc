@@ -171,12 +171,16 @@ void OutputFile::MoveTo(std::size_t capacity) {
 }
 
 void OutputFile::LimitBuffer(std::size_t limit) {
-  // Lines kept for a closed file may take less than an open file's first
-  // buffer: each symbol's share when more symbols trade in turn than
-  // files are kept open.
-  limit_ = std::clamp(limit, reopens() ? kSmallestKeptBufferSize : kFirstOutputBufferSize,
-                      kFileBufferSize);
-  if (limit_ == kFileBufferSize || capacity_ >= limit_) return;
+  // A kept file, open or not, may take less than an open file's first
+  // buffer: each symbol's share when tens of thousands trade in turn, most
+  // of them in files kept open.
+  limit_ = std::clamp(limit, kSmallestKeptBufferSize, kFileBufferSize);
+  // An empty buffer larger than the limit (the first of a file opened
+  // again) is changed for one of the limit too, or it would be written out
+  // and given back when the file is put back.
+  if (limit_ == kFileBufferSize || capacity_ == limit_ || (capacity_ > limit_ && used_ > 0)) {
+    return;
+  }
   try {
     MoveTo(limit_);
   } catch (const std::bad_alloc&) {

@@ -151,11 +151,11 @@ class OutputFile {
   // The memory the buffer holds.
   std::size_t buffer_capacity() const { return capacity_; }
   // From now on the buffer is written out rather than grown past `limit`
-  // bytes (kept between kFirstOutputBufferSize and kFileBufferSize): for a
-  // file that shares the memory of kept files with many others. A buffer
+  // bytes (kept between kSmallestKeptBufferSize and kFileBufferSize): for
+  // a file that shares the memory of kept files with many others. A buffer
   // held below kFileBufferSize takes its limit at once, so that buffers
   // kept side by side leave no memory of smaller steps between them (where
-  // memory allows; nothing raises).
+  // memory allows; nothing raises); an empty one larger is made smaller.
   void LimitBuffer(std::size_t limit);
 
  private:
