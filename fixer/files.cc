@@ -154,7 +154,7 @@ bool OutputFile::Grow(std::size_t room, SourcePlace where) {
   std::size_t capacity = std::max(capacity_, first_);
   while (capacity < used_ + room) capacity *= 2;
   // A buffer held to a share takes it at once (LimitBuffer).
-  capacity = limit_ < kFileBufferSize ? limit_ : std::min(capacity, limit_);
+  capacity = limit_ < kFileBufferSize ? limit_ : std::min<std::size_t>(capacity, limit_);
   try {
     MoveTo(capacity);
   } catch (const std::bad_alloc&) {
@@ -167,16 +167,20 @@ void OutputFile::MoveTo(std::size_t capacity) {
   auto grown = std::make_unique_for_overwrite<char[]>(capacity);
   if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
   buffer_ = std::move(grown);
-  capacity_ = capacity;
+  capacity_ = static_cast<std::uint32_t>(capacity);
 }
 
 void OutputFile::LimitBuffer(std::size_t limit) {
-  // Lines kept for a closed file may take less than an open file's first
-  // buffer: each symbol's share when more symbols trade in turn than
-  // files are kept open.
-  limit_ = std::clamp(limit, reopens() ? kSmallestKeptBufferSize : kFirstOutputBufferSize,
-                      kFileBufferSize);
-  if (limit_ == kFileBufferSize || capacity_ >= limit_) return;
+  // A kept file, open or not, may take less than an open file's first
+  // buffer: each symbol's share when tens of thousands trade in turn, most
+  // of them in files kept open.
+  limit_ = static_cast<std::uint32_t>(std::clamp(limit, kSmallestKeptBufferSize, kFileBufferSize));
+  // An empty buffer larger than the limit (the first of a file opened
+  // again) is changed for one of the limit too, or it would be written out
+  // and given back when the file is put back.
+  if (limit_ == kFileBufferSize || capacity_ == limit_ || (capacity_ > limit_ && used_ > 0)) {
+    return;
+  }
   try {
     MoveTo(limit_);
   } catch (const std::bad_alloc&) {
@@ -243,7 +247,7 @@ void OutputFile::Write(std::string_view bytes, SourcePlace where) {
   }
   HasRoom(bytes.size(), where);
   std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-  used_ += bytes.size();
+  used_ += static_cast<std::uint32_t>(bytes.size());
 }
 
 void OutputFile::Flush(SourcePlace where) {

@@ -114,7 +114,7 @@ class OutputFile {
     if (writable() && HasRoom(kRoom, where)) {
       // Write would not write the buffer out first: the bytes fit.
       char* at = buffer_.get() + used_;
-      used_ += static_cast<std::size_t>(build(at) - at);
+      used_ += static_cast<std::uint32_t>(build(at) - at);
       return;
     }
     char bytes[kRoom];
@@ -151,11 +151,11 @@ class OutputFile {
   // The memory the buffer holds.
   std::size_t buffer_capacity() const { return capacity_; }
   // From now on the buffer is written out rather than grown past `limit`
-  // bytes (kept between kFirstOutputBufferSize and kFileBufferSize): for a
-  // file that shares the memory of kept files with many others. A buffer
+  // bytes (kept between kSmallestKeptBufferSize and kFileBufferSize): for
+  // a file that shares the memory of kept files with many others. A buffer
   // held below kFileBufferSize takes its limit at once, so that buffers
   // kept side by side leave no memory of smaller steps between them (where
-  // memory allows; nothing raises).
+  // memory allows; nothing raises); an empty one larger is made smaller.
   void LimitBuffer(std::size_t limit);
 
  private:
@@ -183,10 +183,12 @@ class OutputFile {
   std::string name_;                // of that file
   common::FileIdentity identity_;   // of that file, as the run had it open
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes, at most kFileBufferSize
-  std::size_t capacity_ = 0;
-  std::size_t first_ = kFirstOutputBufferSize;  // the buffer a write takes first
-  std::size_t limit_ = kFileBufferSize;         // of capacity_
-  std::size_t used_ = 0;
+  // In 32 bits (a buffer is at most kFileBufferSize): tens of thousands of
+  // files are kept at once.
+  std::uint32_t capacity_ = 0;
+  std::uint32_t first_ = kFirstOutputBufferSize;  // the buffer a write takes first
+  std::uint32_t limit_ = kFileBufferSize;         // of capacity_
+  std::uint32_t used_ = 0;
   std::uint64_t length_ = 0;  // the bytes of whole writes in the file
 };
 

@@ -197,8 +197,11 @@ void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, SourcePlace 
   if (open_.oldest != kNone && open_.oldest != slot && Stale(open_.oldest) &&
       !Holds(open_.oldest)) {
     const Index oldest = open_.oldest;
+    // Whether the count is full is asked before the file leaves it: asked
+    // after, a count just full would always have room.
+    const bool full = !HasRoomToOpen();
     Unlink(open_, &Entry::open, oldest);
-    if (!HasRoomToOpen()) {
+    if (full) {
       CloseKept(oldest, where);
     } else {
       // Left open while the count has room (a symbol pausing costs no
@@ -234,15 +237,26 @@ std::vector<ErrorCode> OutputCache::CloseAllQuietly() {
   return codes;
 }
 
+namespace {
+
+constexpr std::size_t kMostKeptOpen = 16384;
+
+}  // namespace
+
 std::size_t KeptOutputFilesUnder(std::size_t open_files) {
   constexpr std::size_t kLeftForTheRest = 16;
-  constexpr std::size_t kMost = 4096;
   if (open_files <= kLeftForTheRest) return 0;
-  // A quarter of the limit, so that the rest stays free for the program and
-  // for what the command processor starts.
-  return std::min({open_files / 4, open_files - kLeftForTheRest, kMost});
+  // An eighth of the limit, at least 16, stays free for the rest of the
+  // program (the kept files are closed before the command processor runs,
+  // and every file is opened close-on-exec). A history of tens of
+  // thousands of symbols has as many trading on a day: every write-out of
+  // a file not kept open costs an opening, a lock and a close, where one
+  // of an open file is a single write.
+  return std::min(open_files - std::max(kLeftForTheRest, open_files / 8), kMostKeptOpen);
 }
 
-std::size_t KeptOutputFiles() { return KeptOutputFilesUnder(common::RaiseOpenFileLimit(4 * 4096)); }
+std::size_t KeptOutputFiles() {
+  return KeptOutputFilesUnder(common::RaiseOpenFileLimit(kMostKeptOpen + kMostKeptOpen / 8));
+}
 
 }  // namespace fixer

@@ -135,12 +135,13 @@ class OutputCache {
 };
 
 // The number of files a split keeps open under a limit of `open_files`
-// the process may open: a quarter of them, at most 4096, and never so many
-// that fewer than 16 are left for the rest of the program (the standard
-// streams, the terminal, files 1 and 2): none under a limit of 16 or less.
+// the process may open: all but an eighth of them, at most 16384, and
+// never so many that fewer than 16 are left for the rest of the program
+// (the standard streams, the terminal, files 1 and 2): none under a limit
+// of 16 or less.
 std::size_t KeptOutputFilesUnder(std::size_t open_files);
 // The same under the process's limit, raised first as far as the system
-// lets it, up to 16384.
+// lets it, up to 18432 (16384 and the eighth left).
 std::size_t KeptOutputFiles();
 
 }  // namespace fixer

@@ -129,15 +129,16 @@ TEST(OutputCacheTest, FilesThatStopGiveTheirMemoryToThoseThatGoOn) {
   OutputCache cache(/*max_files=*/1000, kBudget);
   constexpr int kFiles = 200;
   constexpr int kGoingOn = 50;
-  int writes = 0;
+  int writes = 0;          // of the files that go on
+  int stopped_writes = 0;  // of those that stop
   const std::string line = std::string(48, 'x') + "\r\n";
   std::string want[kFiles];
   auto turn = [&](int file) {
     std::unique_ptr<OutputFile> out = cache.Take(file);
     if (out == nullptr) {
       auto opened = fs.Open("F" + std::to_string(file) + ".ASC", OpenMode::kCreate);
-      out = std::make_unique<OutputFile>(
-          std::make_unique<CountedFile>(std::move(opened.value), writes));
+      out = std::make_unique<OutputFile>(std::make_unique<CountedFile>(
+          std::move(opened.value), file < kFiles - kGoingOn ? stopped_writes : writes));
       out->LimitBuffer(cache.Share());
     }
     out->Write(line);
@@ -149,6 +150,7 @@ TEST(OutputCacheTest, FilesThatStopGiveTheirMemoryToThoseThatGoOn) {
     for (int file = 0; file < kFiles; ++file) turn(file);
   }
   writes = 0;
+  stopped_writes = 0;
   constexpr int kDays = 100;
   for (int day = 0; day < kDays; ++day) {
     for (int file = kFiles - kGoingOn; file < kFiles; ++file) turn(file);
@@ -156,10 +158,34 @@ TEST(OutputCacheTest, FilesThatStopGiveTheirMemoryToThoseThatGoOn) {
   // 5,000 lines of 50 bytes in 128 KiB over 50 files: a write-out for
   // some 40 lines (it was one for every line).
   EXPECT_LE(writes, kDays * kGoingOn / 20) << "write-outs for " << kDays * kGoingOn << " lines";
+  // A file that stopped has its last lines written out once.
+  EXPECT_LE(stopped_writes, kFiles - kGoingOn);
   EXPECT_TRUE(cache.CloseAllQuietly().empty());
   for (int file = 0; file < kFiles; ++file) {
     EXPECT_EQ(fs.Contents("F" + std::to_string(file) + ".ASC"), want[file]) << file;
   }
+}
+
+// An open file unused while the others took their turns (a symbol that
+// stopped) gives its place up when the count of open files is full, also
+// when it is exactly full, so that a file still in use can stay open.
+TEST(OutputCacheTest, AStoppedFileIsClosedWhenTheOpenFilesAreFull) {
+  FakeFileSystem fs;
+  OutputCache cache(/*max_files=*/2, /*max_buffered=*/1 << 20);
+  cache.Keep(0, Created(fs, "A.ASC", "a\r\n"));
+  std::string b_lines = "b\r\n";
+  cache.Keep(1, Created(fs, "B.ASC", b_lines));
+  for (int turn = 0; turn < 10; ++turn) {
+    std::unique_ptr<OutputFile> b = cache.Take(1);
+    b->Write("b\r\n");
+    b_lines += "b\r\n";
+    cache.Keep(1, std::move(b));
+  }
+  EXPECT_EQ(fs.Contents("A.ASC"), "a\r\n") << "written out when it stopped";
+  EXPECT_EQ(fs.open_files(), 1) << "A closed, B open";
+  EXPECT_EQ(cache.Take(0), nullptr);
+  EXPECT_TRUE(cache.CloseAllQuietly().empty());
+  EXPECT_EQ(fs.Contents("B.ASC"), b_lines);
 }
 
 TEST(OutputCacheTest, AFailedCloseOfTheOldestRaisesAndClosesIt) {
@@ -220,8 +246,8 @@ TEST(OutputCacheTest, KeptFilesUnderTheOpenFileLimit) {
   const struct {
     std::size_t limit;
     std::size_t kept;
-  } kCases[] = {{8, 0},   {16, 0},     {17, 1},       {20, 4},
-                {64, 16}, {1024, 256}, {16384, 4096}, {1 << 20, 4096}};
+  } kCases[] = {{8, 0},      {16, 0},        {17, 1},        {20, 4},        {64, 48},
+                {1024, 896}, {16384, 14336}, {18432, 16128}, {20000, 16384}, {1 << 20, 16384}};
   for (const auto& c : kCases) {
     EXPECT_EQ(KeptOutputFilesUnder(c.limit), c.kept) << "limit " << c.limit;
   }
