@@ -97,7 +97,7 @@ class PosixFile : public File {
   // written, moved in or cut.
   explicit PosixFile(int fd, std::optional<FileIdentity> identity = std::nullopt,
                      bool ordinary = false, std::optional<std::uint64_t> size = std::nullopt)
-      : fd_(fd), identity_(identity), ordinary_(ordinary), size_(size) {}
+      : fd_(fd), ordinary_(ordinary), identity_(identity), size_(size) {}
   ~PosixFile() override { Close(); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -120,7 +120,8 @@ class PosixFile : public File {
     // is made without the hold. A write that fails keeps the signals held
     // until the file is cut back to its last whole line (Truncate) or
     // closed.
-    if (!held_ && !(ordinary_ && EndingSignalsCaught())) held_.emplace();
+    if (!held_ && !(ordinary_ && EndingSignalsCaught()))
+      held_ = std::make_unique<EndingSignalsHeld>();
     while (!bytes.empty()) {
       const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
       if (put > 0) {
@@ -188,16 +189,18 @@ class PosixFile : public File {
  private:
   // The signals are held from a failure on, if the write was made without.
   FileFault Failed(FileFault fault) {
-    if (!held_) held_.emplace();
+    if (!held_) held_ = std::make_unique<EndingSignalsHeld>();
     return fault;
   }
 
   int fd_;
-  std::optional<FileIdentity> identity_;  // asked once
   bool ordinary_;
-  std::optional<std::uint64_t> size_;  // the open's, until written, moved in or cut
+  std::optional<FileIdentity> identity_;  // asked once
+  std::optional<std::uint64_t> size_;     // the open's, until written, moved in or cut
   OpenReads::Entry read_;
-  std::optional<EndingSignalsHeld> held_;  // during a write, and after a failed one
+  // During a write, and after a failed one; apart from the file, since a
+  // split keeps thousands of files open and most of them hold none.
+  std::unique_ptr<EndingSignalsHeld> held_;
 };
 
 // The POSIX parts of a replacement: the copy is renamed over the file it
