@@ -57,7 +57,7 @@ void OutputCache::Unlink(Chain& chain, Links Entry::*links, Slot slot) {
 bool OutputCache::Holds(Slot slot) const { return entries_[slot].file->buffer_capacity() > 0; }
 
 void OutputCache::NoteLength(Slot slot, std::uint64_t length) {
-  if (slot >= entries_.size()) entries_.GrowTo(slot + 1);
+  if (slot >= entries_.size()) entries_.resize(slot + 1);
   entries_[slot].length = length;
 }
 
@@ -137,7 +137,7 @@ std::unique_ptr<OutputFile> OutputCache::Take(Slot slot) {
 }
 
 void OutputCache::Keep(Slot slot, std::unique_ptr<OutputFile> file, SourcePlace where) {
-  if (slot >= entries_.size()) entries_.GrowTo(slot + 1);
+  if (slot >= entries_.size()) entries_.resize(slot + 1);
   if (file->is_open() && !HasRoomToOpen()) {
     // Opened for a write-out while it was file 2, with no room left among
     // the open files: closed again, its lines kept, so that the files kept

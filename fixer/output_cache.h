@@ -30,7 +30,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/chunked_array.h"
 #include "fixer/files.h"
 
 namespace fixer {
@@ -130,7 +129,7 @@ class OutputCache {
   std::uint32_t keeps_ = 0;
   std::size_t kept_ = 0;     // the files kept, open or not
   std::size_t resting_ = 0;  // of them, those resting
-  common::ChunkedArray<Entry> entries_;
+  std::vector<Entry> entries_;
   Chain open_;  // every kept file
   Chain held_;  // the kept files that hold a buffer
 };
