@@ -19,9 +19,7 @@ class ChunkedArray {
 
   std::size_t size() const { return size_; }
   T& operator[](std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
-  const T& operator[](std::size_t i) const {
-    return blocks_[i >> kBlockBits][i & (kBlock - 1)];
-  }
+  const T& operator[](std::size_t i) const { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
   // Grows to `size` elements, the new ones made by default; never shrinks.
   void GrowTo(std::size_t size) {
     while (blocks_.size() * kBlock < size) blocks_.push_back(std::make_unique<T[]>(kBlock));

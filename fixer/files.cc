@@ -200,7 +200,8 @@ void OutputFile::ReleaseBuffer(SourcePlace where) {
 
 void OutputFile::Reopen(SourcePlace where) {
   try {
-    file_ = reopener_->Reopen(std::string_view(name_.data(), name_size_), identity_, length_, where);
+    file_ =
+        reopener_->Reopen(std::string_view(name_.data(), name_size_), identity_, length_, where);
   } catch (...) {
     // After a fault the report's closing must find nothing left to write.
     reopener_ = nullptr;

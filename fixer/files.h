@@ -109,9 +109,7 @@ class OutputFile {
   // file name (six bytes and ".ASC"), held in the object itself, since
   // tens of thousands are kept at once.
   static constexpr std::size_t kMostReopenedNameBytes = 10;
-  static bool KeepsLinesFor(std::string_view name) {
-    return name.size() <= kMostReopenedNameBytes;
-  }
+  static bool KeepsLinesFor(std::string_view name) { return name.size() <= kMostReopenedNameBytes; }
   // Buffers the bytes; a full buffer is written out. A fault raises.
   void Write(std::string_view bytes, SourcePlace where = SourcePlace::current());
   // Writes the bytes that `build(at)` puts at `at`, which has kRoom bytes
