@@ -138,20 +138,22 @@ void InputFile::Close() {
 OutputFile::OutputFile(std::unique_ptr<common::File> file, std::uint64_t length)
     : file_(std::move(file)),
       buffer_(std::make_unique_for_overwrite<char[]>(kFirstOutputBufferSize)),
-      capacity_(kFirstOutputBufferSize),
-      length_(length) {}
+      length_(length),
+      capacity_(kFirstOutputBufferSize) {}
 
 OutputFile::OutputFile(Reopener& reopener, std::string_view name,
                        const common::FileIdentity& identity, std::uint64_t length)
     : reopener_(&reopener),
-      name_(name),
+      length_(length),
       identity_(identity),
-      first_(kSmallestKeptBufferSize),
-      length_(length) {}
+      name_size_(static_cast<std::uint8_t>(std::min(name.size(), kMostReopenedNameBytes))),
+      small_first_(true) {
+  name.copy(name_.data(), name_size_);
+}
 
 bool OutputFile::Grow(std::size_t room, SourcePlace where) {
   if (used_ + room > limit_) return false;
-  std::size_t capacity = std::max(capacity_, first_);
+  std::size_t capacity = std::max<std::size_t>(capacity_, first());
   while (capacity < used_ + room) capacity *= 2;
   // A buffer held to a share takes it at once (LimitBuffer).
   capacity = limit_ < kFileBufferSize ? limit_ : std::min<std::size_t>(capacity, limit_);
@@ -193,12 +195,13 @@ void OutputFile::ReleaseBuffer(SourcePlace where) {
   buffer_.reset();
   capacity_ = 0;
   // Its next lines come one round of the symbols at a time.
-  first_ = kSmallestKeptBufferSize;
+  small_first_ = true;
 }
 
 void OutputFile::Reopen(SourcePlace where) {
   try {
-    file_ = reopener_->Reopen(name_, identity_, length_, where);
+    file_ =
+        reopener_->Reopen(std::string_view(name_.data(), name_size_), identity_, length_, where);
   } catch (...) {
     // After a fault the report's closing must find nothing left to write.
     reopener_ = nullptr;
@@ -532,9 +535,10 @@ void Files::ResumeOutput(std::size_t slot, std::string_view name,
   output_name_.clear();
   output_ = kept_->Take(slot);
   if (output_ != nullptr) return;
-  if (kept_->HasRoomToOpen()) {
+  if (kept_->HasRoomToOpen() || !OutputFile::KeepsLinesFor(name)) {
     // Opened again now, as at its first meeting, and kept open (and
-    // locked) from then on.
+    // locked) from then on (a name too long to keep lines for is opened
+    // past the count, and the count closes the least recently used).
     const InHand in_hand(*this, name);
     output_name_ = name;
     Appending appending = OpenToAppend(fs_, {name, {}, &identity}, kept_->LengthOf(slot), where);

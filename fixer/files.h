@@ -6,6 +6,7 @@
 // The byte 26 that ends the data is left to the readers: InputFile hands
 // every byte of the file over.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -100,9 +101,15 @@ class OutputFile {
   explicit OutputFile(std::unique_ptr<common::File> file, std::uint64_t length = 0);
   // The lines of the closed file `name` (of `identity`), which the run left
   // at `length` bytes: kept without the file, which `reopener` opens on the
-  // first write-out. Its buffer starts at kSmallestKeptBufferSize.
+  // first write-out. Its buffer starts at kSmallestKeptBufferSize. The name
+  // is at most kMostReopenedNameBytes (KeepsLinesFor).
   OutputFile(Reopener& reopener, std::string_view name, const common::FileIdentity& identity,
              std::uint64_t length);
+  // The longest name whose lines are kept while it is closed: a symbol
+  // file name (six bytes and ".ASC"), held in the object itself, since
+  // tens of thousands are kept at once.
+  static constexpr std::size_t kMostReopenedNameBytes = 10;
+  static bool KeepsLinesFor(std::string_view name) { return name.size() <= kMostReopenedNameBytes; }
   // Buffers the bytes; a full buffer is written out. A fault raises.
   void Write(std::string_view bytes, SourcePlace where = SourcePlace::current());
   // Writes the bytes that `build(at)` puts at `at`, which has kRoom bytes
@@ -178,18 +185,24 @@ class OutputFile {
   // the whole lines stay and the rest is cut off, so that no part of a line
   // stays behind to be continued by a later run.
   common::FileFault WriteOut(std::string_view bytes);
+  // The buffer a write takes first.
+  std::size_t first() const {
+    return small_first_ ? kSmallestKeptBufferSize : kFirstOutputBufferSize;
+  }
+  // Tens of thousands of files are kept at once: 72 bytes each, in fields
+  // packed without padding.
   std::unique_ptr<common::File> file_;
   Reopener* reopener_ = nullptr;    // of a closed file whose lines are kept
-  std::string name_;                // of that file
-  common::FileIdentity identity_;   // of that file, as the run had it open
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes, at most kFileBufferSize
-  // In 32 bits (a buffer is at most kFileBufferSize): tens of thousands of
-  // files are kept at once.
+  std::uint64_t length_ = 0;        // the bytes of whole writes in the file
+  common::FileIdentity identity_;   // of that file, as the run had it open
+  // In 32 bits: a buffer is at most kFileBufferSize.
   std::uint32_t capacity_ = 0;
-  std::uint32_t first_ = kFirstOutputBufferSize;  // the buffer a write takes first
-  std::uint32_t limit_ = kFileBufferSize;         // of capacity_
+  std::uint32_t limit_ = kFileBufferSize;  // of capacity_
   std::uint32_t used_ = 0;
-  std::uint64_t length_ = 0;  // the bytes of whole writes in the file
+  std::array<char, kMostReopenedNameBytes> name_{};  // of that file, name_size_ bytes
+  std::uint8_t name_size_ = 0;
+  bool small_first_ = false;  // first() is kSmallestKeptBufferSize
 };
 
 class OutputCache;

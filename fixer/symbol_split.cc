@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/ascii_case.h"
+#include "common/chunked_array.h"
 #include "common/slot_table.h"
 #include "fixer/break_off.h"
 #include "fixer/error.h"
@@ -183,7 +183,7 @@ class Splitter {
       return;
     }
     const auto name = static_cast<std::uint32_t>(names_.size());
-    names_.push_back(Name{key, kNoSlot, kNoSlot});
+    names_.Add() = Name{key, kNoSlot, kNoSlot};
     by_key_.Add(key, name, [&](std::uint32_t n) { return names_[n].key; });
     // A new name may be a second name (a link) of a file met under another
     // one: it is that file, appended to, never emptied or opened twice. The
@@ -204,7 +204,7 @@ class Splitter {
       return;
     }
     const auto file = static_cast<std::uint32_t>(identities_.size());
-    identities_.emplace_back();
+    identities_.Add();
     names_[name].file = file;
     name_ = name;
     met_again_ = false;
@@ -229,11 +229,11 @@ class Splitter {
   // A symbol file met again in this run is appended to, so that no record
   // of the run is lost (symbols that come back, share a prefix or differ
   // only in letter case).
-  std::vector<Name> names_;
+  common::ChunkedArray<Name> names_;
   common::SlotTable by_key_;
   // Which file each slot is, when the file system tells, for the names not
   // met yet.
-  std::vector<common::FileIdentity> identities_;
+  common::ChunkedArray<common::FileIdentity> identities_;
   common::SlotTable by_identity_;
   bool met_again_ = false;        // of the current file 2
   std::uint32_t name_ = kNoSlot;  // of the current file 2

@@ -319,4 +319,26 @@ TEST_F(FilesTest, AFileReopenedForKeptLinesIsAppendedToAtItsTrueEnd) {
   }
 }
 
+// Lines are kept without their file only for names that fit in the kept
+// file itself (a symbol file name); a longer name is opened at once, past
+// the count of open files, and its lines reach that file and no other.
+TEST_F(FilesTest, ALongNameIsOpenedForItsLinesRatherThanKeptClosed) {
+  for (const std::string name : {"ABCDEF.ASC", "ABCDEFGH.ASC"}) {
+    SCOPED_TRACE(name);
+    FakeFileSystem fs;
+    Files files(fs);
+    files.kept_outputs().SetBounds(0, 1 << 20);
+    files.CreateOutput(name);
+    files.output().Write("1\r\n");
+    files.CloseOutputOf(0);
+    files.ResumeOutput(0, name, {});
+    EXPECT_EQ(fs.open_files(), name.size() > fixer::OutputFile::kMostReopenedNameBytes ? 1 : 0);
+    files.output().Write("2\r\n");
+    files.KeepOutput(0);
+    files.CloseAll();
+    EXPECT_EQ(fs.Contents(name), "1\r\n2\r\n");
+    EXPECT_EQ(fs.open_files(), 0);
+  }
+}
+
 }  // namespace
