@@ -91,7 +91,7 @@ class File {
   // Writes all of `bytes`, or reports why not (a short write is kNoSpace).
   virtual FileFault Write(std::span<const std::byte> bytes) = 0;
   // The file's size. A host may answer with the size its open found until
-  // the file is first written, moved in (Seek) or cut.
+  // the file is first read, written, moved in (Seek) or cut.
   virtual FileResult<std::uint64_t> Size() = 0;
   // Moves the position of the next read or write.
   virtual FileFault Seek(std::uint64_t offset) = 0;

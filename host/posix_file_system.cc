@@ -94,7 +94,7 @@ class PosixFile : public File {
   // What the open's own fstat told, kept so that it is not asked again:
   // `identity`, which does not change while the file is open; whether it
   // is an ordinary file; and `size`, which stands until the file is first
-  // written, moved in or cut.
+  // read, written, moved in or cut.
   explicit PosixFile(int fd, std::optional<FileIdentity> identity = std::nullopt,
                      bool ordinary = false, std::optional<std::uint64_t> size = std::nullopt)
       : fd_(fd), ordinary_(ordinary), identity_(identity), size_(size) {}
@@ -103,6 +103,9 @@ class PosixFile : public File {
   PosixFile& operator=(const PosixFile&) = delete;
 
   FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    // A reader asks the size after reading to see another program cut the
+    // file meanwhile: from the first read on it is asked of the file.
+    size_.reset();
     for (;;) {
       const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
       if (got >= 0) return {static_cast<std::size_t>(got), FileFault::kNone};
@@ -196,7 +199,7 @@ class PosixFile : public File {
   int fd_;
   bool ordinary_;
   std::optional<FileIdentity> identity_;  // asked once
-  std::optional<std::uint64_t> size_;     // the open's, until written, moved in or cut
+  std::optional<std::uint64_t> size_;     // the open's, until read, written, moved in or cut
   OpenReads::Entry read_;
   // During a write, and after a failed one; apart from the file, since a
   // split keeps thousands of files open and most of them hold none.

@@ -69,8 +69,8 @@ class WindowsFile : public File {
  public:
   // `identity` and `size`, when given, are the ones the open asked for, so
   // that they are not asked again: a file's identity does not change while
-  // it is open, and its size stands until it is first written, moved in or
-  // cut.
+  // it is open, and its size stands until it is first read, written,
+  // moved in or cut.
   WindowsFile(HANDLE handle, bool append, std::optional<FileIdentity> identity = std::nullopt,
               std::optional<std::uint64_t> size = std::nullopt)
       : handle_(handle), append_(append), identity_(identity), size_(size) {}
@@ -79,6 +79,9 @@ class WindowsFile : public File {
   WindowsFile& operator=(const WindowsFile&) = delete;
 
   FileResult<std::size_t> Read(std::span<std::byte> buffer) override {
+    // A reader asks the size after reading to see another program cut the
+    // file meanwhile: from the first read on it is asked of the file.
+    size_.reset();
     const auto length = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
     DWORD got = 0;
     if (!ReadFile(handle_, buffer.data(), length, &got, nullptr)) {
@@ -156,7 +159,7 @@ class WindowsFile : public File {
   HANDLE handle_;
   bool append_;
   std::optional<FileIdentity> identity_;  // asked once
-  std::optional<std::uint64_t> size_;     // the open's, until written, moved in or cut
+  std::optional<std::uint64_t> size_;     // the open's, until read, written, moved in or cut
   OpenReads::Entry read_;
 };
 

@@ -95,6 +95,17 @@ TEST_P(FileSystemContractTest, AppendsGoToTheEndAndCreatesEmpty) {
   EXPECT_EQ((std::vector<std::string>{"abc.asc"}), rig().Names());
 }
 
+// A file read is asked its size again after reading, to see another
+// program cut it meanwhile: the size is the file's as it is then.
+TEST_P(FileSystemContractTest, TheSizeAfterAReadIsTheFilesAsItIsThen) {
+  rig().Put("tr.asc", "930301,1\r\n930302,2\r\n");
+  auto in = fs().Open(Path("tr.asc"), OpenMode::kRead);
+  ASSERT_TRUE(in.ok()) << static_cast<int>(in.fault);
+  EXPECT_EQ("930301,1\r\n930302,2\r\n", ReadAll(*in.value, kReadChunk));
+  rig().Put("tr.asc", "930301,1\r\n");
+  EXPECT_EQ(10u, in.value->Size().value);
+}
+
 TEST_P(FileSystemContractTest, MissingFilesAndFolders) {
   rig().Put("plain", "x");
   struct Case {
