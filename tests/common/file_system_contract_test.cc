@@ -98,6 +98,7 @@ TEST_P(FileSystemContractTest, AppendsGoToTheEndAndCreatesEmpty) {
 // A file read is asked its size again after reading, to see another
 // program cut it meanwhile: the size is the file's as it is then.
 TEST_P(FileSystemContractTest, TheSizeAfterAReadIsTheFilesAsItIsThen) {
+  if (!rig().OthersWriteWhileRead()) GTEST_SKIP() << "no other program writes a file read";
   rig().Put("tr.asc", "930301,1\r\n930302,2\r\n");
   auto in = fs().Open(Path("tr.asc"), OpenMode::kRead);
   ASSERT_TRUE(in.ok()) << static_cast<int>(in.fault);
@@ -460,6 +461,7 @@ class FakeRig : public FileSystemRig {
   common::FileSystem& fs() override { return fs_; }
   std::unique_ptr<common::FileSystem> OtherRun() override { return nullptr; }
   bool HasFolders() const override { return false; }
+  bool OthersWriteWhileRead() const override { return true; }
   std::string Path(std::string_view name) const override { return std::string(name); }
   void Put(std::string_view name, std::string_view bytes) override { fs_.SetFile(name, bytes); }
   std::optional<std::string> Get(std::string_view name) const override {

@@ -425,6 +425,7 @@ TEST_F(PosixFileSystemTest, AReplacementTakesThePlaceOfTheOldFileWhole) {
 // link, another run is another PosixFileSystem.
 class PosixRig : public testing_support::FolderRig<PosixFileSystem> {
  public:
+  bool OthersWriteWhileRead() const override { return true; }
   void Link(std::string_view existing, std::string_view name) override {
     ASSERT_EQ(0, ::symlink(std::string(existing).c_str(), Path(name).c_str()));
   }

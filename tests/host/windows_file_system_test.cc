@@ -92,6 +92,7 @@ TEST_F(WindowsFileSystemTest, AFileReadIsNotReplaced) {
 // is another WindowsFileSystem.
 class WindowsRig : public testing_support::FolderRig<WindowsFileSystem> {
  public:
+  bool OthersWriteWhileRead() const override { return false; }
   void Link(std::string_view existing, std::string_view name) override {
     ASSERT_TRUE(CreateHardLinkW(common::WideName(Path(name)).c_str(),
                                 common::WideName(Path(existing)).c_str(), nullptr));

@@ -40,6 +40,9 @@ class FileSystemRig {
   // Whether the implementation has folders: the name of a file in a folder
   // that is missing, and a folder named where a file belongs.
   virtual bool HasFolders() const = 0;
+  // Whether another program may write a file while this run has it open
+  // for reading (Windows' sharing refuses it).
+  virtual bool OthersWriteWhileRead() const = 0;
 
   // The name under which the file system under test reaches `name`.
   virtual std::string Path(std::string_view name) const = 0;
