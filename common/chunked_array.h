@@ -30,10 +30,6 @@ class ChunkedArray {
     GrowTo(size_ + 1);
     return (*this)[size_ - 1];
   }
-  void clear() {
-    blocks_.clear();
-    size_ = 0;
-  }
 
  private:
   std::vector<std::unique_ptr<T[]>> blocks_;

@@ -24,9 +24,6 @@ TEST(ChunkedArrayTest, KeepsEveryElementInPlaceAcrossBlocks) {
   ASSERT_EQ(13u, words.size());
   for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ("w" + std::to_string(i), words[i]);
   for (std::size_t i = 10; i < 13; ++i) EXPECT_EQ("", words[i]);
-  words.clear();
-  EXPECT_EQ(0u, words.size());
-  EXPECT_EQ("", words.Add());
 }
 
 }  // namespace
